@@ -1,0 +1,35 @@
+#pragma once
+
+#include <compare>
+#include <string>
+
+namespace vesk {
+
+// A point in time: seconds since 2001-01-01T00:00:00Z, as a double. A type of
+// its own, so JSON coding can tell a date from a number.
+class Date {
+ public:
+  // Seconds between 1970-01-01 and 2001-01-01.
+  static constexpr double unixEpochOffset = 978307200.0;
+
+  constexpr Date() = default;
+  constexpr explicit Date(double secondsSinceReferenceDate)
+      : seconds_(secondsSinceReferenceDate) {}
+
+  static Date now();
+  static constexpr Date fromUnixSeconds(double unixSeconds) {
+    return Date(unixSeconds - unixEpochOffset);
+  }
+
+  constexpr double timeIntervalSinceReferenceDate() const { return seconds_; }
+  constexpr double timeIntervalSince1970() const { return seconds_ + unixEpochOffset; }
+  constexpr double timeIntervalSince(Date other) const { return seconds_ - other.seconds_; }
+  constexpr Date addingTimeInterval(double seconds) const { return Date(seconds_ + seconds); }
+
+  friend constexpr auto operator<=>(Date, Date) = default;
+
+ private:
+  double seconds_ = 0;
+};
+
+}  // namespace vesk

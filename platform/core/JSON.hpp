@@ -1,0 +1,382 @@
+#pragma once
+
+// JSON coding with the platform coders' rules, over nlohmann::ordered_json.
+//
+// A type takes part by specialising `vesk::json::Coding<T>` with
+//   static T decode(const Decoder&);
+//   static Value encode(const T&, const Encoder&);
+// Decoding is strict in the platform's way: members are required unless read
+// with decodeIfPresent, a Bool is never read from a number, integers are
+// checked for width and sign (34.0 reads as 34), and every failure is a
+// DecodingError carrying a kind, the coding path and a description. Writing
+// is compact, keeps the order in which members are added, leaves absent
+// optionals out, refuses non-finite numbers and writes "/" as "\/".
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Date.hpp"
+
+namespace vesk::platform::json {
+
+using Value = nlohmann::ordered_json;
+
+struct CodingKey {
+  std::string stringValue;
+  std::optional<int> intValue;
+
+  static CodingKey key(std::string_view name) { return {std::string(name), std::nullopt}; }
+  static CodingKey index(int i) { return {"Index " + std::to_string(i), i}; }
+  friend bool operator==(const CodingKey&, const CodingKey&) = default;
+};
+using CodingPath = std::vector<CodingKey>;
+
+// "server.id", "servers.Index 2.city"; empty for the top level.
+std::string describe(const CodingPath& path);
+
+enum class DecodingErrorKind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
+
+class DecodingError : public std::runtime_error {
+ public:
+  DecodingError(DecodingErrorKind kind, CodingPath codingPath, std::string debugDescription);
+
+  DecodingErrorKind kind() const { return kind_; }
+  const CodingPath& codingPath() const { return codingPath_; }
+  const std::string& debugDescription() const { return debugDescription_; }
+
+ private:
+  DecodingErrorKind kind_;
+  CodingPath codingPath_;
+  std::string debugDescription_;
+};
+
+class EncodingError : public std::runtime_error {
+ public:
+  EncodingError(CodingPath codingPath, std::string debugDescription);
+  const CodingPath& codingPath() const { return codingPath_; }
+
+ private:
+  CodingPath codingPath_;
+};
+
+class Decoder;
+class Encoder;
+
+struct DecodingOptions {
+  // How a Date is read. Unset: the platform default, a number of seconds
+  // since 2001-01-01.
+  std::function<Date(const Decoder&)> dateDecoding;
+};
+
+struct EncodingOptions {
+  // How a Date is written. Unset: the platform default, a number of seconds
+  // since 2001-01-01.
+  std::function<void(Date, Encoder&)> dateEncoding;
+  bool sortedKeys = false;
+};
+
+template <class T, class Enable = void>
+struct Coding;
+
+class KeyedDecoder;
+
+// One value being read, with where it sits in the document.
+class Decoder {
+ public:
+  Decoder(const Value& value, CodingPath path, std::shared_ptr<const DecodingOptions> options);
+
+  const Value& value() const { return *value_; }
+  const CodingPath& codingPath() const { return path_; }
+  const DecodingOptions& options() const { return *options_; }
+  bool isNull() const { return value_->is_null(); }
+
+  template <class T>
+  T decode() const {
+    return Coding<T>::decode(*this);
+  }
+
+  // The value as an object; a type mismatch otherwise.
+  KeyedDecoder keyed() const;
+
+  // The string here; a type mismatch (or value-not-found for null) otherwise.
+  std::string decodeString() const;
+
+  Decoder child(CodingKey key, const Value& value) const;
+
+  // A type mismatch naming what was found; value-not-found when it is null.
+  [[noreturn]] void throwTypeMismatch(std::string_view expectedType) const;
+  DecodingError dataCorrupted(std::string description) const;
+
+ private:
+  const Value* value_;
+  CodingPath path_;
+  std::shared_ptr<const DecodingOptions> options_;
+};
+
+// An object being read member by member.
+class KeyedDecoder {
+ public:
+  explicit KeyedDecoder(Decoder decoder) : decoder_(std::move(decoder)) {}
+
+  const CodingPath& codingPath() const { return decoder_.codingPath(); }
+  const Decoder& decoder() const { return decoder_; }
+  bool contains(std::string_view key) const;
+  // True when the key is missing or holds null.
+  bool isAbsentOrNull(std::string_view key) const;
+
+  // The member's decoder; key-not-found when missing.
+  Decoder nested(std::string_view key) const;
+
+  template <class T>
+  T decode(std::string_view key) const {
+    return Coding<T>::decode(nested(key));
+  }
+
+  // Missing and null both read as absent.
+  template <class T>
+  std::optional<T> decodeIfPresent(std::string_view key) const {
+    if (isAbsentOrNull(key)) return std::nullopt;
+    return Coding<T>::decode(nested(key));
+  }
+
+ private:
+  Decoder decoder_;
+};
+
+// Where values are written; carries the options and the coding path.
+class Encoder {
+ public:
+  explicit Encoder(std::shared_ptr<const EncodingOptions> options, CodingPath path = {});
+
+  const EncodingOptions& options() const { return *options_; }
+  const CodingPath& codingPath() const { return path_; }
+  Encoder child(CodingKey key) const;
+
+  template <class T>
+  Value encode(const T& value) const {
+    return Coding<T>::encode(value, *this);
+  }
+
+  // For custom strategies: the single value this encoder writes.
+  void setValue(Value v) { value_ = std::move(v); }
+  Value takeValue() { return std::move(value_); }
+
+ private:
+  std::shared_ptr<const EncodingOptions> options_;
+  CodingPath path_;
+  Value value_;
+};
+
+// An object being written member by member, in the order of the calls.
+class KeyedEncoder {
+ public:
+  explicit KeyedEncoder(const Encoder& encoder) : encoder_(encoder), object_(Value::object()) {}
+
+  template <class T>
+  void encode(std::string_view key, const T& value) {
+    object_[std::string(key)] = encoder_.child(CodingKey::key(key)).encode(value);
+  }
+  template <class T>
+  void encodeIfPresent(std::string_view key, const std::optional<T>& value) {
+    if (value) encode(key, *value);
+  }
+  Value take() { return std::move(object_); }
+
+ private:
+  const Encoder& encoder_;
+  Value object_;
+};
+
+// Entry points.
+
+// Parses text and decodes it; invalid JSON is a data-corrupted error.
+Value parse(std::string_view text);
+
+template <class T>
+T decodeValue(const Value& value, const DecodingOptions& options = {}) {
+  const Decoder decoder(value, {}, std::make_shared<const DecodingOptions>(options));
+  return Coding<T>::decode(decoder);
+}
+
+template <class T>
+T decode(std::string_view text, const DecodingOptions& options = {}) {
+  const Value value = parse(text);
+  return decodeValue<T>(value, options);
+}
+
+template <class T>
+Value encodeValue(const T& value, const EncodingOptions& options = {}) {
+  const Encoder encoder(std::make_shared<const EncodingOptions>(options));
+  return Coding<T>::encode(value, encoder);
+}
+
+// Compact text as the platform's encoder writes it.
+std::string serialize(const Value& value, bool sortedKeys = false);
+
+template <class T>
+std::string encode(const T& value, const EncodingOptions& options = {}) {
+  return serialize(encodeValue(value, options), options.sortedKeys);
+}
+
+// Built-in codings.
+
+namespace detail {
+template <class T>
+constexpr std::string_view integerName() {
+  if constexpr (std::is_same_v<T, std::int8_t>) return "Int8";
+  else if constexpr (std::is_same_v<T, std::int16_t>) return "Int16";
+  else if constexpr (std::is_same_v<T, std::int32_t>) return "Int32";
+  else if constexpr (std::is_same_v<T, std::uint8_t>) return "UInt8";
+  else if constexpr (std::is_same_v<T, std::uint16_t>) return "UInt16";
+  else if constexpr (std::is_same_v<T, std::uint32_t>) return "UInt32";
+  else if constexpr (std::is_same_v<T, std::uint64_t>) return "UInt64";
+  else if constexpr (std::is_same_v<T, long long> || std::is_same_v<T, long>) return "Int64";
+  else return "Int";
+}
+std::string numberText(const Value& value);
+}  // namespace detail
+
+template <>
+struct Coding<bool> {
+  static bool decode(const Decoder& d) {
+    if (!d.value().is_boolean()) d.throwTypeMismatch("Bool");
+    return d.value().get<bool>();
+  }
+  static Value encode(bool v, const Encoder&) { return v; }
+};
+
+template <class T>
+struct Coding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static T decode(const Decoder& d) {
+    const Value& v = d.value();
+    if (!v.is_number()) d.throwTypeMismatch(detail::integerName<T>());
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(u);
+    } else if (v.is_number_integer()) {
+      const auto i = v.get<std::int64_t>();
+      if (std::in_range<T>(i)) return static_cast<T>(i);
+    } else {
+      const double f = v.get<double>();
+      // A number written with a zero fraction (34.0) still reads as an integer.
+      if (std::isfinite(f) && std::trunc(f) == f && f >= static_cast<double>(std::numeric_limits<T>::min()) &&
+          f < std::ldexp(1.0, std::numeric_limits<T>::digits)) {
+        return static_cast<T>(f);
+      }
+    }
+    throw d.dataCorrupted("Parsed JSON number <" + detail::numberText(v) + "> does not fit in " +
+                          std::string(detail::integerName<T>()) + ".");
+  }
+  static Value encode(T v, const Encoder&) { return v; }
+};
+
+template <class T>
+struct Coding<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static T decode(const Decoder& d) {
+    if (!d.value().is_number()) d.throwTypeMismatch(std::is_same_v<T, float> ? "Float" : "Double");
+    return d.value().get<T>();
+  }
+  static Value encode(T v, const Encoder& e) {
+    if (!std::isfinite(v)) {
+      throw EncodingError(e.codingPath(), "Unable to encode " + std::string(std::is_same_v<T, float> ? "Float" : "Double") +
+                                              "." + (std::isnan(v) ? "nan" : "infinity") + " directly in JSON.");
+    }
+    return v;
+  }
+};
+
+template <>
+struct Coding<std::string> {
+  static std::string decode(const Decoder& d) { return d.decodeString(); }
+  static Value encode(const std::string& v, const Encoder&) { return v; }
+};
+
+template <>
+struct Coding<Date> {
+  static Date decode(const Decoder& d);
+  static Value encode(Date v, const Encoder& e);
+};
+
+template <class T>
+struct Coding<std::optional<T>> {
+  static std::optional<T> decode(const Decoder& d) {
+    if (d.isNull()) return std::nullopt;
+    return Coding<T>::decode(d);
+  }
+  static Value encode(const std::optional<T>& v, const Encoder& e) {
+    return v ? Coding<T>::encode(*v, e) : Value(nullptr);
+  }
+};
+
+template <class T>
+struct Coding<std::vector<T>> {
+  static std::vector<T> decode(const Decoder& d) {
+    if (!d.value().is_array()) d.throwTypeMismatch("Array<Any>");
+    std::vector<T> out;
+    out.reserve(d.value().size());
+    int i = 0;
+    for (const Value& element : d.value()) {
+      out.push_back(Coding<T>::decode(d.child(CodingKey::index(i++), element)));
+    }
+    return out;
+  }
+  static Value encode(const std::vector<T>& v, const Encoder& e) {
+    Value out = Value::array();
+    int i = 0;
+    for (const T& element : v) out.push_back(e.child(CodingKey::index(i++)).encode(element));
+    return out;
+  }
+};
+
+// A set travels as an array, like the platform's.
+template <class T>
+struct Coding<std::set<T>> {
+  static std::set<T> decode(const Decoder& d) {
+    const auto items = Coding<std::vector<T>>::decode(d);
+    return std::set<T>(items.begin(), items.end());
+  }
+  static Value encode(const std::set<T>& v, const Encoder& e) {
+    return Coding<std::vector<T>>::encode(std::vector<T>(v.begin(), v.end()), e);
+  }
+};
+
+template <class T>
+struct Coding<std::map<std::string, T>> {
+  static std::map<std::string, T> decode(const Decoder& d) {
+    if (!d.value().is_object()) d.throwTypeMismatch("Dictionary<String, Any>");
+    std::map<std::string, T> out;
+    for (const auto& [key, element] : d.value().items()) {
+      out.emplace(key, Coding<T>::decode(d.child(CodingKey::key(key), element)));
+    }
+    return out;
+  }
+  static Value encode(const std::map<std::string, T>& v, const Encoder& e) {
+    Value out = Value::object();
+    for (const auto& [key, element] : v) out[key] = e.child(CodingKey::key(key)).encode(element);
+    return out;
+  }
+};
+
+// Reads a string-backed enumeration strictly: a word that names no case is a
+// data-corrupted error ("Cannot initialize X from invalid String value w").
+template <class E, class FromRaw>
+E decodeRawEnum(const Decoder& d, std::string_view typeName, FromRaw fromRaw) {
+  const std::string word = d.decodeString();
+  if (const std::optional<E> value = fromRaw(word)) return *value;
+  throw d.dataCorrupted("Cannot initialize " + std::string(typeName) + " from invalid String value " + word);
+}
+
+}  // namespace vesk::platform::json

@@ -1,0 +1,38 @@
+#pragma once
+
+// Text is UTF-8 in std::string. These helpers give it the behaviour the
+// platform's strings have implicitly: canonical equality and hashing,
+// grapheme counts, trimming and locale-aware upper-casing.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vesk::platform::text {
+
+// The text in Unicode normalization form C. Invalid UTF-8 is replaced by
+// U+FFFD first.
+std::string nfc(std::string_view text);
+
+// True when the two texts are canonically equivalent ("é" precomposed equals
+// "e" with a combining acute).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// A hash that agrees for canonically equivalent texts.
+std::size_t canonicalHash(std::string_view text);
+
+// Number of user-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view text);
+
+// Removes leading and trailing white space and newlines: the space
+// separators, U+0009 to U+000D, U+0085 and the line and paragraph separators.
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+
+// Upper case by the rules of the locale (a BCP 47 tag; empty for the root).
+std::string uppercased(std::string_view text, std::string_view localeTag = "");
+
+// The quoted debug form: in double quotes, with a backslash before `"`, `'`
+// and `\`, `\0`, `\t`, `\n`, `\r`, other control characters as `\u{X}`.
+std::string quotedDebug(std::string_view text);
+
+}  // namespace vesk::platform::text

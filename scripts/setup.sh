@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs everything the project needs to build, test and draw: Debian
+# packages and the npm resources (fonts, flag artwork). Safe to run again:
+# it skips what is already installed.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+sudo_if_needed() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+packages=(
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  clang-14 libclang-rt-14-dev
+  libssl-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libcpp-httplib-dev
+  libcairo2-dev libpango1.0-dev librsvg2-dev libfontconfig-dev
+  libplist-dev libplist++-dev libhowardhinnant-date-dev nlohmann-json3-dev libfmt-dev
+  fonts-jetbrains-mono nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# node and npm may come from elsewhere than Debian; a working npm is enough.
+if command -v npm >/dev/null 2>&1; then
+  keep=()
+  for p in "${missing[@]}"; do
+    case "$p" in nodejs|npm) ;; *) keep+=("$p") ;; esac
+  done
+  missing=("${keep[@]+"${keep[@]}"}")
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_if_needed apt-get update -qq
+  sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm resources, pinned by resources/package-lock.json; node_modules is ignored by git.
+stamp="$here/resources/node_modules/.vesk-lock"
+if ! cmp -s "$here/resources/package-lock.json" "$stamp" 2>/dev/null; then
+  echo "setup: installing npm resources"
+  (cd "$here/resources" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+  cp "$here/resources/package-lock.json" "$stamp"
+fi
+echo "setup: done"
