@@ -21,6 +21,9 @@ function(vesk_tests name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} vesk_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests read fonts, flags and string tables from the assembled bundle.
+  add_dependencies(${name} vesk_bundle)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VESK_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESK_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT
+      "VESK_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESK_BUILD_DIR=${PROJECT_BINARY_DIR};VESK_BUNDLE=${VESK_BUNDLE_DIR}")
 endfunction()
