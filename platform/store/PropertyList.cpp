@@ -28,10 +28,11 @@ std::optional<PropertyListValue> fromNode(plist_t node, int depth) {
   if (depth > maxDepth) return std::nullopt;
   switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
-      char* raw = nullptr;
-      plist_get_string_val(node, &raw);
-      MallocString owned(raw);
-      return PropertyListValue(std::string(raw ? raw : ""));
+      // By pointer and length: the copying getter aborts on a text that holds
+      // a NUL, which a damaged file can.
+      std::uint64_t length = 0;
+      const char* raw = plist_get_string_ptr(node, &length);
+      return PropertyListValue(raw ? std::string(raw, length) : std::string());
     }
     case PLIST_UINT: {
       // Signed values travel as their two's-complement bit pattern.
@@ -50,10 +51,8 @@ std::optional<PropertyListValue> fromNode(plist_t node, int depth) {
       return PropertyListValue(value != 0);
     }
     case PLIST_DATA: {
-      char* raw = nullptr;
       std::uint64_t length = 0;
-      plist_get_data_val(node, &raw, &length);
-      MallocString owned(raw);
+      const char* raw = plist_get_data_ptr(node, &length);
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw);
       return PropertyListValue(PropertyListValue::Data(bytes, bytes + (raw ? length : 0)));
     }
@@ -137,10 +136,58 @@ plist_t toNode(const PropertyListValue& value) {
   return node;
 }
 
+std::uint64_t bigEndian(std::string_view bytes, std::size_t offset, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
+// libplist aborts the process (an assertion) when it hands out a dictionary
+// key that holds a NUL. XML may not hold a NUL at all; in the binary form,
+// every text object is checked here before libplist sees the file, and a file
+// with a NUL in any text, or whose tables do not add up, is refused.
+bool holdsNoNulText(std::string_view bytes) {
+  constexpr std::string_view binaryMagic = "bplist";
+  if (bytes.substr(0, binaryMagic.size()) != binaryMagic) return bytes.find('\0') == std::string_view::npos;
+  if (bytes.size() < 8 + 32) return false;
+  const std::size_t trailer = bytes.size() - 32;
+  const std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+  const std::uint64_t objectCount = bigEndian(bytes, trailer + 8, 8);
+  const std::uint64_t tableOffset = bigEndian(bytes, trailer + 24, 8);
+  if (offsetSize < 1 || offsetSize > 8 || tableOffset > trailer || objectCount > (trailer - tableOffset) / offsetSize) {
+    return false;
+  }
+  for (std::uint64_t i = 0; i < objectCount; ++i) {
+    const std::uint64_t offset = bigEndian(bytes, static_cast<std::size_t>(tableOffset + i * offsetSize), offsetSize);
+    if (offset >= trailer) return false;
+    const auto marker = static_cast<unsigned char>(bytes[offset]);
+    const unsigned type = marker >> 4;
+    if (type != 0x5 && type != 0x6) continue;  // ASCII and UTF-16 texts
+    std::uint64_t length = marker & 0x0f;
+    std::uint64_t start = offset + 1;
+    if (length == 0x0f) {
+      if (start >= trailer) return false;
+      const auto lengthMarker = static_cast<unsigned char>(bytes[start]);
+      const std::size_t width = std::size_t{1} << (lengthMarker & 0x0f);
+      if ((lengthMarker >> 4) != 0x1 || width > 8 || start + 1 + width > trailer) return false;
+      length = bigEndian(bytes, static_cast<std::size_t>(start + 1), width);
+      start += 1 + width;
+    }
+    const std::uint64_t unit = type == 0x5 ? 1 : 2;
+    if (length > (trailer - start) / unit) return false;
+    for (std::uint64_t j = 0; j < length; ++j) {
+      const std::size_t at = static_cast<std::size_t>(start + j * unit);
+      if (bytes[at] == '\0' && (unit == 1 || bytes[at + 1] == '\0')) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<PropertyListValue> parsePropertyList(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (!holdsNoNulText(bytes)) return std::nullopt;
   plist_t raw = nullptr;
   plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
   if (!raw) return std::nullopt;

@@ -55,5 +55,28 @@ TEST(PropertyListTests, RefusesWhatIsNotAPropertyList) {
   }
 }
 
+TEST(PropertyListTests, RefusesTextsHoldingNulInsteadOfAborting) {
+  // The platform library aborts on such a key; damaged files must read as
+  // unreadable instead.
+  std::string binary = binaryPropertyList(PropertyListValue::Dictionary{{"akey", "value"}});
+  const std::size_t key = binary.find("akey");
+  ASSERT_NE(key, std::string::npos);
+  binary[key + 1] = '\0';
+  EXPECT_FALSE(parsePropertyList(binary));
+
+  std::string utf16 = binaryPropertyList(PropertyListValue::Dictionary{{"\xD0\xBA\xD0\xBB", "value"}});
+  const std::size_t wide = utf16.find("\x04\x3A\x04\x3B");
+  ASSERT_NE(wide, std::string::npos);
+  utf16[wide] = '\0';
+  utf16[wide + 1] = '\0';
+  EXPECT_FALSE(parsePropertyList(utf16));
+  utf16[wide] = '\x04';
+  utf16[wide + 1] = '\x3A';
+  EXPECT_TRUE(parsePropertyList(utf16));
+
+  EXPECT_FALSE(parsePropertyList(std::string("<plist version=\"1.0\"><dict><key>a\0b</key><string>x</string></dict></plist>", 74)));
+  EXPECT_FALSE(parsePropertyList(std::string("<plist version=\"1.0\"><string>a\0b</string></plist>", 49)));
+}
+
 }  // namespace
 }  // namespace vesk::platform
