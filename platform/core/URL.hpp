@@ -12,9 +12,11 @@ namespace vesk::platform {
 
 class URL {
  public:
-  // An absolute address (with a scheme), or nothing for a relative one, an
-  // empty text, or one holding a character that cannot appear in a URL
-  // (blanks, control characters, non-ASCII bytes, `"<>\^`{|}`).
+  // An absolute address in the "scheme://authority/path" form (or a scheme
+  // curl knows, such as "file:///tmp"), or nothing for a relative one, an
+  // empty text, one without "//" such as "mailto:" addresses, or one holding a
+  // character that cannot appear in a URL (blanks, control characters,
+  // non-ASCII bytes, `"<>\^`{|}`).
   static std::optional<URL> parse(std::string_view text);
 
   const std::string& absoluteString() const { return text_; }
