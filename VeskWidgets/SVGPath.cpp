@@ -166,6 +166,13 @@ void addArc(Path& path, Point p1, double rx, double ry, double rotationDegrees, 
   double delta = angleBetween(u, v);
   if (sweep && delta < 0) delta += 2 * pi;
   if (!sweep && delta > 0) delta -= 2 * pi;
+  // Out-of-range numbers ("1e999" reads as infinity) leave no arc to compute;
+  // a straight line keeps the end point and avoids an undefined segment count.
+  if (!std::isfinite(delta) || !std::isfinite(theta1) || !std::isfinite(cx) || !std::isfinite(cy) ||
+      !std::isfinite(rx) || !std::isfinite(ry)) {
+    path.lineTo(p2);
+    return;
+  }
 
   const int segments = std::max(1, static_cast<int>(std::ceil(std::abs(delta) / (pi / 2))));
   const double step = delta / segments;

@@ -81,6 +81,8 @@ const ParseCase parseCases[] = {
     {"ArcToCurrentPointDrawsNothing", "M 1 1 A 5 5 0 0 1 1 1 L 2 2", "M1,1 L2,2"},
     {"ArcWithBadFlagEndsCommand", "M 0 0 A 5 5 0 2 1 10 0 L 1 1", "M0,0 L1,1"},
     {"ArcFlagAtEndOfText", "M 0 0 A 5 5 0 1", "M0,0"},
+    {"ArcToInfinityIsLine", "M 0 0 A 5 5 0 0 1 1e999 0", "M0,0 Linf,0"},
+    {"ArcWithInfiniteRadiusIsLine", "M 0 0 A 1e999 5 0 0 1 10 0", "M0,0 L10,0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SVGPath, ParseTable, ::testing::ValuesIn(parseCases),
