@@ -5,6 +5,7 @@
 // carry a fixed colour role or erase what lies beneath them. The catalogue's
 // constants are built once, on first use, from any thread, and never change.
 
+#include <optional>
 #include <utility>
 #include <vector>
 

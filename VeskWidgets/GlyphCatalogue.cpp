@@ -38,6 +38,7 @@ Layer evenOdd(GlyphShape shape) { return {std::move(shape), true, false, std::nu
 Layer knockout(GlyphShape shape) { return {std::move(shape), false, true, std::nullopt}; }
 Layer painted(GlyphShape shape, GlyphPaint paint) { return {std::move(shape), false, false, paint}; }
 
+// The solid lays the outline's rim over the disc, so both forms share one outer edge.
 Entry noEntry() {
   return {Glyph{{20, 20},
                 {path("M 10 1.25 A 8.75 8.75 0 1 1 10 18.75 A 8.75 8.75 0 1 1 10 1.25 Z M 10 2.85 A 7.15 7.15 0 1 0 10 17.15 A 7.15 7.15 0 1 0 10 2.85 Z"),
@@ -261,6 +262,7 @@ Entry photo() {
                       knockout(path("M 2.9 14.6 L 7.1 10.6 L 10.2 13.4 L 13.2 10.2 L 17.1 13.9", rounded(1.6)))}}};
 }
 
+// A monitor on its stand beside a phone; the solid colours the monitor's frame green.
 Entry devices() {
   return {Glyph{{20, 20},
                 {rect(5.6, 14.9, 4.8, 1.9, 0.95),
@@ -272,6 +274,7 @@ Entry devices() {
                       layer(rect(15.2, 6.6, 3.9, 10.2, 1.1))}}};
 }
 
+// The wide stroke under the slash is drawn in the accent, so the slash reads as cut out of the eye.
 Entry eyeSlashFilled() {
   return {Glyph{{20, 20},
                 {path("M 1.9 10 C 3.7 6.7 6.6 4.7 10 4.7 C 13.4 4.7 16.3 6.7 18.1 10 C 16.3 13.3 13.4 15.3 10 15.3 C 6.6 15.3 3.7 13.3 1.9 10 Z M 10 7.4 A 2.6 2.6 0 1 0 10 12.6 A 2.6 2.6 0 1 0 10 7.4 Z"),
@@ -410,6 +413,7 @@ Entry photoFilled() {
                       knockout(path("M 3.8 16.8 L 8.4 12.6 L 11.8 15.6 L 15.2 12.2 L 20.2 16.9", rounded(1.5)))}}};
 }
 
+// Only the solid form shows the check: the outline paints it over its own disc.
 Entry checkCircle() {
   return {Glyph{{20, 20},
                 {circle(10, 10, 8.6),
@@ -485,6 +489,7 @@ Entry search() {
                       layer(path("M 10.4 10.4 L 14 14", roundMiter(1.7)))}}};
 }
 
+// The exclamation dot is a circle of radius 0: its round-capped stroke draws a dot of the stroke's width.
 Entry shieldAlert() {
   return {Glyph{{20, 20},
                 {path("M 10 2 L 15.9 4.3 C 16.3 4.45 16.5 4.8 16.5 5.2 V 9.6 C 16.5 13.4 13.9 16.4 10.3 17.9 C 10.1 18 9.9 18 9.7 17.9 C 6.1 16.4 3.5 13.4 3.5 9.6 V 5.2 C 3.5 4.8 3.7 4.45 4.1 4.3 Z", rounded(1.9)),

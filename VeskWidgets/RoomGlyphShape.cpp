@@ -9,7 +9,10 @@ namespace vesk {
 using platform::AffineTransform;
 using platform::Path;
 
-Path RoomGlyphShape::unplacedPath(const GlyphShape& shape) {
+namespace {
+
+// The shape in view-box coordinates.
+Path unplacedPath(const GlyphShape& shape) {
   if (const auto* data = std::get_if<GlyphShape::Path>(&shape.geometry)) return SVGPath::path(data->data);
   Path path;
   if (const auto* circle = std::get_if<GlyphShape::Circle>(&shape.geometry)) {
@@ -22,6 +25,8 @@ Path RoomGlyphShape::unplacedPath(const GlyphShape& shape) {
   }
   return path;
 }
+
+}  // namespace
 
 Path RoomGlyphShape::path(const platform::Rect& rect) const {
   const double s = std::min(rect.width() / viewBox.width, rect.height() / viewBox.height);

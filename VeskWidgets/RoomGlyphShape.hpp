@@ -16,9 +16,6 @@ struct RoomGlyphShape {
   platform::Size viewBox;
 
   platform::Path path(const platform::Rect& rect) const;
-
-  // The shape in view-box coordinates, before placing.
-  static platform::Path unplacedPath(const GlyphShape& shape);
 };
 
 }  // namespace vesk

@@ -5,6 +5,7 @@
 // path built up to the first fault. Numbers are read in the "C" locale
 // whatever the process locale is.
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>

@@ -5,7 +5,6 @@
 // the outline to fill the rectangle it is given (the axes scale
 // independently; the wordmark view keeps the 644:72 aspect).
 
-#include <array>
 #include <vector>
 
 #include "platform/draw/Geometry.hpp"

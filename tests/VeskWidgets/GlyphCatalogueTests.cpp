@@ -165,7 +165,8 @@ int commandLetters(const std::string& data) {
 }
 
 void expectFits(const GlyphShape& shape, platform::Size viewBox) {
-  const platform::Path path = RoomGlyphShape::unplacedPath(shape);
+  // Placed in a rectangle of the view box's own size: scale 1, no offset.
+  const platform::Path path = RoomGlyphShape{shape, viewBox}.path(platform::Rect({0, 0}, viewBox));
   ASSERT_FALSE(path.isEmpty());
   if (const auto* data = std::get_if<GlyphShape::Path>(&shape.geometry)) {
     // Each command of well-formed data adds at least one element; a parse cut
