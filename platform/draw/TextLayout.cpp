@@ -75,6 +75,29 @@ double widestLine(PangoLayout* layout) {
   return widest;
 }
 
+double naturalWidth(const FontLibrary& fonts, LayoutRequest request) {
+  request.width.reset();
+  request.maxLines = 0;
+  return widestLine(makeLayout(fonts, request).get());
+}
+
+// The factor a one-line text shrinks by to fit `width`. Advances do not
+// scale exactly linearly with the size (Pango rounds to 1/1024 pt), so the
+// factor is refined until the line fits.
+double shrinkToFit(const FontLibrary& fonts, LayoutRequest& request, const TextStyle& style, double width) {
+  double natural = naturalWidth(fonts, request);
+  if (natural <= width || natural <= 0) return 1;
+  double scale = 1;
+  for (int attempt = 0; attempt < 4 && natural > width && scale > style.minimumScaleFactor; ++attempt) {
+    scale = std::max(style.minimumScaleFactor, scale * width / natural);
+    request.font = style.font.withSize(style.font.size * scale);
+    natural = naturalWidth(fonts, request);
+  }
+  // A remainder below a hundredth of a point is rounding, not a reason to cut.
+  if (natural > width && natural - width < 0.01) request.width = natural;
+  return scale;
+}
+
 }  // namespace
 
 TextLayout::TextLayout(const FontLibrary& fonts, const std::string& text, const TextStyle& style,
@@ -85,13 +108,7 @@ TextLayout::TextLayout(const FontLibrary& fonts, const std::string& text, const 
 
   int maxLines = style.lineLimit ? std::max(1, *style.lineLimit) : 0;
   if (maxLines == 1 && style.minimumScaleFactor < 1 && proposal.width && std::isfinite(*proposal.width)) {
-    LayoutRequest ideal = request;
-    ideal.width.reset();
-    const double natural = widestLine(makeLayout(fonts, ideal).get());
-    if (natural > *proposal.width && natural > 0) {
-      fontScale_ = std::max(style.minimumScaleFactor, *proposal.width / natural);
-      request.font = style.font.withSize(style.font.size * fontScale_);
-    }
+    fontScale_ = shrinkToFit(fonts, request, style, *proposal.width);
   }
   metrics_ = fonts.metrics(request.font);
   const double step = metrics_.lineHeight + lineSpacing_;
