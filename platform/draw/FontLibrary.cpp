@@ -86,7 +86,12 @@ struct FontLibrary::Impl {
   ~Impl() {
     for (auto& [name, pattern] : faces) FcPatternDestroy(pattern);
     if (context != nullptr) g_object_unref(context);
-    if (fontMap != nullptr) g_object_unref(fontMap);
+    if (fontMap != nullptr) {
+      // Pango's own threads may keep the map alive past our last reference;
+      // the configuration and the fonts in it go now.
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), nullptr);
+      g_object_unref(fontMap);
+    }
     if (config != nullptr) FcConfigDestroy(config);
   }
 };

@@ -11,6 +11,12 @@ namespace {
 
 using drawtest::bundleFonts;
 
+StrokeStyle lineWidth(double width) {
+  StrokeStyle s;
+  s.lineWidth = width;
+  return s;
+}
+
 const Color kRed = Color::srgb(1, 0, 0);
 const Color kWhite = Color::white();
 
@@ -98,7 +104,7 @@ TEST(Renderer, DashesCapsAndJoins) {
     p.lineTo({r.maxX() - 6, r.midY()});
     return p;
   });
-  const Bitmap butt = draw(View::stroke(shortLine, kRed, StrokeStyle{4}).frame(20, 8), {});
+  const Bitmap butt = draw(View::stroke(shortLine, kRed, lineWidth(4)).frame(20, 8), {});
   const Bitmap capped = draw(View::stroke(shortLine, kRed, round).frame(20, 8), {});
   EXPECT_EQ(butt.pixel(4, 4).alpha, 0);
   EXPECT_GT(capped.pixel(4, 4).alpha, 200);
@@ -230,7 +236,7 @@ View goldenCard() {
                     View::hstack(VerticalAlignment::center, 6,
                                  {View::fill(Shape::circle(), accent)
                                       .frame(14, 14)
-                                      .overlay(View::strokeBorder(Shape::circle(), hairline, StrokeStyle{1})),
+                                      .overlay(View::strokeBorder(Shape::circle(), hairline, lineWidth(1))),
                                   View::text("Зарегистрироваться сейчас").lineLimit(1).font(Font::custom("GolosText-Regular", 13)),
                                   View::stroke(Shape::rectangle(), accent, dashed).frame(20, 10)}),
                     View::text("sign in")
@@ -248,7 +254,7 @@ View goldenCard() {
       .background(Shape::roundedRectangle(16), surface)
       .overlay(content, Alignment::topLeading())
       .clipShape(Shape::roundedRectangle(16))
-      .overlay(View::stroke(Shape::roundedRectangle(16).inset(-0.25), hairline, StrokeStyle{0.5}))
+      .overlay(View::stroke(Shape::roundedRectangle(16).inset(-0.25), hairline, lineWidth(0.5)))
       .foregroundColor(fg)
       .padding(Edge::all, 4);
 }

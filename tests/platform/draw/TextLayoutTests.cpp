@@ -154,7 +154,8 @@ struct BreakCase {
 
 TEST(SuggestLineBreak, CountsUTF16UnitsOfTheFirstLine) {
   const Font font = Font::custom("GolosText-Regular", 13);
-  const TextStyle s{font};
+  TextStyle s;
+  s.font = font;
   auto widthOf = [&](const std::string& t) { return TextLayout(bundleFonts(), t, s, {}).size().width; };
   // Breaks after white space, which stays on the line.
   EXPECT_EQ(suggestLineBreak(bundleFonts(), "Sign in to see", font, widthOf("Sign in") + 2), 8u);
@@ -216,7 +217,7 @@ TEST(TextLayout, EnvironmentReachesTextThroughModifiers) {
 TEST(TextLayout, FixedSizeHorizontallyKeepsTheIdealWidth) {
   const View label = View::text("Sign in to see\nyour protection").accessibilityIdentifier("t").fixedSize(true, false);
   const LayoutTree tree = LayoutTree::make(label, {40.0, std::nullopt}, bundleFonts());
-  const TextLayout ideal(bundleFonts(), "Sign in to see\nyour protection", TextStyle{Font::system(13)}, {});
+  const TextLayout ideal(bundleFonts(), "Sign in to see\nyour protection", TextStyle(), {});
   EXPECT_DOUBLE_EQ(tree.size().width, ideal.size().width);
   EXPECT_GT(tree.size().width, 40.0);
 }
