@@ -167,6 +167,7 @@ class Engine {
     style.tracking = e.tracking;
     style.alignment = e.multilineTextAlignment;
     style.lineLimit = e.lineLimit;
+    style.truncationMode = e.truncationMode;
     style.minimumScaleFactor = e.minimumScaleFactor;
     auto layout = std::make_shared<TextLayout>(fonts_, n.shownText, style, p);
     n.texts.emplace_back(p, layout);

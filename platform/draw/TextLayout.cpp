@@ -39,6 +39,7 @@ struct LayoutRequest {
   double tracking = 0;
   std::optional<double> width;
   int maxLines = 0;  // 0: no limit
+  TruncationMode truncation = TruncationMode::tail;
 };
 
 std::shared_ptr<PangoLayout> makeLayout(const FontLibrary& fonts, const LayoutRequest& r) {
@@ -59,7 +60,9 @@ std::shared_ptr<PangoLayout> makeLayout(const FontLibrary& fonts, const LayoutRe
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
   if (r.maxLines > 0) {
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_ellipsize(layout, r.truncation == TruncationMode::head     ? PANGO_ELLIPSIZE_START
+                                       : r.truncation == TruncationMode::middle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                : PANGO_ELLIPSIZE_END);
     pango_layout_set_height(layout, -r.maxLines);
   }
   return std::shared_ptr<PangoLayout>(layout, [](PangoLayout* l) { g_object_unref(l); });
@@ -104,7 +107,7 @@ TextLayout::TextLayout(const FontLibrary& fonts, const std::string& text, const 
                        ProposedSize proposal)
     : alignment_(style.alignment), lineSpacing_(style.lineSpacing) {
   const std::string prepared = asOneParagraph(validUTF8(text));
-  LayoutRequest request{&prepared, style.font, style.tracking, proposal.width, 0};
+  LayoutRequest request{&prepared, style.font, style.tracking, proposal.width, 0, style.truncationMode};
 
   int maxLines = style.lineLimit ? std::max(1, *style.lineLimit) : 0;
   if (maxLines == 1 && style.minimumScaleFactor < 1 && proposal.width && std::isfinite(*proposal.width)) {
@@ -151,7 +154,7 @@ void TextLayout::draw(cairo_t* cr, const Rect& frame, RGBA color) const {
 std::size_t suggestLineBreak(const FontLibrary& fonts, const std::string& text, const Font& font, double width) {
   const std::string valid = validUTF8(text);
   if (valid.empty()) return 0;
-  LayoutRequest request{&valid, font, 0, width, 0};
+  LayoutRequest request{&valid, font, 0, width, 0, TruncationMode::tail};
   auto layout = makeLayout(fonts, request);
   PangoLayoutLine* first = pango_layout_get_line_readonly(layout.get(), 0);
   if (first == nullptr) return 0;

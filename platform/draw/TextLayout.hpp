@@ -22,14 +22,16 @@ typedef struct _PangoLayout PangoLayout;
 namespace vesk::platform {
 
 enum class TextAlignment { leading, center, trailing };
+enum class TruncationMode { head, middle, tail };
 
 struct TextStyle {
   Font font;
   double lineSpacing = 0;
   double tracking = 0;
   TextAlignment alignment = TextAlignment::leading;
-  // At most this many lines, the last cut at the tail with "…".
+  // At most this many lines; text that does not fit is cut with "…".
   std::optional<int> lineLimit;
+  TruncationMode truncationMode = TruncationMode::tail;
   // With one line, the font shrinks down to this factor of its size before
   // the line is cut.
   double minimumScaleFactor = 1;
@@ -41,7 +43,7 @@ class TextLayout {
   // An absent proposed width sets every paragraph on one line (the ideal
   // size); a width wraps at word boundaries, breaking inside a word only
   // when it alone is too wide. A proposed height shows only the lines that
-  // fit (at least one), the last cut at the tail.
+  // fit (at least one), cut by the truncation mode.
   TextLayout(const FontLibrary& fonts, const std::string& text, const TextStyle& style, ProposedSize proposal);
 
   // Width of the widest line; height of the lines and the spacing between.

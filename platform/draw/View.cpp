@@ -189,6 +189,9 @@ View View::textCase(std::optional<TextCase> textCase) const {
 View View::lineLimit(std::optional<int> limit) const {
   return transformEnvironment([limit](Environment& e) { e.lineLimit = limit; });
 }
+View View::truncationMode(TruncationMode mode) const {
+  return transformEnvironment([mode](Environment& e) { e.truncationMode = mode; });
+}
 View View::minimumScaleFactor(double factor) const {
   return transformEnvironment([factor](Environment& e) { e.minimumScaleFactor = factor; });
 }

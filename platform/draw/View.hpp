@@ -77,8 +77,9 @@ struct Environment {
   double lineSpacing = 0;
   double tracking = 0;
   std::optional<TextCase> textCase;
-  // Lines beyond the limit are dropped and the last line is cut at the tail.
+  // Lines beyond the limit are dropped and the last line is cut.
   std::optional<int> lineLimit;
+  TruncationMode truncationMode = TruncationMode::tail;
   double minimumScaleFactor = 1;
   // BCP 47 tag; empty for the root locale. Upper-casing follows it.
   std::string locale;
@@ -177,6 +178,7 @@ class View {
   View tracking(double tracking) const;
   View textCase(std::optional<TextCase> textCase) const;
   View lineLimit(std::optional<int> limit) const;
+  View truncationMode(TruncationMode mode) const;
   View minimumScaleFactor(double factor) const;
   View locale(std::string localeTag) const;
   View transformEnvironment(std::function<void(Environment&)> change) const;

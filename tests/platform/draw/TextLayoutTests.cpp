@@ -102,6 +102,26 @@ TEST(TextLayout, LineLimitOneCutsAtTheTail) {
   EXPECT_DOUBLE_EQ(text.size().height, bundleFonts().metrics(s.font).lineHeight);
 }
 
+TEST(TextLayout, TruncationModeChoosesWhereTheEllipsisGoes) {
+  TextStyle s = style("GolosText-Regular", 13);
+  s.lineLimit = 1;
+  const std::string text = "Frankfurt am Main, Hessen";
+  auto shown = [&](TruncationMode mode) {
+    s.truncationMode = mode;
+    const TextLayout t(bundleFonts(), text, s, {80.0, std::nullopt});
+    const View v = View::text(text).lineLimit(1).truncationMode(mode).font(s.font);
+    const LayoutTree tree = LayoutTree::make(v, {80.0, std::nullopt}, bundleFonts());
+    const LayoutTree::Node* n = tree.root();
+    while (!n->children.empty()) n = &n->children.front();
+    EXPECT_EQ(n->environment.truncationMode, mode);
+    EXPECT_EQ(n->text->size(), t.size());
+    return t.size().width;
+  };
+  EXPECT_LE(shown(TruncationMode::tail), 80.0);
+  EXPECT_LE(shown(TruncationMode::head), 80.0);
+  EXPECT_LE(shown(TruncationMode::middle), 80.0);
+}
+
 TEST(TextLayout, AProposedHeightKeepsTheLinesThatFit) {
   TextStyle s = style("GolosText-Regular", 13);
   const double d = bundleFonts().metrics(s.font).lineHeight;
