@@ -81,12 +81,10 @@ Clock::Instant MonotonicClock::now() const {
 }
 
 void MonotonicClock::schedule(std::shared_ptr<Sleeper> sleeper) {
-  {
-    std::lock_guard lock(mutex_);
-    if (isSettled(*sleeper)) return;
-    const Instant deadline = sleeper->deadline();
-    sleepers_.emplace(std::make_pair(deadline, nextSequence_++), std::move(sleeper));
-  }
+  std::lock_guard lock(mutex_);
+  if (isSettled(*sleeper)) return;
+  const Instant deadline = sleeper->deadline();
+  sleepers_.emplace(std::make_pair(deadline, nextSequence_++), std::move(sleeper));
   wake_.notify_all();
 }
 

@@ -4,11 +4,11 @@ namespace vesk::platform {
 
 MainQueue::MainQueue() : thread_(std::this_thread::get_id()) {}
 
+// Notifying under the lock: once the lock is released the queue may already
+// be gone (a test's queue ends as soon as the last outside work is done).
 void MainQueue::post(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-  }
+  std::lock_guard lock(mutex_);
+  jobs_.push_back(std::move(job));
   wake_.notify_all();
 }
 
@@ -18,10 +18,8 @@ void MainQueue::beginOutsideWork() {
 }
 
 void MainQueue::endOutsideWork() {
-  {
-    std::lock_guard lock(mutex_);
-    --outsideWork_;
-  }
+  std::lock_guard lock(mutex_);
+  --outsideWork_;
   wake_.notify_all();
 }
 
@@ -60,10 +58,8 @@ void MainQueue::run() {
 }
 
 void MainQueue::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopRequested_ = true;
-  }
+  std::lock_guard lock(mutex_);
+  stopRequested_ = true;
   wake_.notify_all();
 }
 
