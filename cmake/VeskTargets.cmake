@@ -21,6 +21,18 @@ function(vesk_tests name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} vesk_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VESK_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESK_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  # Tests read fonts, flags and string tables from the assembled bundle.
+  add_dependencies(${name} vesk_bundle)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # gtest_discover_tests flattens a list-valued property, so an ENVIRONMENT of
+  # several variables would keep only the first: set it once the tests are
+  # known, from a file CTest reads after the discovered list.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(CONFIGURE OUTPUT ${env_file} CONTENT [==[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT
+    "VESK_SOURCE_DIR=@PROJECT_SOURCE_DIR@;VESK_BUILD_DIR=@PROJECT_BINARY_DIR@;VESK_BUNDLE=@VESK_BUNDLE_DIR@")
+endif()
+]==] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

@@ -47,4 +47,20 @@ if ! cmp -s "$here/resources/package-lock.json" "$stamp" 2>/dev/null; then
   (cd "$here/resources" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
   cp "$here/resources/package-lock.json" "$stamp"
 fi
+# Every flag code needs artwork: our own under resources/flags/, else the
+# circle-flags package's file of the same lower-case name.
+missing_flags=()
+while IFS= read -r code || [ -n "$code" ]; do
+  [ -n "$code" ] || continue
+  lower=${code,,}
+  if [ ! -f "$here/resources/flags/$lower.svg" ] &&
+     [ ! -f "$here/resources/node_modules/circle-flags/flags/$lower.svg" ]; then
+    missing_flags+=("$code")
+  fi
+done < "$here/resources/flags/codes.txt"
+if [ ${#missing_flags[@]} -gt 0 ]; then
+  echo "setup: no flag artwork for ${#missing_flags[@]} code(s): ${missing_flags[*]}" >&2
+  echo "setup: add resources/flags/<code>.svg, or remove resources/node_modules and run setup again" >&2
+  exit 1
+fi
 echo "setup: done"

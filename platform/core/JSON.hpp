@@ -231,6 +231,23 @@ std::string encode(const T& value, const EncodingOptions& options = {}) {
   return serialize(encodeValue(value, options), options.sortedKeys);
 }
 
+// A decoder or encoder object with its settings, as callers hold them.
+struct JSONDecoder {
+  DecodingOptions options;
+  template <class T>
+  T decode(std::string_view text) const {
+    return json::decode<T>(text, options);
+  }
+};
+
+struct JSONEncoder {
+  EncodingOptions options;
+  template <class T>
+  std::string encode(const T& value) const {
+    return json::encode(value, options);
+  }
+};
+
 // Built-in codings.
 
 namespace detail {
