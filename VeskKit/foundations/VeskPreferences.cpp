@@ -81,6 +81,8 @@ VeskPreferences Coding<VeskPreferences>::decode(const Decoder& d) {
   const KeyedDecoder c = d.keyed();
   const VeskPreferences& defaults = VeskPreferences::defaults();
   VeskPreferences p;
+  p.theme = memberOr(c, "theme", defaults.theme);
+  p.accent = memberOr(c, "accent", defaults.accent);
   p.showPing = memberOr(c, "showPing", defaults.showPing);
   p.killSwitchEnabled = memberOr(c, "killSwitchEnabled", defaults.killSwitchEnabled);
   p.advanced = memberOr(c, "advanced", defaults.advanced);
@@ -97,6 +99,8 @@ VeskPreferences Coding<VeskPreferences>::decode(const Decoder& d) {
 
 Value Coding<VeskPreferences>::encode(const VeskPreferences& p, const Encoder& e) {
   KeyedEncoder c(e);
+  c.encode("theme", p.theme);
+  c.encode("accent", p.accent);
   c.encode("showPing", p.showPing);
   c.encode("killSwitchEnabled", p.killSwitchEnabled);
   c.encode("advanced", p.advanced);

@@ -20,6 +20,8 @@
 #include "VeskKit/foundations/AutoConnectMode.hpp"
 #include "VeskKit/foundations/TrustedNetworkRules.hpp"
 #include "VeskKit/foundations/TunnelProtocolMemory.hpp"
+#include "VeskKit/foundations/VeskAccent.hpp"
+#include "VeskKit/foundations/VeskThemeMode.hpp"
 #include "platform/core/JSON.hpp"
 
 namespace vesk {
@@ -44,6 +46,8 @@ struct VeskPreferences {
     friend bool operator==(const Advanced&, const Advanced&) = default;
   };
 
+  VeskThemeMode theme = defaultVeskThemeMode;
+  VeskAccent accent = defaultVeskAccent;
   bool showPing = false;
   bool killSwitchEnabled = false;
   Advanced advanced;
