@@ -2,7 +2,8 @@
 
 // Blocking work off the calling executor.
 //
-//   const std::string text = co_await background([path] { return readWholeFile(path); });
+//   auto readText = [path] { return readWholeFile(path); };
+//   const std::string text = co_await background(readText);
 //
 // runs the function on a small shared thread pool and resumes the awaiting
 // coroutine on the executor it was running on (inline on the pool thread when
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Executor.hpp"
+#include "platform/core/Task.hpp"
 
 namespace vesk::platform {
 
@@ -51,12 +53,13 @@ class BackgroundPool : public Executor {
 
 namespace detail {
 
+// Runs a callable that lives in the awaiting frame; holds only a reference.
 template <class F>
 class BackgroundAwaiter {
  public:
   using Result = std::invoke_result_t<F&>;
 
-  BackgroundAwaiter(BackgroundPool& pool, F fn) : pool_(pool), fn_(std::move(fn)) {}
+  BackgroundAwaiter(BackgroundPool& pool, F& fn) : pool_(pool), fn_(fn) {}
 
   bool await_ready() const noexcept { return false; }
 
@@ -91,16 +94,25 @@ class BackgroundAwaiter {
 
  private:
   BackgroundPool& pool_;
-  F fn_;
+  F& fn_;
   std::optional<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>> value_;
   std::exception_ptr error_;
 };
 
 }  // namespace detail
 
+// Takes the callable by lvalue reference on purpose: g++ 12 destroys a lambda
+// with captures (or any aggregate temporary) twice when it is made inside a
+// co_await expression, so callers name it on the line before, and the
+// awaiting frame keeps it alive while the work runs.
 template <class F>
-detail::BackgroundAwaiter<F> background(F fn) {
-  return detail::BackgroundAwaiter<F>(BackgroundPool::shared(), std::move(fn));
+Task<std::invoke_result_t<F&>> background(F& fn) {
+  detail::BackgroundAwaiter<F> work(BackgroundPool::shared(), fn);
+  if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+    co_await work;
+  } else {
+    co_return co_await work;
+  }
 }
 
 }  // namespace vesk::platform

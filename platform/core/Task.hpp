@@ -16,7 +16,9 @@
 //
 // Coroutines are plain functions or members taking their inputs by value;
 // lambdas that capture must never be coroutines (their captures die with the
-// lambda object, before the coroutine ends).
+// lambda object, before the coroutine ends). Never make a lambda with
+// captures, or an aggregate holding owned memory, inside a co_await
+// expression: g++ 12 destroys such a temporary twice. Name it first.
 
 #include <coroutine>
 #include <cstdint>

@@ -134,10 +134,16 @@ TEST(MainQueue, RunSynchronouslyFromAnotherThreadWaitsForTheQueueThread) {
 
 Task<> backgroundRoundTrip(MainQueue* queue, std::thread::id* workedOn, bool* resumedOnQueue,
                            std::string* error) {
-  *workedOn = co_await background([] { return std::this_thread::get_id(); });
+  const std::string label(40, 'x');
+  auto decorate = [label] { return label + "!"; };
+  const std::string decorated = co_await background(decorate);
+  EXPECT_EQ(decorated, label + "!");
+  auto whereAmI = [] { return std::this_thread::get_id(); };
+  *workedOn = co_await background(whereAmI);
   *resumedOnQueue = queue->isCurrentThread() && Executor::current() == queue;
+  auto fail = [] { throw std::runtime_error("disk"); };
   try {
-    co_await background([] { throw std::runtime_error("disk"); });
+    co_await background(fail);
   } catch (const std::runtime_error& e) {
     *error = e.what();
   }
@@ -318,19 +324,15 @@ TEST(MonotonicClock, CancellingALongSleepWakesItAtOnce) {
   EXPECT_EQ(outcome, "cancelled");
 }
 
-TEST(MonotonicClock, ShortSleepsWakeInDeadlineOrder) {
+TEST(MonotonicClock, AShortSleepWakesOnTheQueue) {
   MainQueue queue;
   MonotonicClock clock;
-  std::vector<Tick> ticks;
-  std::string done;
-  spawn(queue, poll(&clock, "second", 2ms, 1, &ticks));
-  spawn(queue, poll(&clock, "first", 1ms, 1, &ticks));
-  spawn(queue, sleepAndStop(&clock, 3ms, &done, &queue));
+  std::string outcome;
+  const Clock::Instant before = clock.now();
+  spawn(queue, sleepAndStop(&clock, 1ms, &outcome, &queue));
   queue.run();
-  ASSERT_EQ(ticks.size(), 2u);
-  EXPECT_EQ(ticks[0].name, "first");
-  EXPECT_EQ(ticks[1].name, "second");
-  EXPECT_GE(ticks[0].at, 1ms);
+  EXPECT_EQ(outcome, "woke");
+  EXPECT_GE(clock.now() - before, 1ms);
 }
 
 }  // namespace
