@@ -10,7 +10,8 @@
 
 namespace vesk::platform {
 
-enum class WidgetFamily { systemSmall, systemMedium };
+// The sizes a host may draw a widget in.
+enum class WidgetFamily { systemSmall, systemMedium, systemLarge, systemExtraLarge };
 
 struct TimelineProviderContext {
   WidgetFamily family = WidgetFamily::systemSmall;
