@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vesk::platform {
 
@@ -15,6 +16,14 @@ struct Size {
   double width = 0;
   double height = 0;
   friend bool operator==(const Size&, const Size&) = default;
+};
+
+// A size a parent offers its child; an absent dimension asks for the child's
+// ideal size in that dimension.
+struct ProposedSize {
+  std::optional<double> width;
+  std::optional<double> height;
+  friend bool operator==(const ProposedSize&, const ProposedSize&) = default;
 };
 
 struct Rect {

@@ -1,0 +1,35 @@
+#include "VeskKit/widget_snapshot/WidgetSnapshotStore.hpp"
+
+#include <string>
+
+namespace vesk::WidgetSnapshotStore {
+
+std::shared_ptr<platform::UserDefaults> shared() {
+  if (!platform::FileUserDefaults::isUsableSuiteName(appGroup)) return nullptr;
+  return std::make_shared<platform::FileUserDefaults>(std::string(appGroup));
+}
+
+void write(const WidgetSnapshot& snapshot, platform::UserDefaults& defaults) {
+  std::string text;
+  try {
+    text = platform::json::encode(snapshot);
+  } catch (const platform::json::EncodingError&) {
+    return;
+  }
+  defaults.set(key, platform::PropertyListValue::Data(text.begin(), text.end()));
+}
+
+std::optional<WidgetSnapshot> read(const platform::UserDefaults& defaults) {
+  const auto value = defaults.object(key);
+  if (!value) return std::nullopt;
+  const auto* data = value->asData();
+  if (!data) return std::nullopt;
+  try {
+    return platform::json::decode<WidgetSnapshot>(
+        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+  } catch (const platform::json::DecodingError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace vesk::WidgetSnapshotStore

@@ -1,0 +1,49 @@
+#pragma once
+
+// An absolute web address. The text is kept exactly as it was given (or as
+// appendingPathComponent built it) and is what absoluteString() and equality
+// use; the components are read through libcurl's URL parser.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk::platform {
+
+class URL {
+ public:
+  // An absolute address in the "scheme://authority/path" form (or a scheme
+  // curl knows, such as "file:///tmp"), or nothing for a relative one, an
+  // empty text, one without "//" such as "mailto:" addresses, or one holding a
+  // character that cannot appear in a URL (blanks, control characters,
+  // non-ASCII bytes, `"<>\^`{|}`).
+  static std::optional<URL> parse(std::string_view text);
+
+  const std::string& absoluteString() const { return text_; }
+
+  // The scheme as written ("https").
+  std::string scheme() const;
+  // The host without brackets or port; empty when the address has none.
+  std::string host() const;
+  // The port only when the address spells one out.
+  std::optional<int> port() const;
+  // The path, percent-decoded; empty when the address has none.
+  std::string path() const;
+  // The query after "?", still percent-encoded; nothing when there is no "?".
+  std::optional<std::string> query() const;
+
+  // The address with one more path segment. The segment is percent-encoded as
+  // one segment: "/", "?", "#", "%" and everything outside the path
+  // characters are escaped, and a segment of "." or ".." is escaped too, so it
+  // can never climb out of the path it is joined to. Query and fragment stay.
+  URL appendingPathComponent(std::string_view segment) const;
+
+  friend bool operator==(const URL&, const URL&) = default;
+
+ private:
+  explicit URL(std::string text) : text_(std::move(text)) {}
+
+  std::string text_;
+};
+
+}  // namespace vesk::platform

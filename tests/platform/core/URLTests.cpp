@@ -1,0 +1,76 @@
+#include "platform/core/URL.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vesk::platform {
+namespace {
+
+TEST(URLTests, ParsesAbsoluteAddressesAndKeepsTheirText) {
+  const auto url = URL::parse("https://vesk.example:8443/ru/legal/privacy?x=1%20y#top");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->absoluteString(), "https://vesk.example:8443/ru/legal/privacy?x=1%20y#top");
+  EXPECT_EQ(url->scheme(), "https");
+  EXPECT_EQ(url->host(), "vesk.example");
+  EXPECT_EQ(url->port(), 8443);
+  EXPECT_EQ(url->path(), "/ru/legal/privacy");
+  EXPECT_EQ(url->query(), "x=1%20y");
+}
+
+TEST(URLTests, ComponentsOfABareOrigin) {
+  const auto url = URL::parse("https://vesk.example");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->absoluteString(), "https://vesk.example");
+  EXPECT_EQ(url->port(), std::nullopt);
+  EXPECT_EQ(url->path(), "");
+  EXPECT_EQ(url->query(), std::nullopt);
+  EXPECT_EQ(URL::parse("http://[::1]:80/a%2Fb")->host(), "::1");
+  EXPECT_EQ(URL::parse("http://[::1]:80/a%2Fb")->path(), "/a/b");
+}
+
+TEST(URLTests, RefusesRelativeAndMalformedText) {
+  for (const char* text : {"", "/relative/path", "vesk.example/x", "://x", "1http://x", "https://vesk.example/a b",
+                           "https://vesk.example/\xD0\xB0", "https://vesk.example/<x>", "https://vesk.example:99999/",
+                           "https://", "http://exa mple.com"}) {
+    EXPECT_FALSE(URL::parse(text)) << text;
+  }
+}
+
+TEST(URLTests, AppendingEncodesOneSegment) {
+  const URL base = *URL::parse("https://vesk.example/v1/devices");
+  struct Case {
+    const char* segment;
+    const char* expected;
+  } cases[] = {
+      {"abc-123", "https://vesk.example/v1/devices/abc-123"},
+      {"a/b", "https://vesk.example/v1/devices/a%2Fb"},
+      {"a?b#c%d", "https://vesk.example/v1/devices/a%3Fb%23c%25d"},
+      {"a b", "https://vesk.example/v1/devices/a%20b"},
+      {"..", "https://vesk.example/v1/devices/%2E%2E"},
+      {".", "https://vesk.example/v1/devices/%2E"},
+      {"...", "https://vesk.example/v1/devices/..."},
+      {"\xD1\x8F", "https://vesk.example/v1/devices/%D1%8F"},
+      {"a:b@c", "https://vesk.example/v1/devices/a:b@c"},
+  };
+  for (const Case& c : cases) {
+    const URL url = base.appendingPathComponent(c.segment);
+    EXPECT_EQ(url.absoluteString(), c.expected) << c.segment;
+    EXPECT_TRUE(URL::parse(url.absoluteString())) << c.segment;
+  }
+}
+
+TEST(URLTests, AppendingKeepsSlashesQueryAndFragmentInPlace) {
+  EXPECT_EQ(URL::parse("https://vesk.example")->appendingPathComponent("x").absoluteString(), "https://vesk.example/x");
+  EXPECT_EQ(URL::parse("https://vesk.example/")->appendingPathComponent("x").absoluteString(), "https://vesk.example/x");
+  EXPECT_EQ(URL::parse("https://vesk.example/a/?q=1#f")->appendingPathComponent("x").absoluteString(),
+            "https://vesk.example/a/x?q=1#f");
+  EXPECT_EQ(URL::parse("https://vesk.example?q=/")->appendingPathComponent("x").absoluteString(),
+            "https://vesk.example/x?q=/");
+}
+
+TEST(URLTests, EqualityIsByText) {
+  EXPECT_EQ(*URL::parse("https://vesk.example/a"), *URL::parse("https://vesk.example/a"));
+  EXPECT_NE(*URL::parse("https://vesk.example/a"), *URL::parse("https://vesk.example/a/"));
+}
+
+}  // namespace
+}  // namespace vesk::platform
