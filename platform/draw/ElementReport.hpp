@@ -27,6 +27,8 @@ struct AccessibilityElement {
   // The element or one of its ancestors is hidden from accessibility.
   bool hidden = false;
   Rect frame;
+  // The image trait is set on the element, by modifiers around or inside it.
+  bool isImage = false;
 };
 
 struct ElementReport {
