@@ -200,13 +200,16 @@ View View::locale(std::string localeTag) const {
 }
 
 View View::accessibilityIdentifier(std::string identifier) const {
-  return wrap(*this, AccessibilityNode{std::move(identifier), std::nullopt, std::nullopt});
+  return wrap(*this, AccessibilityNode{std::move(identifier), std::nullopt, std::nullopt, false});
 }
 View View::accessibilityLabel(std::string label) const {
-  return wrap(*this, AccessibilityNode{std::nullopt, std::move(label), std::nullopt});
+  return wrap(*this, AccessibilityNode{std::nullopt, std::move(label), std::nullopt, false});
 }
 View View::accessibilityHidden(bool hidden) const {
-  return wrap(*this, AccessibilityNode{std::nullopt, std::nullopt, hidden});
+  return wrap(*this, AccessibilityNode{std::nullopt, std::nullopt, hidden, false});
+}
+View View::accessibilityImageTrait() const {
+  return wrap(*this, AccessibilityNode{std::nullopt, std::nullopt, std::nullopt, true});
 }
 View View::mark(ElementMark mark) const { return wrap(*this, MarkNode{std::move(mark)}); }
 View View::publishGlyph(GlyphMark glyph) const { return wrap(*this, GlyphNode{std::move(glyph)}); }

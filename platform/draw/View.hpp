@@ -187,6 +187,8 @@ class View {
   View accessibilityIdentifier(std::string identifier) const;
   View accessibilityLabel(std::string label) const;
   View accessibilityHidden(bool hidden) const;
+  // Adds the image trait: the view reads as one picture.
+  View accessibilityImageTrait() const;
   View mark(ElementMark mark) const;
   View publishGlyph(GlyphMark glyph) const;
 
@@ -267,6 +269,7 @@ struct AccessibilityNode {
   std::optional<std::string> identifier;
   std::optional<std::string> label;
   std::optional<bool> hidden;
+  bool imageTrait = false;
 };
 struct MarkNode {
   ElementMark mark;

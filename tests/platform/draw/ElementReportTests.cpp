@@ -38,6 +38,32 @@ TEST(ElementReport, AccessibilityElementsCarryFrameLabelAndHiddenFlag) {
   EXPECT_FALSE(report.accessibility[0].hidden);
 }
 
+TEST(ElementReport, ImageTraitBelongsToTheElementItIsSetOn) {
+  const View view = View::vstack(HorizontalAlignment::leading, 0,
+                                 {box(10, 10).accessibilityImageTrait().accessibilityIdentifier("inside"),
+                                  box(10, 10).accessibilityIdentifier("around").accessibilityImageTrait(),
+                                  View::hstack(VerticalAlignment::top, 0, {box(5, 5).accessibilityIdentifier("child")})
+                                      .accessibilityImageTrait(),
+                                  box(10, 10).accessibilityIdentifier("plain")});
+  const auto report = reportOf(view);
+  ASSERT_EQ(report.accessibility.size(), 4u);
+  EXPECT_TRUE(report.accessibility[0].isImage);
+  EXPECT_TRUE(report.accessibility[1].isImage);
+  EXPECT_FALSE(report.accessibility[2].isImage) << "a container's trait is not its child's";
+  EXPECT_FALSE(report.accessibility[3].isImage);
+}
+
+TEST(ElementReport, HiddenInsideTheSameViewHidesTheElement) {
+  const View view = View::vstack(HorizontalAlignment::leading, 0,
+                                 {box(10, 10).accessibilityHidden(true).accessibilityIdentifier("inside"),
+                                  View::hstack(VerticalAlignment::top, 0, {box(5, 5).accessibilityHidden(true)})
+                                      .accessibilityIdentifier("group")});
+  const auto report = reportOf(view);
+  ASSERT_EQ(report.accessibility.size(), 2u);
+  EXPECT_TRUE(report.accessibility[0].hidden);
+  EXPECT_FALSE(report.accessibility[1].hidden) << "a hidden child does not hide its container";
+}
+
 TEST(ElementReport, LaterSiblingAndOuterMarkWin) {
   const View view =
       View::vstack(HorizontalAlignment::leading, 0,
