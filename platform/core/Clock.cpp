@@ -101,8 +101,11 @@ void MonotonicClock::runTimer() {
       continue;
     }
     const auto first = sleepers_.begin();
-    if (first->first.first > now()) {
-      wake_.wait_until(lock, first->first.first);
+    // A copy: while the wait lets the lock go, a cancelled sleeper's entry
+    // (and the deadline in it) may be erased.
+    const Instant deadline = first->first.first;
+    if (deadline > now()) {
+      wake_.wait_until(lock, deadline);
       continue;
     }
     const std::shared_ptr<Sleeper> due = first->second;
