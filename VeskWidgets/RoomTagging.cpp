@@ -1,5 +1,6 @@
 #include "VeskWidgets/RoomTagging.hpp"
 
+#include <any>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -8,17 +9,22 @@ namespace vesk {
 
 using platform::View;
 
-bool operator==(const RoomElementGlyphTrace& l, const RoomElementGlyphTrace& r) {
-  if (l.pending.size() != r.pending.size() || l.claimed.size() != r.claimed.size()) return false;
-  for (std::size_t i = 0; i < l.pending.size(); ++i) {
-    if (l.pending[i].name != r.pending[i].name) return false;
+namespace {
+
+// Marks published by anything but publishRoomGlyph carry no glyph and are skipped.
+const Glyph* glyphIn(const platform::GlyphMark& mark) { return std::any_cast<Glyph>(&mark.value); }
+
+RoomElementGlyphs claimedGlyphs(const platform::ElementReport& report) {
+  RoomElementGlyphs glyphs;
+  for (const auto& [name, mark] : report.glyphs) {
+    if (const Glyph* glyph = glyphIn(mark)) glyphs.emplace(name, *glyph);
   }
-  auto a = l.claimed.begin();
-  for (auto b = r.claimed.begin(); b != r.claimed.end(); ++a, ++b) {
-    if (a->first != b->first || a->second.name != b->second.name) return false;
-  }
-  return true;
+  return glyphs;
 }
+
+}  // namespace
+
+View publishRoomGlyph(const View& view, const Glyph& glyph) { return view.publishGlyph({"glyph", glyph}); }
 
 View roomEl(const View& view, const std::optional<std::string>& name) {
   if (!name) return view;
@@ -44,7 +50,12 @@ View appOnly(const View& view, const std::string& name, const std::string& diffe
 }
 
 RoomElementGlyphTrace roomElementGlyphTrace(const platform::ElementReport& report) {
-  return {report.unclaimedGlyphs, report.glyphs};
+  RoomElementGlyphTrace trace;
+  for (const platform::GlyphMark& mark : report.unclaimedGlyphs) {
+    if (const Glyph* glyph = glyphIn(mark)) trace.pending.push_back(*glyph);
+  }
+  trace.claimed = claimedGlyphs(report);
+  return trace;
 }
 
 RoomElementCollector::RoomElementCollector(OnResolve onResolve, OnResolveColors onResolveColors,
@@ -81,7 +92,10 @@ void RoomElementCollector::resolve(const platform::LayoutTree& tree) const {
     if (!report.foreground.empty()) onResolveColors_(report.foreground, {});
     if (!report.background.empty()) onResolveColors_({}, report.background);
   }
-  if (!report.glyphs.empty() && onResolveGlyphs_) onResolveGlyphs_(report.glyphs);
+  if (onResolveGlyphs_) {
+    const RoomElementGlyphs glyphs = claimedGlyphs(report);
+    if (!glyphs.empty()) onResolveGlyphs_(glyphs);
+  }
 }
 
 }  // namespace vesk

@@ -7,9 +7,9 @@
 // layout. The element names are what layout tests and the widget host's
 // element dump read.
 //
-// Glyphs travel as platform::GlyphMark: the glyph view publishes its glyph
-// by name with the glyph value inside, and the owner of a collector reads
-// the value back with std::any_cast.
+// The glyph view publishes the glyph it shows with publishRoomGlyph; the
+// nearest tagged element around it claims it, and the collector hands the
+// claimed glyphs to its owner as Glyph values.
 
 #include <functional>
 #include <map>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "VeskWidgets/Glyph.hpp"
 #include "platform/draw/ElementReport.hpp"
 #include "platform/draw/FontLibrary.hpp"
 #include "platform/draw/LayoutTree.hpp"
@@ -26,17 +27,21 @@ namespace vesk {
 
 using RoomElementFrames = std::map<std::string, platform::Rect>;
 using RoomElementColors = std::map<std::string, platform::Color>;
-using RoomElementGlyphs = std::map<std::string, platform::GlyphMark>;
+using RoomElementGlyphs = std::map<std::string, Glyph>;
 
 // The glyph trace as it leaves a tree: glyphs published outside every
 // tagged element (`pending`, in view order) and the glyph each tagged
-// element claimed. Glyphs compare by name.
+// element claimed.
 struct RoomElementGlyphTrace {
-  std::vector<platform::GlyphMark> pending;
+  std::vector<Glyph> pending;
   RoomElementGlyphs claimed;
 
-  friend bool operator==(const RoomElementGlyphTrace& l, const RoomElementGlyphTrace& r);
+  friend bool operator==(const RoomElementGlyphTrace&, const RoomElementGlyphTrace&) = default;
 };
+
+// Publishes `glyph` as drawn by `view`, for the nearest tagged element
+// around it to claim.
+platform::View publishRoomGlyph(const platform::View& view, const Glyph& glyph);
 
 // Tags `view` with the element name: accessibility identifier, frame and
 // glyph claim (a claimed glyph is the only one published inside; glyphs

@@ -6,7 +6,6 @@ namespace vesk {
 namespace {
 
 using platform::Color;
-using platform::GlyphMark;
 using platform::Rect;
 using platform::View;
 
@@ -16,7 +15,7 @@ const platform::FontLibrary& fonts() {
 }
 
 View box(double w, double h) { return View::color(Color::black()).frame(w, h); }
-View glyph(const std::string& name) { return box(14, 14).publishGlyph({name, std::any(name)}); }
+View glyph(const Glyph& g) { return publishRoomGlyph(box(14, 14), g); }
 View column(std::vector<View> children) {
   return View::vstack(platform::HorizontalAlignment::leading, 0, std::move(children));
 }
@@ -50,7 +49,7 @@ Collected collect(const View& room, bool withOptional = true) {
 }
 
 TEST(RoomTagging, TagReportsIdentifierFrameAndClaimsItsOneGlyph) {
-  const View room = column({roomEl(View::hstack(platform::VerticalAlignment::center, 6, {glyph("bolt"), box(40, 18)}),
+  const View room = column({roomEl(View::hstack(platform::VerticalAlignment::center, 6, {glyph(Glyph::bolt()), box(40, 18)}),
                                    "macMedium.fav.bolt", Color::white(), std::nullopt),
                             roomEl(box(20, 20), "macMedium.fav.row")});
   const Collected c = collect(room);
@@ -58,8 +57,7 @@ TEST(RoomTagging, TagReportsIdentifierFrameAndClaimsItsOneGlyph) {
   EXPECT_EQ(c.frames.at("macMedium.fav.bolt"), Rect(0, 0, 60, 18));
   EXPECT_EQ(c.frames.at("macMedium.fav.row"), Rect(0, 18, 20, 20));
   ASSERT_EQ(c.glyphCalls, 1);
-  EXPECT_EQ(c.glyphs.at("macMedium.fav.bolt").name, "bolt");
-  EXPECT_EQ(std::any_cast<std::string>(c.glyphs.at("macMedium.fav.bolt").value), "bolt");
+  EXPECT_EQ(c.glyphs.at("macMedium.fav.bolt"), Glyph::bolt());
   EXPECT_FALSE(c.glyphs.count("macMedium.fav.row"));
 
   const auto report = platform::ElementReport::collect(platform::LayoutTree::make(room, {338.0, 158.0}, fonts()));
@@ -68,7 +66,7 @@ TEST(RoomTagging, TagReportsIdentifierFrameAndClaimsItsOneGlyph) {
 }
 
 TEST(RoomTagging, NoGlyphOrTwoGlyphsClaimNothingAndNothingLeaks) {
-  const View twoGlyphs = roomEl(column({glyph("bolt"), glyph("globe")}), "two");
+  const View twoGlyphs = roomEl(column({glyph(Glyph::bolt()), glyph(Glyph::globe())}), "two");
   const View noGlyph = roomEl(box(10, 10), "none");
   const View room = roomEl(column({twoGlyphs, noGlyph}), "outer");
   const Collected c = collect(room);
@@ -78,11 +76,11 @@ TEST(RoomTagging, NoGlyphOrTwoGlyphsClaimNothingAndNothingLeaks) {
 }
 
 TEST(RoomTagging, LaterSiblingOfTheSameNameWins) {
-  const View room = column({roomEl(glyph("first"), "same", Color::white(), Color::white()),
-                            roomEl(box(30, 30).publishGlyph({"second", {}}), "same", Color::black(), Color::black())});
+  const View room = column({roomEl(glyph(Glyph::bolt()), "same", Color::white(), Color::white()),
+                            roomEl(publishRoomGlyph(box(30, 30), Glyph::globe()), "same", Color::black(), Color::black())});
   const Collected c = collect(room);
   EXPECT_EQ(c.frames.at("same"), Rect(0, 14, 30, 30));
-  EXPECT_EQ(c.glyphs.at("same").name, "second");
+  EXPECT_EQ(c.glyphs.at("same"), Glyph::globe());
   ASSERT_EQ(c.colorCalls.size(), 2u);
   EXPECT_EQ(c.colorCalls[0].first.at("same"), Color::black());
   EXPECT_TRUE(c.colorCalls[0].second.empty());
@@ -109,15 +107,27 @@ TEST(RoomTagging, AbsentNameTagsNothingButInnerTagsStillReport) {
   EXPECT_TRUE(c.colorCalls.empty());
 }
 
+TEST(RoomTagging, TraceCarriesTheGlyphsAndSkipsForeignMarks) {
+  const View room = column({glyph(Glyph::globe()), roomEl(glyph(Glyph::bolt()), "bolt"),
+                            box(4, 4).publishGlyph({"other", std::string("not a glyph")}), glyph(Glyph::star())});
+  const auto report = platform::ElementReport::collect(platform::LayoutTree::make(room, {}, fonts()));
+  const RoomElementGlyphTrace trace = roomElementGlyphTrace(report);
+  EXPECT_EQ(trace.pending, (std::vector<Glyph>{Glyph::globe(), Glyph::star()}));
+  EXPECT_EQ(trace.claimed, (RoomElementGlyphs{{"bolt", Glyph::bolt()}}));
+  // A tagged element whose one published mark is not a glyph claims nothing.
+  const Collected c = collect(roomEl(box(4, 4).publishGlyph({"other", 7}), "x"));
+  EXPECT_EQ(c.glyphCalls, 0);
+}
+
 TEST(RoomTagging, RoomWithoutTagsNeverResolves) {
-  const Collected c = collect(column({box(10, 10), glyph("bolt")}));
+  const Collected c = collect(column({box(10, 10), glyph(Glyph::bolt())}));
   EXPECT_EQ(c.frameCalls, 0);
   EXPECT_TRUE(c.colorCalls.empty());
   EXPECT_EQ(c.glyphCalls, 0);
 }
 
 TEST(RoomTagging, OptionalCallbacksMayBeAbsent) {
-  const Collected c = collect(roomEl(glyph("bolt"), "x", Color::white(), Color::black()), false);
+  const Collected c = collect(roomEl(glyph(Glyph::bolt()), "x", Color::white(), Color::black()), false);
   EXPECT_EQ(c.frameCalls, 1);
 }
 
