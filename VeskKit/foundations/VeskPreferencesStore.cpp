@@ -1,0 +1,223 @@
+#include "VeskKit/foundations/VeskPreferencesStore.hpp"
+
+#include <algorithm>
+
+#include "VeskKit/foundations/ApplicationSupportPreferencesStorage.hpp"
+#include "platform/core/Background.hpp"
+#include "platform/core/MainQueue.hpp"
+#include "platform/core/Text.hpp"
+
+extern char** environ;
+
+namespace vesk {
+
+namespace {
+
+std::map<std::string, std::string> processEnvironment() {
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+  }
+  return environment;
+}
+
+}  // namespace
+
+VeskPreferencesStore::VeskPreferencesStore(std::shared_ptr<const VeskPreferencesStorage> storage,
+                                           VeskPreferences initial)
+    : VeskPreferencesStore(std::move(storage), std::move(initial), platform::MainQueue::shared()) {}
+
+VeskPreferencesStore::VeskPreferencesStore(std::shared_ptr<const VeskPreferencesStorage> storage,
+                                           VeskPreferences initial, platform::Executor& mainQueue)
+    : preferences_(std::move(initial)), storage_(std::move(storage)), mainQueue_(mainQueue) {}
+
+VeskPreferencesStore& VeskPreferencesStore::shared() {
+  static VeskPreferencesStore store(storageFor(processEnvironment()), VeskPreferences::defaults(),
+                                    platform::MainQueue::shared());
+  return store;
+}
+
+std::shared_ptr<const VeskPreferencesStorage> VeskPreferencesStore::storageFor(
+    const std::map<std::string, std::string>& environment) {
+  if (environment.contains("VESK_UIWALK")) return std::make_shared<NullPreferencesStorage>();
+  if (auto file = ApplicationSupportPreferencesStorage::inApplicationSupport()) {
+    return std::make_shared<ApplicationSupportPreferencesStorage>(std::move(*file));
+  }
+  return std::make_shared<NullPreferencesStorage>();
+}
+
+platform::Task<> VeskPreferencesStore::load() {
+  // Changes from here on are recorded, so that what the read brings back
+  // cannot undo them: the read may see the document from before their
+  // writes.
+  const auto replay = std::make_shared<LoadReplay>();
+  loadsInFlight_.push_back(replay);
+
+  if (const std::optional<platform::TaskHandle<>> pending = writeTask_) co_await *pending;
+
+  auto readStorage = [storage = storage_]() -> std::optional<VeskPreferences> {
+    try {
+      return storage->read();
+    } catch (...) {
+      return std::nullopt;  // a damaged document reads as none; it stays until the next write
+    }
+  };
+  std::optional<VeskPreferences> read = co_await platform::background(readStorage);
+
+  std::erase(loadsInFlight_, replay);
+  if (read) {
+    for (const Change& apply : replay->changes) apply(*read);
+    assign(*read);
+    // The writes of those changes started from the value before the load and
+    // may have replaced the document's other settings; put them back.
+    if (!replay->changes.empty()) startWrite(*read);
+  }
+  if (!isLoaded_) {
+    isLoaded_ = true;
+    observers_.notify(Member::isLoaded);
+  }
+}
+
+void VeskPreferencesStore::prime() {
+  if (isLoaded_ || writeTask_) return;
+  std::optional<VeskPreferences> read;
+  try {
+    read = storage_->read();
+  } catch (...) {
+    return;
+  }
+  if (read) assign(*read);
+}
+
+platform::Task<> VeskPreferencesStore::settle() {
+  if (const std::optional<platform::TaskHandle<>> pending = writeTask_) co_await *pending;
+}
+
+void VeskPreferencesStore::change(Change apply) {
+  VeskPreferences copy = preferences_;
+  apply(copy);
+  if (copy == preferences_) return;
+  for (const auto& load : loadsInFlight_) load->changes.push_back(apply);
+  assign(copy);
+  startWrite(std::move(copy));
+}
+
+void VeskPreferencesStore::assign(const VeskPreferences& value) {
+  observers_.update(preferences_, value, Member::preferences);
+}
+
+void VeskPreferencesStore::startWrite(VeskPreferences value) {
+  writeTask_ = platform::spawn(mainQueue_, writeAfter(writeTask_, storage_, std::move(value)));
+}
+
+platform::Task<> VeskPreferencesStore::writeAfter(std::optional<platform::TaskHandle<>> previous,
+                                                  std::shared_ptr<const VeskPreferencesStorage> storage,
+                                                  VeskPreferences value) {
+  if (previous) co_await *previous;
+  auto writeStorage = [&storage, &value] {
+    try {
+      storage->write(value);
+    } catch (...) {
+      // Dropped: the value stays published in memory and the next change
+      // writes again.
+    }
+  };
+  co_await platform::background(writeStorage);
+}
+
+void VeskPreferencesStore::setTheme(VeskThemeMode theme) {
+  change([theme](VeskPreferences& p) { p.theme = theme; });
+}
+
+void VeskPreferencesStore::setAccent(VeskAccent accent) {
+  change([accent](VeskPreferences& p) { p.accent = accent; });
+}
+
+void VeskPreferencesStore::setShowPing(bool on) {
+  change([on](VeskPreferences& p) { p.showPing = on; });
+}
+
+void VeskPreferencesStore::setKillSwitchEnabled(bool on) {
+  change([on](VeskPreferences& p) { p.killSwitchEnabled = on; });
+}
+
+void VeskPreferencesStore::setAutoConnectUntrustedWifi(bool on) {
+  change([on](VeskPreferences& p) { p.autoConnectUntrustedWifi = on; });
+}
+
+void VeskPreferencesStore::setAutoConnectMode(AutoConnectMode mode) {
+  change([mode](VeskPreferences& p) { p.autoConnectMode = mode; });
+}
+
+void VeskPreferencesStore::setOnDemandPause(std::optional<TrustedNetworkRules::Pause> pause) {
+  change([pause = std::move(pause)](VeskPreferences& p) { p.onDemandPause = pause; });
+}
+
+void VeskPreferencesStore::addTrustedSsid(const std::string& name) {
+  std::string trimmed = platform::text::trimmingWhitespaceAndNewlines(name);
+  if (trimmed.empty()) return;
+  change([trimmed = std::move(trimmed)](VeskPreferences& p) { p.trustedSsids.insert(trimmed); });
+}
+
+void VeskPreferencesStore::removeTrustedSsid(const std::string& name) {
+  change([name](VeskPreferences& p) { p.trustedSsids.erase(name); });
+}
+
+void VeskPreferencesStore::setDNSMode(VeskPreferences::DNSMode mode) {
+  change([mode](VeskPreferences& p) {
+    p.advanced.dnsMode = mode;
+    if (mode == VeskPreferences::DNSMode::vesk) p.advanced.customDNSIPv4.reset();
+  });
+}
+
+void VeskPreferencesStore::setCustomDNSIPv4(std::optional<std::string> address) {
+  if (address && address->empty()) address.reset();
+  change([address = std::move(address)](VeskPreferences& p) { p.advanced.customDNSIPv4 = address; });
+}
+
+void VeskPreferencesStore::setIPv6LeakProtection(bool on) {
+  change([on](VeskPreferences& p) { p.advanced.ipv6LeakProtection = on; });
+}
+
+void VeskPreferencesStore::setLANBypass(bool on) {
+  change([on](VeskPreferences& p) { p.advanced.lanBypass = on; });
+}
+
+void VeskPreferencesStore::resetAdvanced() {
+  change([](VeskPreferences& p) { p.advanced = VeskPreferences::Advanced::defaults(); });
+}
+
+void VeskPreferencesStore::setSiriShortcutsEnabled(bool on) {
+  change([on](VeskPreferences& p) { p.siriShortcutsEnabled = on; });
+}
+
+void VeskPreferencesStore::setHasSoftAskedNotifications(bool shown) {
+  change([shown](VeskPreferences& p) { p.hasSoftAskedNotifications = shown; });
+}
+
+void VeskPreferencesStore::setTunnelProtocolMemory(std::optional<TunnelProtocolMemory> memory) {
+  change([memory = std::move(memory)](VeskPreferences& p) { p.tunnelProtocolMemory = memory; });
+}
+
+void VeskPreferencesStore::setPinnedNodeID(std::optional<std::string> nodeID) {
+  change([nodeID = std::move(nodeID)](VeskPreferences& p) { p.pinnedNodeID = nodeID; });
+}
+
+void VeskPreferencesStore::resetToDefaults() {
+  for (const auto& load : loadsInFlight_) {
+    load->changes.push_back([](VeskPreferences& p) { p = VeskPreferences::defaults(); });
+  }
+  assign(VeskPreferences::defaults());
+  startWrite(VeskPreferences::defaults());
+}
+
+void VeskPreferencesStore::adoptAccent(VeskAccent accent) {
+  if (preferences_.accent == accent) return;
+  preferences_.accent = accent;
+  observers_.notify(Member::preferences);
+}
+
+}  // namespace vesk

@@ -1,0 +1,170 @@
+#include "platform/core/Clock.hpp"
+
+#include <cassert>
+
+#include "platform/core/MainQueue.hpp"
+
+namespace vesk::platform {
+
+void Clock::Sleeper::fire() {
+  int expected = pending;
+  if (!state_.compare_exchange_strong(expected, fired)) return;
+  if (cancellation_) cancellation_->removeHandler(cancellationHandler_);
+  detail::resumeOn(executor_, handle_);
+}
+
+bool Clock::SleepAwaiter::suspend(std::coroutine_handle<> awaiter,
+                                  std::shared_ptr<detail::CancellationState> cancellation) {
+  if (cancellation && cancellation->isCancelled()) {
+    cancelledEarly_ = true;
+    return false;
+  }
+  if (deadline_ <= clock_.now()) return false;
+
+  auto sleeper = std::make_shared<Sleeper>(deadline_, awaiter, Executor::current());
+  sleeper_ = sleeper;
+  if (cancellation) {
+    Clock* const clock = &clock_;
+    const std::weak_ptr<Sleeper> weak = sleeper;
+    const std::uint64_t handler = cancellation->addHandler([clock, weak] {
+      const auto sleeper = weak.lock();
+      if (!sleeper) return;
+      int expected = Sleeper::pending;
+      if (!sleeper->state_.compare_exchange_strong(expected, Sleeper::cancelled)) return;
+      clock->unschedule(*sleeper);
+      detail::resumeOn(sleeper->executor_, sleeper->handle_);
+    });
+    if (handler == 0) {
+      sleeper_.reset();
+      cancelledEarly_ = true;
+      return false;
+    }
+    sleeper->cancellation_ = std::move(cancellation);
+    sleeper->cancellationHandler_ = handler;
+  }
+  // From here the sleep may be resumed on another thread at any moment, so
+  // this awaiter is not touched again.
+  Clock& clock = clock_;
+  clock.schedule(std::move(sleeper));
+  return true;
+}
+
+namespace {
+
+using SleeperMap = std::map<std::pair<Clock::Instant, std::uint64_t>, std::shared_ptr<Clock::Sleeper>>;
+
+void eraseSleeper(SleeperMap& sleepers, const Clock::Sleeper& sleeper) {
+  for (auto it = sleepers.lower_bound({sleeper.deadline(), 0});
+       it != sleepers.end() && it->first.first == sleeper.deadline(); ++it) {
+    if (it->second.get() == &sleeper) {
+      sleepers.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+MonotonicClock::MonotonicClock() : timer_([this] { runTimer(); }) {}
+
+MonotonicClock::~MonotonicClock() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  timer_.join();
+}
+
+Clock::Instant MonotonicClock::now() const {
+  return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
+}
+
+void MonotonicClock::schedule(std::shared_ptr<Sleeper> sleeper) {
+  std::lock_guard lock(mutex_);
+  if (isSettled(*sleeper)) return;
+  const Instant deadline = sleeper->deadline();
+  sleepers_.emplace(std::make_pair(deadline, nextSequence_++), std::move(sleeper));
+  wake_.notify_all();
+}
+
+void MonotonicClock::unschedule(const Sleeper& sleeper) {
+  std::lock_guard lock(mutex_);
+  eraseSleeper(sleepers_, sleeper);
+}
+
+void MonotonicClock::runTimer() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (sleepers_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    const auto first = sleepers_.begin();
+    if (first->first.first > now()) {
+      wake_.wait_until(lock, first->first.first);
+      continue;
+    }
+    const std::shared_ptr<Sleeper> due = first->second;
+    sleepers_.erase(first);
+    lock.unlock();
+    due->fire();
+    lock.lock();
+  }
+}
+
+MonotonicClock& MonotonicClock::shared() {
+  static MonotonicClock clock;
+  return clock;
+}
+
+ManualClock::ManualClock(MainQueue* queue, Instant start) : queue_(queue), now_(start) {}
+
+Clock::Instant ManualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+void ManualClock::advance(Duration duration) {
+  assert(duration >= Duration::zero());
+  Instant target;
+  {
+    std::lock_guard lock(mutex_);
+    target = now_ + duration;
+  }
+  for (;;) {
+    std::shared_ptr<Sleeper> due;
+    {
+      std::lock_guard lock(mutex_);
+      const auto first = sleepers_.begin();
+      if (first == sleepers_.end() || first->first.first > target) {
+        now_ = target;
+        return;
+      }
+      if (first->first.first > now_) now_ = first->first.first;
+      due = first->second;
+      sleepers_.erase(first);
+    }
+    due->fire();
+    if (queue_) queue_->runUntilIdle();
+  }
+}
+
+std::size_t ManualClock::sleeperCount() const {
+  std::lock_guard lock(mutex_);
+  return sleepers_.size();
+}
+
+void ManualClock::schedule(std::shared_ptr<Sleeper> sleeper) {
+  std::lock_guard lock(mutex_);
+  if (isSettled(*sleeper)) return;
+  const Instant deadline = sleeper->deadline();
+  sleepers_.emplace(std::make_pair(deadline, nextSequence_++), std::move(sleeper));
+}
+
+void ManualClock::unschedule(const Sleeper& sleeper) {
+  std::lock_guard lock(mutex_);
+  eraseSleeper(sleepers_, sleeper);
+}
+
+}  // namespace vesk::platform

@@ -1,0 +1,359 @@
+#pragma once
+
+// Coroutine tasks.
+//
+// Task<T> is a lazy coroutine: nothing runs until it is awaited or spawned.
+// Awaiting a Task runs it on the awaiting coroutine's thread and resumes the
+// awaiter, by symmetric transfer, when it finishes; its result or exception
+// reaches the awaiter. An awaited Task shares the cancellation of the
+// coroutine that awaits it.
+//
+// spawn(executor, task) starts a Task on an executor without waiting and
+// gives a TaskHandle: any number of coroutines may await the handle (each
+// resumes on its own executor with a copy of the result), and cancel() asks
+// the task to stop. Cancellation is cooperative: sleeps throw
+// CancellationError, and checkCancellation() throws it where the task asks.
+//
+// Coroutines are plain functions or members taking their inputs by value;
+// lambdas that capture must never be coroutines (their captures die with the
+// lambda object, before the coroutine ends). Never make a lambda with
+// captures, or an aggregate holding owned memory, inside a co_await
+// expression: g++ 12 destroys such a temporary twice. Name it first.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Executor.hpp"
+
+namespace vesk::platform {
+
+// What a cancelled operation throws.
+class CancellationError : public std::exception {
+ public:
+  const char* what() const noexcept override { return "CancellationError()"; }
+};
+
+namespace detail {
+
+// The cancellation flag of one spawned task, shared by every Task it awaits.
+class CancellationState {
+ public:
+  bool isCancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+  }
+
+  // Sets the flag and calls each registered handler once, outside the lock.
+  void cancel() {
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> handlers;
+    {
+      std::lock_guard lock(mutex_);
+      if (cancelled_) return;
+      cancelled_ = true;
+      handlers.swap(handlers_);
+    }
+    for (auto& entry : handlers) entry.second();
+  }
+
+  // Registers a handler for a later cancel(). Gives 0 and registers nothing
+  // when the flag is already set.
+  std::uint64_t addHandler(std::function<void()> onCancel) {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) return 0;
+    const std::uint64_t id = ++nextID_;
+    handlers_.emplace_back(id, std::move(onCancel));
+    return id;
+  }
+
+  void removeHandler(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+  std::uint64_t nextID_ = 0;
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> handlers_;
+};
+
+struct PromiseBase {
+  std::shared_ptr<CancellationState> cancellation;
+};
+
+// The cancellation of the coroutine behind `handle`; null for coroutines that
+// are not tasks of this layer.
+template <class Promise>
+std::shared_ptr<CancellationState> cancellationOf(std::coroutine_handle<Promise> handle) {
+  if constexpr (std::is_base_of_v<PromiseBase, Promise>) {
+    return handle.promise().cancellation;
+  } else {
+    return nullptr;
+  }
+}
+
+// Resumes `handle` on `executor`, or right here when there is none.
+inline void resumeOn(Executor* executor, std::coroutine_handle<> handle) {
+  if (executor) {
+    executor->post([handle] { handle.resume(); });
+  } else {
+    handle.resume();
+  }
+}
+
+template <class T>
+struct TaskResult {
+  std::optional<T> value;
+  std::exception_ptr error;
+
+  template <class U>
+  void return_value(U&& v) {
+    value.emplace(std::forward<U>(v));
+  }
+  T take() {
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
+  }
+};
+
+template <>
+struct TaskResult<void> {
+  std::exception_ptr error;
+
+  void return_void() noexcept {}
+  void take() {
+    if (error) std::rethrow_exception(error);
+  }
+};
+
+}  // namespace detail
+
+template <class T = void>
+class [[nodiscard]] Task {
+ public:
+  struct promise_type : detail::PromiseBase, detail::TaskResult<T> {
+    std::coroutine_handle<> continuation;
+
+    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    auto final_suspend() noexcept {
+      struct Final {
+        bool await_ready() const noexcept { return false; }
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> self) noexcept {
+          if (auto next = self.promise().continuation) return next;
+          return std::noop_coroutine();
+        }
+        void await_resume() const noexcept {}
+      };
+      return Final{};
+    }
+    void unhandled_exception() noexcept { this->error = std::current_exception(); }
+  };
+
+  Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Task& operator=(Task&& other) noexcept {
+    if (this != &other) {
+      if (handle_) handle_.destroy();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  ~Task() {
+    if (handle_) handle_.destroy();
+  }
+
+  class Awaiter {
+   public:
+    explicit Awaiter(std::coroutine_handle<promise_type> task) : task_(task) {}
+    bool await_ready() const noexcept { return false; }
+    template <class Promise>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> awaiter) noexcept {
+      task_.promise().continuation = awaiter;
+      task_.promise().cancellation = detail::cancellationOf(awaiter);
+      return task_;
+    }
+    T await_resume() { return task_.promise().take(); }
+
+   private:
+    std::coroutine_handle<promise_type> task_;
+  };
+
+  // Runs the task to its end, then gives its result or rethrows its error.
+  Awaiter operator co_await() && noexcept { return Awaiter(handle_); }
+
+ private:
+  explicit Task(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
+
+  std::coroutine_handle<promise_type> handle_;
+};
+
+namespace detail {
+
+// What a spawned task leaves for those who join it.
+template <class T>
+class JoinState {
+ public:
+  using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+  std::shared_ptr<CancellationState> cancellation = std::make_shared<CancellationState>();
+
+  void complete(std::optional<Stored> value, std::exception_ptr error) {
+    std::vector<std::pair<std::coroutine_handle<>, Executor*>> waiters;
+    {
+      std::lock_guard lock(mutex_);
+      value_ = std::move(value);
+      error_ = error;
+      done_ = true;
+      waiters.swap(waiters_);
+    }
+    for (const auto& [handle, executor] : waiters) resumeOn(executor, handle);
+  }
+
+  bool isDone() const {
+    std::lock_guard lock(mutex_);
+    return done_;
+  }
+
+  // False when the task has already finished (the caller goes on at once).
+  bool addWaiter(std::coroutine_handle<> handle, Executor* executor) {
+    std::lock_guard lock(mutex_);
+    if (done_) return false;
+    waiters_.emplace_back(handle, executor);
+    return true;
+  }
+
+  T result() const {
+    std::lock_guard lock(mutex_);
+    if (error_) std::rethrow_exception(error_);
+    if constexpr (!std::is_void_v<T>) return *value_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool done_ = false;
+  std::optional<Stored> value_;
+  std::exception_ptr error_;
+  std::vector<std::pair<std::coroutine_handle<>, Executor*>> waiters_;
+};
+
+// The coroutine that runs a spawned task; its frame frees itself at the end.
+struct Detached {
+  struct promise_type : PromiseBase {
+    Detached get_return_object() { return Detached{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { std::terminate(); }
+  };
+  std::coroutine_handle<promise_type> handle;
+};
+
+template <class T>
+Detached runDetached(Task<T> task, std::shared_ptr<JoinState<T>> state) {
+  std::optional<typename JoinState<T>::Stored> value;
+  std::exception_ptr error;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+      value.emplace();
+    } else {
+      value.emplace(co_await std::move(task));
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  state->complete(std::move(value), error);
+}
+
+}  // namespace detail
+
+// A started task. Copies name the same task; equal handles are the same task.
+template <class T = void>
+class TaskHandle {
+ public:
+  bool isDone() const { return state_->isDone(); }
+
+  // Asks the task to stop; it sees the request at its next sleep or
+  // checkCancellation(). Safe from any thread.
+  void cancel() const { state_->cancellation->cancel(); }
+
+  // Waits for the task and gives a copy of its result, or rethrows its error.
+  // The awaiter resumes on the executor it was running on.
+  auto operator co_await() const noexcept {
+    struct Awaiter {
+      std::shared_ptr<detail::JoinState<T>> state;
+      bool await_ready() const { return state->isDone(); }
+      bool await_suspend(std::coroutine_handle<> awaiter) {
+        return state->addWaiter(awaiter, Executor::current());
+      }
+      T await_resume() const { return state->result(); }
+    };
+    return Awaiter{state_};
+  }
+
+  friend bool operator==(const TaskHandle&, const TaskHandle&) = default;
+
+ private:
+  template <class U>
+  friend TaskHandle<U> spawn(Executor& executor, Task<U> task);
+
+  explicit TaskHandle(std::shared_ptr<detail::JoinState<T>> state) : state_(std::move(state)) {}
+
+  std::shared_ptr<detail::JoinState<T>> state_;
+};
+
+// Starts `task` on `executor` (its first step runs as a posted job, never
+// inline) and gives its handle. The task runs to its end whether or not the
+// handle is kept. It has a cancellation of its own; it does not inherit the
+// spawner's.
+template <class T>
+TaskHandle<T> spawn(Executor& executor, Task<T> task) {
+  auto state = std::make_shared<detail::JoinState<T>>();
+  const detail::Detached runner = detail::runDetached<T>(std::move(task), state);
+  runner.handle.promise().cancellation = state->cancellation;
+  executor.post([handle = runner.handle] { handle.resume(); });
+  return TaskHandle<T>(std::move(state));
+}
+
+namespace detail {
+
+template <bool Throws>
+struct CancellationCheck {
+  bool cancelled = false;
+  bool await_ready() const noexcept { return false; }
+  template <class Promise>
+  bool await_suspend(std::coroutine_handle<Promise> awaiter) noexcept {
+    const auto state = cancellationOf(awaiter);
+    cancelled = state && state->isCancelled();
+    return false;
+  }
+  auto await_resume() const {
+    if constexpr (Throws) {
+      if (cancelled) throw CancellationError();
+    } else {
+      return cancelled;
+    }
+  }
+};
+
+}  // namespace detail
+
+// `co_await checkCancellation();` throws CancellationError when the running
+// task has been cancelled.
+inline detail::CancellationCheck<true> checkCancellation() { return {}; }
+
+// `co_await isCancelled()` tells whether the running task has been cancelled.
+inline detail::CancellationCheck<false> isCancelled() { return {}; }
+
+}  // namespace vesk::platform

@@ -1,0 +1,492 @@
+#include "VeskKit/foundations/VeskPreferencesStore.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "VeskKit/foundations/ApplicationSupportPreferencesStorage.hpp"
+#include "platform/core/AtomicFile.hpp"
+#include "platform/core/MainQueue.hpp"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MainQueue;
+using platform::Task;
+using Pause = TrustedNetworkRules::Pause;
+
+// A storage holding the document as text, as a file would, and recording
+// every write. Reads and writes may come from any thread.
+class MemoryStorage : public VeskPreferencesStorage {
+ public:
+  struct State {
+    std::mutex mutex;
+    std::optional<std::string> document;
+    std::vector<VeskPreferences> writes;
+    int reads = 0;
+    int writesInFlight = 0;
+    int mostWritesInFlight = 0;
+    // Runs inside read(), after the document has been taken.
+    std::function<void()> onRead;
+  };
+
+  explicit MemoryStorage(std::optional<std::string> document = std::nullopt) : state(std::make_shared<State>()) {
+    state->document = std::move(document);
+  }
+
+  std::optional<VeskPreferences> read() const override {
+    std::optional<std::string> document;
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(state->mutex);
+      ++state->reads;
+      document = state->document;
+      hook = std::exchange(state->onRead, nullptr);
+    }
+    if (hook) hook();
+    if (!document) return std::nullopt;
+    return platform::json::decode<VeskPreferences>(*document);
+  }
+
+  void write(const VeskPreferences& preferences) const override {
+    {
+      std::lock_guard lock(state->mutex);
+      state->mostWritesInFlight = std::max(state->mostWritesInFlight, ++state->writesInFlight);
+    }
+    const std::string document = platform::json::encode(preferences);
+    std::lock_guard lock(state->mutex);
+    state->document = document;
+    state->writes.push_back(preferences);
+    --state->writesInFlight;
+  }
+
+  std::vector<VeskPreferences> writes() const {
+    std::lock_guard lock(state->mutex);
+    return state->writes;
+  }
+  std::optional<VeskPreferences> stored() const {
+    std::lock_guard lock(state->mutex);
+    if (!state->document) return std::nullopt;
+    return platform::json::decode<VeskPreferences>(*state->document);
+  }
+
+  std::shared_ptr<State> state;
+};
+
+VeskPreferences with(const std::function<void(VeskPreferences&)>& change) {
+  VeskPreferences p = VeskPreferences::defaults();
+  change(p);
+  return p;
+}
+
+class PreferencesStoreTest : public testing::Test {
+ protected:
+  VeskPreferencesStore& makeStore(std::optional<std::string> document = std::nullopt,
+                                  VeskPreferences initial = VeskPreferences::defaults()) {
+    storage = std::make_shared<MemoryStorage>(std::move(document));
+    store = std::make_unique<VeskPreferencesStore>(storage, std::move(initial), queue);
+    publishedCount = 0;
+    published = store->observe(VeskPreferencesStore::Member::preferences, [this] { ++publishedCount; });
+    loadedCount = 0;
+    loaded = store->observe(VeskPreferencesStore::Member::isLoaded, [this] { ++loadedCount; });
+    return *store;
+  }
+
+  // Runs the task on the main queue to its end, with everything it started.
+  void run(Task<> task) {
+    const auto handle = platform::spawn(queue, std::move(task));
+    queue.runUntilIdle();
+    ASSERT_TRUE(handle.isDone());
+  }
+
+  MainQueue queue;
+  std::shared_ptr<MemoryStorage> storage;
+  std::unique_ptr<VeskPreferencesStore> store;
+  int publishedCount = 0;
+  int loadedCount = 0;
+  platform::Observation published;
+  platform::Observation loaded;
+};
+
+TEST_F(PreferencesStoreTest, EachRealChangeIsPublishedAndWrittenInOrder) {
+  auto& s = makeStore();
+  s.setTheme(VeskThemeMode::dark);
+  s.setTheme(VeskThemeMode::sand);
+  s.setShowPing(false);  // already false: nothing published, nothing written
+  EXPECT_EQ(publishedCount, 2);
+  EXPECT_EQ(s.preferences().theme, VeskThemeMode::sand);
+  EXPECT_TRUE(storage->writes().empty()) << "writes happen in the background, after the change returns";
+
+  run(s.settle());
+  const auto writes = storage->writes();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].theme, VeskThemeMode::dark);
+  EXPECT_EQ(writes[1].theme, VeskThemeMode::sand);
+  EXPECT_EQ(storage->stored()->theme, VeskThemeMode::sand);
+}
+
+TEST_F(PreferencesStoreTest, ManyQuickChangesReachTheStorageOneAtATimeInOrder) {
+  auto& s = makeStore();
+  for (int i = 0; i < 60; ++i) s.setPinnedNodeID("node-" + std::to_string(i));
+  run(s.settle());
+  const auto writes = storage->writes();
+  ASSERT_EQ(writes.size(), 60u);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(writes[i].pinnedNodeID, "node-" + std::to_string(i));
+  EXPECT_EQ(storage->state->mostWritesInFlight, 1);
+  EXPECT_EQ(storage->stored()->pinnedNodeID, "node-59");
+}
+
+TEST_F(PreferencesStoreTest, ChangeOperations) {
+  using DNSMode = VeskPreferences::DNSMode;
+  struct Case {
+    const char* name;
+    std::function<void(VeskPreferences&)> start;
+    std::function<void(VeskPreferencesStore&)> operation;
+    std::function<void(VeskPreferences&)> expected;  // null: nothing changes
+  };
+  const auto none = [](VeskPreferences&) {};
+  const auto home = [](VeskPreferences& p) { p.trustedSsids = {"Home"}; };
+  const auto customAddress = [](VeskPreferences& p) {
+    p.advanced.dnsMode = DNSMode::custom;
+    p.advanced.customDNSIPv4 = "1.1.1.1";
+  };
+  const std::vector<Case> cases = {
+      {"add trims", none, [](auto& s) { s.addTrustedSsid("  Home \n"); }, home},
+      {"add blank", none, [](auto& s) { s.addTrustedSsid(" \t\n"); }, nullptr},
+      {"add present", home, [](auto& s) { s.addTrustedSsid("Home "); }, nullptr},
+      {"remove untrimmed", home, [](auto& s) { s.removeTrustedSsid(" Home"); }, nullptr},
+      {"remove exact", home, [](auto& s) { s.removeTrustedSsid("Home"); }, [](auto& p) { p.trustedSsids.clear(); }},
+      {"dns vesk clears the address", customAddress, [](auto& s) { s.setDNSMode(DNSMode::vesk); },
+       [](auto& p) { p.advanced = VeskPreferences::Advanced::defaults(); }},
+      {"dns custom keeps the address", [](auto& p) { p.advanced.customDNSIPv4 = "8.8.8.8"; },
+       [](auto& s) { s.setDNSMode(DNSMode::custom); },
+       [](auto& p) {
+         p.advanced.dnsMode = DNSMode::custom;
+         p.advanced.customDNSIPv4 = "8.8.8.8";
+       }},
+      {"empty address is none", customAddress, [](auto& s) { s.setCustomDNSIPv4(""); },
+       [](auto& p) { p.advanced.dnsMode = DNSMode::custom; }},
+      {"address kept as typed", none, [](auto& s) { s.setCustomDNSIPv4(" 1.1.1.1"); },
+       [](auto& p) { p.advanced.customDNSIPv4 = " 1.1.1.1"; }},
+      {"reset advanced", customAddress, [](auto& s) { s.resetAdvanced(); },
+       [](auto& p) { p.advanced = VeskPreferences::Advanced::defaults(); }},
+      {"empty pinned node stays empty", none, [](auto& s) { s.setPinnedNodeID(""); },
+       [](auto& p) { p.pinnedNodeID = ""; }},
+      {"pause cleared", [](auto& p) { p.onDemandPause = Pause::ssid("Home"); },
+       [](auto& s) { s.setOnDemandPause(std::nullopt); }, none},
+      {"switches", none,
+       [](auto& s) {
+         s.setKillSwitchEnabled(true);
+         s.setIPv6LeakProtection(false);
+         s.setLANBypass(true);
+         s.setSiriShortcutsEnabled(true);
+         s.setHasSoftAskedNotifications(true);
+         s.setAutoConnectUntrustedWifi(true);
+         s.setAutoConnectMode(AutoConnectMode::anyWifi);
+         s.setAccent(VeskAccent::green);
+         s.setTunnelProtocolMemory(TunnelProtocolMemory{"wg", "wifi", 3});
+       },
+       [](auto& p) {
+         p.killSwitchEnabled = true;
+         p.advanced.ipv6LeakProtection = false;
+         p.advanced.lanBypass = true;
+         p.siriShortcutsEnabled = true;
+         p.hasSoftAskedNotifications = true;
+         p.autoConnectUntrustedWifi = true;
+         p.autoConnectMode = AutoConnectMode::anyWifi;
+         p.accent = VeskAccent::green;
+         p.tunnelProtocolMemory = TunnelProtocolMemory{"wg", "wifi", 3};
+       }},
+  };
+  for (const Case& c : cases) {
+    const VeskPreferences start = with(c.start);
+    auto& s = makeStore(std::nullopt, start);
+    c.operation(s);
+    run(s.settle());
+    const auto writes = storage->writes();
+    if (!c.expected) {
+      EXPECT_EQ(s.preferences(), start) << c.name;
+      EXPECT_EQ(publishedCount, 0) << c.name;
+      EXPECT_TRUE(writes.empty()) << c.name;
+    } else {
+      EXPECT_EQ(s.preferences(), with(c.expected)) << c.name;
+      ASSERT_FALSE(writes.empty()) << c.name;
+      EXPECT_EQ(writes.back(), with(c.expected)) << c.name;
+    }
+  }
+}
+
+TEST_F(PreferencesStoreTest, ResetToDefaultsWritesEvenWhenNothingChanged) {
+  auto& s = makeStore();
+  s.resetToDefaults();
+  run(s.settle());
+  EXPECT_EQ(publishedCount, 0);
+  EXPECT_EQ(storage->writes(), std::vector<VeskPreferences>{VeskPreferences::defaults()});
+
+  s.setShowPing(true);
+  s.resetToDefaults();
+  run(s.settle());
+  EXPECT_EQ(publishedCount, 2);
+  EXPECT_EQ(storage->writes().size(), 3u);
+  EXPECT_EQ(storage->stored(), VeskPreferences::defaults());
+}
+
+TEST_F(PreferencesStoreTest, AnAdoptedAccentIsWrittenOnlyWithTheNextChange) {
+  auto& s = makeStore();
+  s.adoptAccent(VeskAccent::pink);
+  s.adoptAccent(VeskAccent::pink);
+  EXPECT_EQ(publishedCount, 1);
+  EXPECT_EQ(s.preferences().accent, VeskAccent::pink);
+  queue.runUntilIdle();
+  EXPECT_TRUE(storage->writes().empty());
+
+  s.setShowPing(true);
+  run(s.settle());
+  ASSERT_EQ(storage->writes().size(), 1u);
+  EXPECT_EQ(storage->stored()->accent, VeskAccent::pink);
+}
+
+TEST_F(PreferencesStoreTest, LoadTakesWhatIsStoredAndSetsLoaded) {
+  auto& s = makeStore();
+  run(s.load());
+  EXPECT_TRUE(s.isLoaded());
+  EXPECT_EQ(s.preferences(), VeskPreferences::defaults());
+  EXPECT_EQ(publishedCount, 0);
+  EXPECT_EQ(loadedCount, 1);
+
+  storage->state->document = R"({"accent":"pink"})";
+  run(s.load());
+  EXPECT_EQ(s.preferences(), with([](auto& p) { p.accent = VeskAccent::pink; }));
+  EXPECT_EQ(publishedCount, 1);
+  EXPECT_EQ(loadedCount, 1) << "isLoaded changes only once";
+
+  storage->state->document = "{not json";
+  run(s.load());
+  EXPECT_EQ(s.preferences().accent, VeskAccent::pink) << "an unreadable document leaves the value as it is";
+  EXPECT_TRUE(storage->writes().empty());
+}
+
+TEST_F(PreferencesStoreTest, ALoadStartedWhileAWriteIsPendingReadsWhatItWrote) {
+  auto& s = makeStore(R"({"showPing":true})");
+  s.setTheme(VeskThemeMode::dark);
+  run(s.load());
+  EXPECT_EQ(s.preferences(), with([](auto& p) { p.theme = VeskThemeMode::dark; }));
+  EXPECT_EQ(storage->writes().size(), 1u);
+}
+
+// The read of a load sees the document from before the change; applying it
+// as read would undo the change in memory, and the next write would lose it
+// on disk too.
+TEST_F(PreferencesStoreTest, AChangeMadeWhileALoadIsReadingIsKeptWithTheDocumentsSettings) {
+  const VeskPreferences merged = with([](auto& p) {
+    p.accent = VeskAccent::pink;
+    p.showPing = true;
+    p.theme = VeskThemeMode::dark;
+  });
+  auto& s = makeStore(R"({"accent":"pink","showPing":true})");
+  storage->state->onRead = [this] { platform::runSynchronously(queue, [this] { store->setTheme(VeskThemeMode::dark); }); };
+  run(s.load());
+  run(s.settle());
+
+  EXPECT_EQ(s.preferences(), merged);
+  EXPECT_TRUE(s.isLoaded());
+  EXPECT_EQ(storage->stored(), merged);
+  ASSERT_EQ(storage->writes().size(), 2u);
+  EXPECT_EQ(storage->writes()[0], with([](auto& p) { p.theme = VeskThemeMode::dark; }))
+      << "the change's own write, made before the document was known";
+
+  s.setKillSwitchEnabled(true);
+  run(s.settle());
+  EXPECT_EQ(storage->stored()->theme, VeskThemeMode::dark);
+  EXPECT_EQ(storage->stored()->accent, VeskAccent::pink);
+}
+
+TEST_F(PreferencesStoreTest, AResetDuringALoadStillWins) {
+  auto& s = makeStore(R"({"accent":"pink"})", with([](auto& p) { p.showPing = true; }));
+  storage->state->onRead = [this] { platform::runSynchronously(queue, [this] { store->resetToDefaults(); }); };
+  run(s.load());
+  run(s.settle());
+  EXPECT_EQ(s.preferences(), VeskPreferences::defaults());
+  EXPECT_EQ(storage->stored(), VeskPreferences::defaults());
+}
+
+TEST_F(PreferencesStoreTest, AChangeDuringALoadThatFindsNothingIsWrittenOnce) {
+  auto& s = makeStore();
+  storage->state->onRead = [this] { platform::runSynchronously(queue, [this] { store->setShowPing(true); }); };
+  run(s.load());
+  run(s.settle());
+  EXPECT_TRUE(s.preferences().showPing);
+  EXPECT_EQ(storage->writes().size(), 1u);
+}
+
+TEST_F(PreferencesStoreTest, PrimeReadsOnlyBeforeAnyLoadOrWrite) {
+  auto& s = makeStore(R"({"theme":"light"})");
+  s.prime();
+  EXPECT_EQ(s.preferences().theme, VeskThemeMode::light);
+  EXPECT_FALSE(s.isLoaded());
+
+  storage->state->document = R"({"theme":"dark"})";
+  s.setShowPing(true);
+  run(s.settle());
+  const int readsBefore = storage->state->reads;
+  s.prime();
+  EXPECT_EQ(storage->state->reads, readsBefore) << "a write was started once: prime reads nothing";
+
+  auto& fresh = makeStore("[]");
+  fresh.prime();
+  EXPECT_EQ(fresh.preferences(), VeskPreferences::defaults());
+  run(fresh.load());
+  const int readsAfterLoad = storage->state->reads;
+  fresh.prime();
+  EXPECT_EQ(storage->state->reads, readsAfterLoad);
+}
+
+class PreferencesFileTest : public PreferencesStoreTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "vesk-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    file = root / "app.vesk" / "preferences.v1.json";
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  VeskPreferencesStore& makeFileStore() {
+    fileStore = std::make_unique<VeskPreferencesStore>(
+        std::make_shared<ApplicationSupportPreferencesStorage>(file), VeskPreferences::defaults(), queue);
+    return *fileStore;
+  }
+
+  void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::string readText(const fs::path& path) { return platform::readFile(path).value_or("<missing>"); }
+
+  fs::path root;
+  fs::path file;
+  std::unique_ptr<VeskPreferencesStore> fileStore;
+};
+
+TEST_F(PreferencesFileTest, AWriteMakesTheFolderAndTheCompactDocument) {
+  auto& s = makeFileStore();
+  s.setTheme(VeskThemeMode::dark);
+  s.setTheme(VeskThemeMode::sand);
+  run(s.settle());
+  EXPECT_EQ(readText(file), platform::json::encode(with([](auto& p) { p.theme = VeskThemeMode::sand; })));
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+      << "no temporary file is left behind";
+}
+
+TEST_F(PreferencesFileTest, ADamagedDocumentIsReadLenientlyAndStaysUntilTheNextWrite) {
+  struct Case {
+    const char* text;
+    VeskPreferences expected;
+  };
+  const Case cases[] = {
+      {R"({"theme":"dark","accent":7,"trustedSsids":["Home",1],"advanced":{"lanBypass":"yes"}})",
+       with([](auto& p) { p.theme = VeskThemeMode::dark; })},
+      {"{\"theme\":\"dark\",", VeskPreferences::defaults()},
+      {"[1,2]", VeskPreferences::defaults()},
+      {"", VeskPreferences::defaults()},
+  };
+  for (const Case& c : cases) {
+    writeText(file, c.text);
+    auto& s = makeFileStore();
+    run(s.load());
+    EXPECT_TRUE(s.isLoaded()) << c.text;
+    EXPECT_EQ(s.preferences(), c.expected) << c.text;
+    EXPECT_EQ(readText(file), c.text) << "reading never rewrites the file";
+
+    s.setShowPing(true);
+    run(s.settle());
+    VeskPreferences written = c.expected;
+    written.showPing = true;
+    EXPECT_EQ(readText(file), platform::json::encode(written)) << c.text;
+  }
+}
+
+TEST_F(PreferencesFileTest, ReadGivesNothingForAMissingFileOrAFolderInItsPlace) {
+  const ApplicationSupportPreferencesStorage storage(file);
+  EXPECT_EQ(storage.read(), std::nullopt);
+  fs::create_directories(file);
+  EXPECT_EQ(storage.read(), std::nullopt);
+}
+
+TEST_F(PreferencesFileTest, AFailedWriteKeepsTheValueInMemoryAndRaisesNothing) {
+  writeText(root / "app.vesk", "a file where the folder should be");
+  auto& s = makeFileStore();
+  s.setAccent(VeskAccent::amber);
+  run(s.settle());
+  EXPECT_EQ(s.preferences().accent, VeskAccent::amber);
+  EXPECT_THROW(ApplicationSupportPreferencesStorage(file).write(VeskPreferences{}), fs::filesystem_error);
+
+  fs::remove(root / "app.vesk");
+  s.setShowPing(true);
+  run(s.settle());
+  EXPECT_EQ(ApplicationSupportPreferencesStorage(file).read(),
+            with([](auto& p) {
+              p.accent = VeskAccent::amber;
+              p.showPing = true;
+            }))
+      << "a later change writes again";
+}
+
+class ScopedDataHome {
+ public:
+  explicit ScopedDataHome(const fs::path& path) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+  }
+  ~ScopedDataHome() {
+    if (saved_) {
+      setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(PreferencesFileTest, StorageChoiceFollowsTheEnvironment) {
+  const fs::path dataHome = root / "data";
+  const ScopedDataHome scope(dataHome);
+
+  for (const char* value : {"", "1"}) {
+    const auto walk = VeskPreferencesStore::storageFor({{"VESK_UIWALK", value}});
+    EXPECT_NE(dynamic_cast<const NullPreferencesStorage*>(walk.get()), nullptr);
+    EXPECT_FALSE(fs::exists(dataHome)) << "memory-only mode touches no file";
+  }
+
+  const auto chosen = VeskPreferencesStore::storageFor({{"HOME", "/nowhere"}});
+  const auto* fileStorage = dynamic_cast<const ApplicationSupportPreferencesStorage*>(chosen.get());
+  ASSERT_NE(fileStorage, nullptr);
+  EXPECT_EQ(fileStorage->fileURL(), dataHome / "app.vesk" / "preferences.v1.json");
+  EXPECT_TRUE(fs::is_directory(dataHome)) << "Application Support is made when missing";
+  EXPECT_FALSE(fs::exists(dataHome / "app.vesk"));
+
+  writeText(root / "plain", "x");
+  const ScopedDataHome blocked(root / "plain" / "data");
+  const auto fallback = VeskPreferencesStore::storageFor({});
+  EXPECT_NE(dynamic_cast<const NullPreferencesStorage*>(fallback.get()), nullptr);
+}
+
+TEST_F(PreferencesStoreTest, AMemoryOnlyStoreLoadsDefaultsAndKeepsChangesInMemory) {
+  VeskPreferencesStore s(std::make_shared<NullPreferencesStorage>(), VeskPreferences::defaults(), queue);
+  run(s.load());
+  EXPECT_TRUE(s.isLoaded());
+  EXPECT_EQ(s.preferences(), VeskPreferences::defaults());
+  s.setAccent(VeskAccent::indigo);
+  run(s.settle());
+  run(s.load());
+  EXPECT_EQ(s.preferences().accent, VeskAccent::indigo);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,339 @@
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Background.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/MainQueue.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+Task<int> immediate(int value) { co_return value; }
+
+Task<int> failing() {
+  throw std::runtime_error("boom");
+  co_return 0;
+}
+
+Task<long> sumOfImmediates(int count) {
+  long sum = 0;
+  for (int i = 0; i < count; ++i) sum += co_await immediate(i);
+  co_return sum;
+}
+
+Task<std::string> describeFailure() {
+  try {
+    co_await failing();
+  } catch (const std::runtime_error& e) {
+    co_return e.what();
+  }
+  co_return "no error";
+}
+
+Task<> collect(TaskHandle<long> sum, TaskHandle<std::string> failure, long* total, std::string* text) {
+  *total = co_await sum;
+  *text = co_await failure;
+}
+
+TEST(Task, ResultsAndErrorsReachTheAwaiter) {
+  MainQueue queue;
+  const auto sum = spawn(queue, sumOfImmediates(4));
+  const auto failure = spawn(queue, describeFailure());
+  EXPECT_FALSE(sum.isDone()) << "a spawned task starts only when its executor runs";
+  long total = 0;
+  std::string text;
+  spawn(queue, collect(sum, failure, &total, &text));
+  queue.runUntilIdle();
+  EXPECT_TRUE(sum.isDone());
+  EXPECT_EQ(total, 6);
+  EXPECT_EQ(text, "boom");
+}
+
+TEST(Task, ManySynchronousAwaitsDoNotGrowTheStack) {
+  MainQueue queue;
+  const auto sum = spawn(queue, sumOfImmediates(1'000'000));
+  queue.runUntilIdle();
+  long total = 0;
+  auto read = spawn(queue, [](TaskHandle<long> s, long* out) -> Task<> { *out = co_await s; }(sum, &total));
+  queue.runUntilIdle();
+  EXPECT_EQ(total, 499'999'500'000L);
+}
+
+Task<> joinInto(TaskHandle<int> handle, std::vector<int>* seen) { seen->push_back(co_await handle); }
+
+Task<int> waitForSleep(Clock* clock, Clock::Duration d, int value) {
+  co_await clock->sleep(d);
+  co_return value;
+}
+
+TEST(TaskHandle, EveryJoinerGetsTheResultOnItsExecutor) {
+  MainQueue queue;
+  ManualClock clock(&queue);
+  const auto sleeper = spawn(queue, waitForSleep(&clock, 1s, 7));
+  std::vector<int> seen;
+  spawn(queue, joinInto(sleeper, &seen));
+  spawn(queue, joinInto(sleeper, &seen));
+  queue.runUntilIdle();
+  EXPECT_TRUE(seen.empty());
+  clock.advance(1s);
+  EXPECT_EQ(seen, (std::vector<int>{7, 7}));
+
+  spawn(queue, joinInto(sleeper, &seen));
+  queue.runUntilIdle();
+  EXPECT_EQ(seen.size(), 3u) << "joining a finished task goes on at once";
+  EXPECT_EQ(sleeper, sleeper);
+  EXPECT_NE(sleeper, spawn(queue, immediate(7)));
+  queue.runUntilIdle();
+}
+
+TEST(MainQueue, RunsJobsInOrderIncludingThoseTheyPost) {
+  MainQueue queue;
+  std::vector<int> order;
+  queue.post([&] {
+    order.push_back(1);
+    queue.post([&] { order.push_back(3); });
+  });
+  queue.post([&] { order.push_back(2); });
+  EXPECT_EQ(queue.runUntilIdle(), 3u);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(queue.runUntilIdle(), 0u);
+}
+
+TEST(MainQueue, RunSynchronouslyFromAnotherThreadWaitsForTheQueueThread) {
+  MainQueue queue;
+  EXPECT_EQ(runSynchronously(queue, [] { return 5; }), 5) << "inline on the queue's own thread";
+
+  const std::thread::id queueThread = std::this_thread::get_id();
+  std::thread::id ranOn;
+  bool sawError = false;
+  std::thread other([&] {
+    ranOn = runSynchronously(queue, [&] {
+      EXPECT_TRUE(queue.isCurrentThread());
+      return std::this_thread::get_id();
+    });
+    try {
+      runSynchronously(queue, [] { throw std::runtime_error("no"); });
+    } catch (const std::runtime_error&) {
+      sawError = true;
+    }
+    queue.stop();
+  });
+  queue.run();
+  other.join();
+  EXPECT_EQ(ranOn, queueThread);
+  EXPECT_TRUE(sawError);
+}
+
+Task<> backgroundRoundTrip(MainQueue* queue, std::thread::id* workedOn, bool* resumedOnQueue,
+                           std::string* error) {
+  const std::string label(40, 'x');
+  auto decorate = [label] { return label + "!"; };
+  const std::string decorated = co_await background(decorate);
+  EXPECT_EQ(decorated, label + "!");
+  auto whereAmI = [] { return std::this_thread::get_id(); };
+  *workedOn = co_await background(whereAmI);
+  *resumedOnQueue = queue->isCurrentThread() && Executor::current() == queue;
+  auto fail = [] { throw std::runtime_error("disk"); };
+  try {
+    co_await background(fail);
+  } catch (const std::runtime_error& e) {
+    *error = e.what();
+  }
+}
+
+TEST(Background, RunsOffTheQueueAndResumesOnIt) {
+  MainQueue queue;
+  std::thread::id workedOn;
+  bool resumedOnQueue = false;
+  std::string error;
+  const auto task = spawn(queue, backgroundRoundTrip(&queue, &workedOn, &resumedOnQueue, &error));
+  queue.runUntilIdle();  // waits for the background work to post back
+  EXPECT_TRUE(task.isDone());
+  EXPECT_NE(workedOn, std::this_thread::get_id());
+  EXPECT_TRUE(resumedOnQueue);
+  EXPECT_EQ(error, "disk");
+}
+
+struct Tick {
+  std::string name;
+  Clock::Duration at;
+  friend bool operator==(const Tick&, const Tick&) = default;
+};
+
+Task<> poll(Clock* clock, std::string name, Clock::Duration every, int times, std::vector<Tick>* ticks) {
+  const Clock::Instant start = clock->now();
+  for (int i = 0; i < times; ++i) {
+    co_await clock->sleep(every);
+    ticks->push_back({name, clock->now() - start});
+  }
+}
+
+TEST(ManualClock, ALongAdvanceStepsThroughEveryDeadlineInOrder) {
+  MainQueue queue;
+  ManualClock clock(&queue);
+  std::vector<Tick> ticks;
+  const auto endless = spawn(queue, poll(&clock, "poll", 500ms, 1000, &ticks));
+  spawn(queue, poll(&clock, "slow", 2s, 3, &ticks));
+  spawn(queue, poll(&clock, "late", 1500ms, 1, &ticks));
+  queue.runUntilIdle();
+
+  clock.advance(15s);
+  EXPECT_EQ(clock.now(), Clock::Instant(15s));
+
+  std::vector<Tick> expected;
+  for (int i = 1; i <= 30; ++i) {
+    const Clock::Duration at = 500ms * i;
+    // On a shared deadline the other sleeps began before the poll's latest
+    // one, so they fire first.
+    if (at == 1500ms) expected.push_back({"late", at});
+    if (at == 2s || at == 4s || at == 6s) expected.push_back({"slow", at});
+    expected.push_back({"poll", at});
+  }
+  EXPECT_EQ(ticks, expected);
+  EXPECT_EQ(clock.sleeperCount(), 1u) << "only the 500 ms poll is still sleeping";
+  endless.cancel();
+  queue.runUntilIdle();
+  EXPECT_TRUE(endless.isDone());
+}
+
+TEST(ManualClock, EqualDeadlinesFireInTheOrderTheSleepsBegan) {
+  MainQueue queue;
+  ManualClock clock(&queue);
+  std::vector<Tick> ticks;
+  spawn(queue, poll(&clock, "a", 1s, 1, &ticks));
+  spawn(queue, poll(&clock, "b", 1s, 1, &ticks));
+  spawn(queue, poll(&clock, "c", 1s, 1, &ticks));
+  queue.runUntilIdle();
+  clock.advance(999ms);
+  EXPECT_TRUE(ticks.empty());
+  clock.advance(1ms);
+  EXPECT_EQ(ticks, (std::vector<Tick>{{"a", 1s}, {"b", 1s}, {"c", 1s}}));
+}
+
+Task<> sleepThenRecord(Clock* clock, Clock::Duration d, std::string* outcome) {
+  try {
+    co_await clock->sleep(d);
+    *outcome = "woke";
+  } catch (const CancellationError&) {
+    *outcome = "cancelled";
+  }
+}
+
+Task<> nestedSleep(Clock* clock, std::string* outcome) { co_await sleepThenRecord(clock, 1h, outcome); }
+
+Task<> checkThenRecord(std::string* outcome) {
+  try {
+    co_await checkCancellation();
+    *outcome = "ran";
+  } catch (const CancellationError&) {
+    *outcome = "cancelled";
+  }
+}
+
+TEST(Cancellation, WakesASleepingTaskAndReachesNestedTasks) {
+  MainQueue queue;
+  ManualClock clock(&queue);
+  std::string direct, nested, untouched;
+  const auto a = spawn(queue, sleepThenRecord(&clock, 1h, &direct));
+  const auto b = spawn(queue, nestedSleep(&clock, &nested));
+  spawn(queue, sleepThenRecord(&clock, 1h, &untouched));
+  queue.runUntilIdle();
+  EXPECT_EQ(clock.sleeperCount(), 3u);
+
+  a.cancel();
+  b.cancel();
+  queue.runUntilIdle();
+  EXPECT_EQ(direct, "cancelled");
+  EXPECT_EQ(nested, "cancelled");
+  EXPECT_EQ(untouched, "");
+  EXPECT_EQ(clock.sleeperCount(), 1u) << "a cancelled sleep leaves the clock";
+
+  clock.advance(1h);
+  EXPECT_EQ(untouched, "woke");
+  a.cancel();  // cancelling a finished task changes nothing
+}
+
+TEST(Cancellation, ATaskCancelledBeforeItRunsSeesItAtOnce) {
+  MainQueue queue;
+  ManualClock clock(&queue);
+  std::string slept, checked, notCancelled;
+  const auto a = spawn(queue, sleepThenRecord(&clock, 1s, &slept));
+  const auto b = spawn(queue, checkThenRecord(&checked));
+  spawn(queue, checkThenRecord(&notCancelled));
+  a.cancel();
+  b.cancel();
+  queue.runUntilIdle();
+  EXPECT_EQ(slept, "cancelled");
+  EXPECT_EQ(checked, "cancelled");
+  EXPECT_EQ(notCancelled, "ran");
+  EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
+Task<> rethrowJoin(TaskHandle<int> handle, std::string* outcome) {
+  try {
+    co_await handle;
+    *outcome = "value";
+  } catch (const CancellationError&) {
+    *outcome = "cancelled";
+  }
+}
+
+TEST(Cancellation, AJoinerSeesTheCancellationError) {
+  MainQueue queue;
+  ManualClock clock(&queue);
+  const auto sleeper = spawn(queue, waitForSleep(&clock, 1s, 1));
+  std::string outcome;
+  spawn(queue, rethrowJoin(sleeper, &outcome));
+  queue.runUntilIdle();
+  sleeper.cancel();
+  queue.runUntilIdle();
+  EXPECT_EQ(outcome, "cancelled");
+}
+
+TEST(ManualClock, ADeadlineAlreadyReachedDoesNotSuspend) {
+  MainQueue queue;
+  ManualClock clock(&queue, Clock::Instant(10s));
+  std::string outcome;
+  spawn(queue, sleepThenRecord(&clock, 0s, &outcome));
+  queue.runUntilIdle();
+  EXPECT_EQ(outcome, "woke");
+  EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
+Task<> sleepAndStop(Clock* clock, Clock::Duration d, std::string* outcome, MainQueue* queue) {
+  co_await sleepThenRecord(clock, d, outcome);
+  queue->stop();
+}
+
+TEST(MonotonicClock, CancellingALongSleepWakesItAtOnce) {
+  MainQueue queue;
+  MonotonicClock clock;
+  std::string outcome;
+  const auto task = spawn(queue, sleepAndStop(&clock, 24h, &outcome, &queue));
+  queue.runUntilIdle();
+  task.cancel();
+  queue.run();
+  EXPECT_EQ(outcome, "cancelled");
+}
+
+TEST(MonotonicClock, AShortSleepWakesOnTheQueue) {
+  MainQueue queue;
+  MonotonicClock clock;
+  std::string outcome;
+  const Clock::Instant before = clock.now();
+  spawn(queue, sleepAndStop(&clock, 1ms, &outcome, &queue));
+  queue.run();
+  EXPECT_EQ(outcome, "woke");
+  EXPECT_GE(clock.now() - before, 1ms);
+}
+
+}  // namespace
+}  // namespace vesk::platform
