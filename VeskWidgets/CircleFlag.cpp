@@ -1,6 +1,10 @@
 #include "VeskWidgets/CircleFlag.hpp"
 
+#include "VeskWidgets/Glyph.hpp"
+#include "VeskWidgets/RoomPalette.hpp"
+#include "VeskWidgets/VeskGlyph.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/store/Bundle.hpp"
 
 namespace vesk {
 
@@ -37,6 +41,53 @@ CircleFlag::Resolution CircleFlag::resolve(std::string_view countryCode) {
     return Resolution::asset(found->second);
   }
   return Resolution::code(std::move(normalised));
+}
+
+platform::View CircleFlag::ring() {
+  return platform::View::strokeBorder(platform::Shape::circle(), RoomPalette::hairline(), platform::StrokeStyle{});
+}
+
+platform::View CircleFlag::body() const { return body(defaultVeskAccent); }
+
+platform::View CircleFlag::body(VeskAccent accent) const {
+  using platform::View;
+  View flag;
+  if (countryCode == "auto") {
+    flag = VeskGlyph(Glyph::bolt(), RoomPalette::accentFill(accent), 0.62 * size, std::nullopt, accent).body().frame(size, size);
+  } else {
+    const Resolution resolution = resolve(countryCode);
+    switch (resolution.kind()) {
+      case Resolution::Kind::asset: {
+        // The asset name comes from the flag table alone, never from the
+        // code, so the file name cannot reach outside the Flags folder.
+        const auto& bundlePath = platform::Bundle::main()->bundlePath();
+        const auto file = bundlePath.empty() ? std::filesystem::path()
+                                             : bundlePath / "Flags" / (resolution.text() + ".svg");
+        flag = View::image(file)
+                   .resizable()
+                   .scaledToFill()
+                   .frame(size, size)
+                   .clipShape(platform::Shape::circle())
+                   .overlay(ring());
+        break;
+      }
+      case Resolution::Kind::code:
+        flag = View::text(resolution.text())
+                   .font(platform::Font::system(0.38 * size, platform::FontWeight::semibold,
+                                                platform::FontDesign::monospaced))
+                   .foregroundColor(RoomPalette::fg2())
+                   .lineLimit(1)
+                   .minimumScaleFactor(0.4)
+                   .padding(platform::Edge::horizontal, 2)
+                   .frame(size, size)
+                   .overlay(ring());
+        break;
+      case Resolution::Kind::empty:
+        flag = View::color(platform::Color::clear()).frame(size, size);
+        break;
+    }
+  }
+  return flag.accessibilityHidden(true);
 }
 
 }  // namespace vesk

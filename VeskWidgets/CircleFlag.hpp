@@ -11,6 +11,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "VeskKit/foundations/VeskAccent.hpp"
+#include "platform/draw/View.hpp"
+
 namespace vesk {
 
 class CircleFlag {
@@ -50,8 +53,18 @@ class CircleFlag {
   // Side length of the square the flag occupies, in points.
   double size;
 
-  // The view body (bolt, image, code text and `ring`) is built on the drawing
-  // layer's view tree and belongs here once that layer is in place.
+  // The flag, exactly size × size and hidden from accessibility: for the
+  // exact word "auto" the catalogue bolt in `accent`'s fill at 0.62 × size;
+  // else, by resolve(), the bundle's flag image cut to a circle under the
+  // ring, the code text in the ring, or a clear square.
+  platform::View body(VeskAccent accent) const;
+  // The same in the accent the widget adopted. Until the preferences store
+  // holds it, that is the default preferences' accent.
+  platform::View body() const;
+
+  // The hairline drawn over the image and the code text: a 1-point circle
+  // stroked inside the edge of whatever size it is offered.
+  static platform::View ring();
 
   // Upper-case code to asset name, 271 entries. Built on first use (safe from
   // any thread) and only read afterwards.

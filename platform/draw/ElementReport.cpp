@@ -23,7 +23,8 @@ class Collector {
       if (a->identifier) {
         accessibilityIndex = report_.accessibility.size();
         report_.accessibility.push_back(
-            {*a->identifier, label ? label : innerLabel(n), hidden, n.drawnFrame(), image || innerImageTrait(n)});
+            {*a->identifier, label ? label : innerLabel(n), hidden || innerHidden(n), n.drawnFrame(),
+             image || innerImageTrait(n)});
       }
     }
     const auto* mark = std::get_if<MarkNode>(&kind);
@@ -65,10 +66,21 @@ class Collector {
   }
 
   static bool innerImageTrait(const Node& n) {
+    return innerFlag(n, [](const AccessibilityNode& a) { return a.imageTrait; });
+  }
+
+  // Hidden by a modifier inside this one, on the same view (an element hides
+  // itself whichever side of its identifier the modifier sits).
+  static bool innerHidden(const Node& n) {
+    return innerFlag(n, [](const AccessibilityNode& a) { return a.hidden.value_or(false); });
+  }
+
+  template <class Test>
+  static bool innerFlag(const Node& n, Test test) {
     const Node* at = &n;
     while (at->children.size() == 1 && !isContainer(at->view->kind)) {
       at = &at->children.front();
-      if (const auto* a = std::get_if<AccessibilityNode>(&at->view->kind); a != nullptr && a->imageTrait) return true;
+      if (const auto* a = std::get_if<AccessibilityNode>(&at->view->kind); a != nullptr && test(*a)) return true;
     }
     return false;
   }

@@ -24,7 +24,8 @@ namespace vesk::platform {
 struct AccessibilityElement {
   std::string identifier;
   std::optional<std::string> label;
-  // The element or one of its ancestors is hidden from accessibility.
+  // The element or one of its ancestors is hidden from accessibility, by a
+  // modifier around its identifier or inside it on the same view.
   bool hidden = false;
   Rect frame;
   // The image trait is set on the element, by modifiers around or inside it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -22,7 +24,16 @@ using platform::drawtest::bundleFonts;
 const Font kFont = Font::custom("GolosText-Regular", 13);
 
 double widthOf(const std::string& text, const Font& font = kFont) {
-  return TextLayout(bundleFonts(), text, {font}, {}).size().width;
+  platform::TextStyle style;
+  style.font = font;
+  return TextLayout(bundleFonts(), text, style, {}).size().width;
+}
+
+// Just wide enough for the widest of the lines, too narrow for any two.
+double widest(std::initializer_list<std::string> lines) {
+  double w = 0;
+  for (const auto& line : lines) w = std::max(w, widthOf(line));
+  return w + 0.5;
 }
 
 std::string broken(const std::string& text, double width, const Font& font = kFont) {
@@ -63,9 +74,9 @@ TEST(WidgetRoomWrappedText, BreaksAfterWhiteSpaceAndTrimsEveryLine) {
       {"one two three", widthOf("three") + 1, "one\ntwo\nthree"},
       // Spaces and tabs at the ends of every line go; inner runs stay.
       {"  one\t two  ", widthOf("one\t two") - 1, "one\ntwo"},
-      {"Вход не выполнен", widthOf("Вход не ") + 1, "Вход не\nвыполнен"},
+      {"Вход не выполнен", widest({"Вход не", "выполнен"}), "Вход не\nвыполнен"},
       // Positions count UTF-16 units: characters outside the BMP take two.
-      {"\U0001F600\U0001F600 ok go", widthOf("\U0001F600\U0001F600 ") + 1, "\U0001F600\U0001F600\nok go"},
+      {"\U0001F600\U0001F600 ok go", widest({"\U0001F600\U0001F600", "ok go"}), "\U0001F600\U0001F600\nok go"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(broken(c.text, c.width), c.expected) << c.text;
@@ -92,11 +103,11 @@ TEST(WidgetRoomWrappedText, MeasuresInTheRoomFaceOfItsWeightAndFamily) {
     EXPECT_EQ(font.weight, c.fallback) << c.face;
     EXPECT_EQ(font.design, platform::FontDesign::standard) << "the fallback is the plain system face";
   }
-  // The face decides the breaks: the same width breaks a bold text sooner.
+  // The face decides the breaks: the same width breaks a monospaced text sooner.
   const std::string text = "Sign in to protect";
-  const double width = widthOf("Sign in to ") + 0.5;
+  const double width = widthOf("Sign in to") + 0.5;
   EXPECT_EQ(broken(text, width), "Sign in to\nprotect");
-  EXPECT_NE(broken(text, width, Font::custom("GolosText-Bold", 13)), "Sign in to\nprotect");
+  EXPECT_EQ(broken(text, width, Font::custom("JetBrainsMono-Regular", 13)), "Sign in\nto\nprotect");
 }
 
 const LayoutTree::Node* textNode(const LayoutTree::Node* at) {

@@ -53,6 +53,17 @@ TEST(ElementReport, ImageTraitBelongsToTheElementItIsSetOn) {
   EXPECT_FALSE(report.accessibility[3].isImage);
 }
 
+TEST(ElementReport, HiddenInsideTheSameViewHidesTheElement) {
+  const View view = View::vstack(HorizontalAlignment::leading, 0,
+                                 {box(10, 10).accessibilityHidden(true).accessibilityIdentifier("inside"),
+                                  View::hstack(VerticalAlignment::top, 0, {box(5, 5).accessibilityHidden(true)})
+                                      .accessibilityIdentifier("group")});
+  const auto report = reportOf(view);
+  ASSERT_EQ(report.accessibility.size(), 2u);
+  EXPECT_TRUE(report.accessibility[0].hidden);
+  EXPECT_FALSE(report.accessibility[1].hidden) << "a hidden child does not hide its container";
+}
+
 TEST(ElementReport, LaterSiblingAndOuterMarkWin) {
   const View view =
       View::vstack(HorizontalAlignment::leading, 0,
