@@ -6,6 +6,7 @@
 #include "VeskWidgets/MacMediumWidgetRoomView.hpp"
 #include "VeskWidgets/RoomConventions.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
+#include "platform/core/Text.hpp"
 #include "tests/VeskWidgets/RoomFixture.hpp"
 
 namespace vesk {
@@ -229,6 +230,26 @@ TEST(MacMediumWidgetRoomLayout, InsetTopMovesBothGroupsDown) {
   auto out = MacMediumWidgetRoomView::props(roomtest::signedOut(), VeskAccent::blue);
   out.insetTop = 10;
   EXPECT_NEAR(collectMedium(out).frames.at("macMedium.signedOut.wordmark").origin.y, 24 + (120 - 80) / 2.0, 1e-6);
+}
+
+TEST(MacMediumWidgetRoomLayout, TextsComeFromTheKeysUnlessOverridden) {
+  const auto bundle = LanguageOverride::shared()->bundle();
+  auto props = MacMediumWidgetRoomView::props(roomtest::falkenstein(), VeskAccent::blue);
+  const auto keyed = roomtest::shownTexts(MacMediumWidgetRoomLayout(props).body(platform::drawtest::bundleFonts()),
+                                          macMediumRoomSize);
+  const std::vector<std::string> expected = {
+      localized(VeskStringKey::connect_status_connected, *bundle),
+      platform::text::uppercased(localized(VeskStringKey::widget_favorites_eyebrow, *bundle)), fastestText(),
+      "Falkenstein"};
+  EXPECT_EQ(keyed, expected);
+
+  props.wStatus = "widget_cta_sign_in";
+  props.wEyebrow = "Saved places";
+  const auto overridden = roomtest::shownTexts(
+      MacMediumWidgetRoomLayout(props).body(platform::drawtest::bundleFonts()), macMediumRoomSize);
+  ASSERT_EQ(overridden.size(), 4u);
+  EXPECT_EQ(overridden[0], "widget_cta_sign_in") << "an override is shown verbatim, never looked up";
+  EXPECT_EQ(overridden[1], "SAVED PLACES");
 }
 
 TEST(MacMediumWidgetRoomView, CurrentRowTakesTheAdoptedAccent) {

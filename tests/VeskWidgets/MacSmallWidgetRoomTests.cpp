@@ -4,6 +4,7 @@
 #include "VeskWidgets/MacSmallWidgetRoomView.hpp"
 #include "VeskWidgets/RoomConventions.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
+#include "platform/draw/Renderer.hpp"
 #include "tests/VeskWidgets/RoomFixture.hpp"
 
 namespace vesk {
@@ -11,6 +12,7 @@ namespace {
 
 using platform::Color;
 using platform::Rect;
+using platform::View;
 using roomtest::collect;
 using roomtest::Collected;
 using roomtest::expectFrame;
@@ -162,6 +164,27 @@ TEST(MacSmallWidgetRoomLayout, LongStatusWrapsInsteadOfTruncating) {
   const Rect label = c.frames.at("macSmall.status.label");
   EXPECT_LE(label.width(), 130 + 1e-6);
   EXPECT_GT(label.height(), 20 + 1e-6);
+}
+
+// The pixel halfway between the prompt capsule's left end and its text.
+platform::Pixel promptFill(VeskAccent accent, platform::Appearance appearance) {
+  const View room = MacSmallWidgetRoomLayout(MacSmallWidgetRoomView::props(roomtest::signedOut()))
+                        .body(platform::drawtest::bundleFonts(), accent);
+  const Rect cta = collect(room, macSmallRoomSize).frames.at("macSmall.signedOut.cta");
+  const auto tree = platform::LayoutTree::make(room, platform::ProposedSize{158.0, 158.0},
+                                               platform::drawtest::bundleFonts());
+  const auto bitmap = platform::render(tree, {appearance, 2});
+  return bitmap.pixel(static_cast<int>((cta.minX() + 10) * 2), static_cast<int>(cta.midY() * 2));
+}
+
+platform::Pixel pixelOf(const VeskTokens::VeskColor& token) { return {token.r, token.g, token.b, 255}; }
+
+TEST(MacSmallWidgetRoomLayout, PromptCapsuleIsTheAccentFill) {
+  using platform::Appearance;
+  EXPECT_EQ(promptFill(VeskAccent::pink, Appearance::light), pixelOf(VeskTokens::Dark::accentPinkFill));
+  EXPECT_EQ(promptFill(VeskAccent::pink, Appearance::dark), pixelOf(VeskTokens::Dark::accentPinkFill));
+  EXPECT_EQ(promptFill(VeskAccent::blue, Appearance::light), pixelOf(VeskTokens::Light::argon));
+  EXPECT_EQ(promptFill(VeskAccent::blue, Appearance::dark), pixelOf(VeskTokens::Dark::argon));
 }
 
 TEST(MacSmallWidgetRoomView, KeepsItsProportionsInAWideSpace) {

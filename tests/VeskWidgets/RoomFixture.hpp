@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskKit/widget_snapshot/WidgetPresentation.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
+#include "platform/draw/LayoutTree.hpp"
 #include "tests/platform/draw/DrawFixture.hpp"
 
 namespace vesk::roomtest {
@@ -68,6 +70,24 @@ inline void adoptAccent(VeskAccent accent) {
 inline WidgetPresentation signedOut() { return presentation(false, TunnelStateKind::disconnected); }
 inline WidgetPresentation falkenstein() {
   return presentation(true, TunnelStateKind::connected, "Falkenstein", "DE");
+}
+
+}  // namespace vesk::roomtest
+
+namespace vesk::roomtest {
+
+// Every text the tree shows, in view order, as drawn (after upper-casing).
+inline void shownTexts(const platform::LayoutTree::Node& node, std::vector<std::string>& out) {
+  if (node.text) out.push_back(node.shownText);
+  for (const auto& child : node.children) shownTexts(child, out);
+}
+
+inline std::vector<std::string> shownTexts(const platform::View& room, platform::Size size) {
+  const auto tree = platform::LayoutTree::make(room, platform::ProposedSize{size.width, size.height},
+                                               platform::drawtest::bundleFonts());
+  std::vector<std::string> out;
+  if (tree.root() != nullptr) shownTexts(*tree.root(), out);
+  return out;
 }
 
 }  // namespace vesk::roomtest
