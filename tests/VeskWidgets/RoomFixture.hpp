@@ -60,12 +60,12 @@ inline WidgetPresentation presentation(bool signedIn, TunnelStateKind status,
   return WidgetPresentation::resolve(s);
 }
 
-// Adopts `accent` into the shared preferences as the widget entry does,
-// keeping that store in memory only.
-inline void adoptAccent(VeskAccent accent) {
-  setenv("VESK_UIWALK", "1", 0);
-  VeskPreferencesStore::shared().adoptAccent(accent);
-}
+// The rooms read the accent from the shared preferences; keep that store in
+// memory, whichever test makes it first, so no test touches the user's files.
+inline const bool memoryOnlyPreferences = setenv("VESK_UIWALK", "1", 0) == 0;
+
+// Adopts `accent` into the shared preferences as the widget entry does.
+inline void adoptAccent(VeskAccent accent) { VeskPreferencesStore::shared().adoptAccent(accent); }
 
 inline WidgetPresentation signedOut() { return presentation(false, TunnelStateKind::disconnected); }
 inline WidgetPresentation falkenstein() {
