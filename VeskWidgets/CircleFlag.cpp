@@ -1,5 +1,6 @@
 #include "VeskWidgets/CircleFlag.hpp"
 
+#include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskWidgets/Glyph.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
 #include "VeskWidgets/VeskGlyph.hpp"
@@ -47,7 +48,7 @@ platform::View CircleFlag::ring() {
   return platform::View::strokeBorder(platform::Shape::circle(), RoomPalette::hairline(), platform::StrokeStyle{});
 }
 
-platform::View CircleFlag::body() const { return body(defaultVeskAccent); }
+platform::View CircleFlag::body() const { return body(VeskPreferencesStore::shared().preferences().accent); }
 
 platform::View CircleFlag::body(VeskAccent accent) const {
   using platform::View;

@@ -6,6 +6,7 @@
 // constants are built once, on first use, from any thread, and never change.
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Glyph {
   std::vector<GlyphShape> shapes;
 
   friend bool operator==(const Glyph&, const Glyph&) = default;
+
+  // The catalogue name of the first row whose outline equals `glyph`.
+  static std::optional<std::string_view> catalogueName(const Glyph& glyph);
 
   static const Glyph& noEntry();
   static const Glyph& warning();

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -683,6 +684,77 @@ const SolidGlyph* SolidGlyph::counterpart(const Glyph& glyph) {
     if (outline == glyph) return &solid;
   }
   return nullptr;
+}
+
+std::optional<std::string_view> Glyph::catalogueName(const Glyph& glyph) {
+  static constexpr std::string_view names[] = {
+    "noEntry",
+    "warning",
+    "laptopFilled",
+    "bellFilled",
+    "bellFilledBold",
+    "bolt",
+    "chat",
+    "clock",
+    "copy",
+    "laptop",
+    "phone",
+    "desktop",
+    "tablet",
+    "alertCircle",
+    "alertCircleRound",
+    "alertCircleBold",
+    "eyeSlash",
+    "gear",
+    "gift",
+    "globe",
+    "questionCircleBold",
+    "bell",
+    "photo",
+    "devices",
+    "eyeSlashFilled",
+    "personAdd",
+    "noEntryTwin",
+    "arrowUpCircle",
+    "palette",
+    "phoneFilled",
+    "tabletFilled",
+    "shieldAlertFilled",
+    "qrCodeMarkers",
+    "ticketFilled",
+    "refreshCircle",
+    "contrast",
+    "arrowUpCircleRounded",
+    "padlock",
+    "mail",
+    "photoFilled",
+    "checkCircle",
+    "alertCircleLarge",
+    "clockCompact",
+    "qrCodeFilled",
+    "qrCode",
+    "ticketDashed",
+    "search",
+    "shieldAlert",
+    "home",
+    "globeFilled",
+    "gearFilled",
+    "star",
+    "globeGrid",
+    "questionCircle",
+    "shield",
+    "tag",
+    "thumbDown",
+    "thumbUp",
+    "arrowUpCircleTwin",
+    "ticket",
+  };
+  static_assert(std::size(names) == 60);
+  const auto& rows = catalogue();
+  for (std::size_t i = 0; i < rows.size() && i < std::size(names); ++i) {
+    if (rows[i].first == glyph) return names[i];
+  }
+  return std::nullopt;
 }
 
 const Glyph& Glyph::noEntry() { return catalogue()[0].first; }

@@ -9,7 +9,6 @@
 
 #include <optional>
 
-#include "VeskKit/foundations/VeskAccent.hpp"
 #include "VeskWidgets/Glyph.hpp"
 #include "VeskWidgets/RoomFont.hpp"
 #include "platform/draw/Color.hpp"
@@ -26,17 +25,17 @@ struct VeskGlyph {
   // this equals the nominal size.
   double scaledSize = 0;
   bool scales = false;
-  // The accent the `argon` role stands for: the caller passes the accent of
-  // the shared preferences at the time it builds the view.
-  VeskAccent accent = defaultVeskAccent;
 
   VeskGlyph(Glyph glyph, platform::Color paint, double size,
-            std::optional<RoomFont::TextStyle> textStyle = std::nullopt, VeskAccent accent = defaultVeskAccent);
+            std::optional<RoomFont::TextStyle> textStyle = std::nullopt);
 
   platform::View body() const;
 
-  // The colour a solid layer's role stands for.
-  static platform::Color resolve(GlyphPaint role, VeskAccent accent);
+  // The colour a solid layer's role stands for. `argon` is the accent fill of
+  // the accent in VeskPreferencesStore::shared(), read whenever the colour is
+  // drawn (on the main thread, where the store lives), so it follows an
+  // accent the widget entry adopted after the view was built.
+  static platform::Color resolve(GlyphPaint role);
 };
 
 }  // namespace vesk

@@ -42,8 +42,9 @@ std::optional<InterfaceMatch> TrustedNetworkRules::Pause::interfaceMatch() const
   return std::nullopt;
 }
 
-const std::string& TrustedNetworkRules::connectProbeURL() {
-  static const std::string url = ProductionControlPlane::origin() + "/healthz";
+const platform::URL& TrustedNetworkRules::connectProbeURL() {
+  // The host is a build setting; a value that makes no URL is a broken build.
+  static const platform::URL url = platform::URL::parse(ProductionControlPlane::origin() + "/healthz").value();
   return url;
 }
 

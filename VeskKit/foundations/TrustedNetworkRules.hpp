@@ -17,6 +17,7 @@
 
 #include "VeskKit/foundations/AutoConnectMode.hpp"
 #include "platform/core/JSON.hpp"
+#include "platform/core/URL.hpp"
 
 namespace vesk {
 
@@ -36,7 +37,7 @@ struct TrustedNetworkRules {
     // When present, the rule applies only on Wi-Fi networks of these names.
     std::optional<std::vector<std::string>> ssidMatch;
     // When present, the address the system probes before the rule applies.
-    std::optional<std::string> probeURL;
+    std::optional<platform::URL> probeURL;
 
     friend bool operator==(const Rule&, const Rule&) = default;
   };
@@ -62,7 +63,7 @@ struct TrustedNetworkRules {
 
   // "https://<production control-plane host>/healthz", put into every connect
   // rule. Never follows a host override: the system probes it outside the app.
-  static const std::string& connectProbeURL();
+  static const platform::URL& connectProbeURL();
 
   // The one rule saved when automatic connection is off: ignore on any
   // interface.

@@ -281,3 +281,17 @@ TEST(GlyphEquality, ComparesEveryMember) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(GlyphCatalogueNames, NameTheFirstRowWithAnEqualOutline) {
+  EXPECT_EQ(Glyph::catalogueName(Glyph::bolt()), "bolt");
+  EXPECT_EQ(Glyph::catalogueName(Glyph::ticket()), "ticket");
+  EXPECT_EQ(Glyph::catalogueName(Glyph::noEntryTwin()), "noEntry");
+  EXPECT_EQ(Glyph::catalogueName(Glyph::arrowUpCircleTwin()), "arrowUpCircle");
+  EXPECT_FALSE(Glyph::catalogueName(Glyph{{3, 3}, {}}).has_value());
+}
+
+}  // namespace
+}  // namespace vesk

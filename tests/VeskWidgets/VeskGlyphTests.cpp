@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <variant>
 
+#include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
 #include "platform/draw/ElementReport.hpp"
@@ -20,6 +22,10 @@ using platform::LayoutTree;
 using platform::Rect;
 using platform::ShapeLeaf;
 using platform::View;
+
+// The shared preferences store keeps to memory under VESK_UIWALK; set before
+// anything in this binary first touches it.
+const bool kMemoryOnlyPreferences = [] { return setenv("VESK_UIWALK", "1", 1) == 0; }();
 
 const platform::FontLibrary& fonts() {
   static const platform::FontLibrary library({});
@@ -141,23 +147,42 @@ TEST(VeskGlyph, SolidIsFilledAndKnockoutShowsTheRoomBeneath) {
   EXPECT_EQ(alone.pixel(52, 45).alpha, 0);
 }
 
-TEST(VeskGlyph, ColourRolesFollowTheAccentAndThePalette) {
+TEST(VeskGlyph, ColourRolesFollowTheStoredAccentAndThePalette) {
+  ASSERT_TRUE(kMemoryOnlyPreferences);
+  VeskPreferencesStore& store = VeskPreferencesStore::shared();
+  const VeskAccent before = store.preferences().accent;
+  // Built once; each draw reads the accent the store holds then.
+  const View glyph = VeskGlyph(Glyph::eyeSlashFilled(), kBlue, 20).body();
+  const LayoutTree tree = LayoutTree::make(glyph, {}, fonts());
+  const auto shapes = shapesOf(tree);
+  ASSERT_EQ(shapes.size(), 3u);
+  EXPECT_EQ(shapes[0].leaf->color, kBlue);
+  EXPECT_EQ(shapes[0].leaf->rule, platform::FillRule::evenOdd);
+  EXPECT_EQ(shapes[2].leaf->color, kBlue);
+  const Color argon = *shapes[1].leaf->color;
   for (const VeskAccent accent : allVeskAccents) {
     SCOPED_TRACE(rawValue(accent));
-    const LayoutTree tree =
-        LayoutTree::make(VeskGlyph(Glyph::eyeSlashFilled(), kBlue, 20, std::nullopt, accent).body(), {}, fonts());
-    const auto shapes = shapesOf(tree);
-    ASSERT_EQ(shapes.size(), 3u);
-    EXPECT_EQ(shapes[0].leaf->color, kBlue);
-    EXPECT_EQ(shapes[0].leaf->rule, platform::FillRule::evenOdd);
-    EXPECT_EQ(shapes[1].leaf->color, RoomPalette::accentFill(accent));
-    EXPECT_EQ(shapes[2].leaf->color, kBlue);
+    store.adoptAccent(accent);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+      EXPECT_EQ(argon.resolve(appearance), RoomPalette::accentFill(accent).resolve(appearance));
+    }
+    // The accent stroke (4.2, 3.2)–(15.8, 16.8) is 4.2 wide under a 1.9-wide stroke in the paint:
+    // (11.25, 9.25) lies 1.44 from its middle, so it shows the accent.
+    const platform::Bitmap b = platform::render(tree, {Appearance::dark, 2});
+    const platform::RGBA want = RoomPalette::accentFill(accent).resolve(Appearance::dark);
+    const platform::Pixel p = b.pixel(22, 18);
+    EXPECT_NEAR(p.red, want.red * 255, 1);
+    EXPECT_NEAR(p.green, want.green * 255, 1);
+    EXPECT_NEAR(p.blue, want.blue * 255, 1);
   }
+  store.adoptAccent(before);
+
   const LayoutTree devicesTree = LayoutTree::make(VeskGlyph(Glyph::devices(), kBlue, 20).body(), {}, fonts());
   const auto devices = shapesOf(devicesTree);
   ASSERT_EQ(devices.size(), 3u);
   EXPECT_EQ(devices[1].leaf->color, RoomPalette::green());
-  EXPECT_EQ(VeskGlyph::resolve(GlyphPaint::white, VeskAccent::pink), Color::white());
+  EXPECT_EQ(VeskGlyph::resolve(GlyphPaint::white), Color::white());
+  EXPECT_EQ(VeskGlyph::resolve(GlyphPaint::argon), VeskGlyph::resolve(GlyphPaint::argon));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using Pause = TrustedNetworkRules::Pause;
 using Rule = TrustedNetworkRules::Rule;
 using Names = std::vector<std::string>;
 
-const std::string& probe() { return TrustedNetworkRules::connectProbeURL(); }
+const platform::URL& probe() { return TrustedNetworkRules::connectProbeURL(); }
 
 Rule ignoreOn(InterfaceMatch match, std::optional<Names> names = std::nullopt) {
   return {Action::ignore, match, std::move(names), std::nullopt};
@@ -22,7 +22,10 @@ Rule ignoreOn(InterfaceMatch match, std::optional<Names> names = std::nullopt) {
 Rule connectOn(InterfaceMatch match) { return {Action::connect, match, std::nullopt, probe()}; }
 
 TEST(TrustedNetworkRules, ProbeIsTheHealthPathOnTheProductionHost) {
-  EXPECT_EQ(probe(), std::string("https://") + buildSettings::controlPlaneHost + "/healthz");
+  EXPECT_EQ(probe().absoluteString(), std::string("https://") + buildSettings::controlPlaneHost + "/healthz");
+  EXPECT_EQ(probe().scheme(), "https");
+  EXPECT_EQ(probe().host(), buildSettings::controlPlaneHost);
+  EXPECT_EQ(probe().path(), "/healthz");
 }
 
 TEST(TrustedNetworkRules, ResolveBuildsTheListForEachMode) {
