@@ -54,7 +54,7 @@ platform::View CircleFlag::body(VeskAccent accent) const {
   using platform::View;
   View flag;
   if (countryCode == "auto") {
-    flag = VeskGlyph(Glyph::bolt(), RoomPalette::accentFill(accent), 0.62 * size, std::nullopt, accent).body().frame(size, size);
+    flag = VeskGlyph(Glyph::bolt(), RoomPalette::accentFill(accent), 0.62 * size).body().frame(size, size);
   } else {
     const Resolution resolution = resolve(countryCode);
     switch (resolution.kind()) {
