@@ -23,6 +23,8 @@ class MacMediumWidgetRoomLayout {
   // The card, drawn with the accent of roomAccent(); texts are measured on
   // `fonts`, which must be the library the tree is laid out with.
   platform::View body(const platform::FontLibrary& fonts) const;
+  // The same in `accent` (arc, sign-in capsule, flags), for a host that
+  // draws without the shared preferences.
   platform::View body(const platform::FontLibrary& fonts, VeskAccent accent) const;
 
   // The id of instance `k` of an element that `n` rows have: the plain id

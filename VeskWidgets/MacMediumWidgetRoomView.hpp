@@ -21,7 +21,7 @@ class MacMediumWidgetRoomView {
   platform::View body(const platform::FontLibrary& fonts) const;
 
   // The props of a presentation. The current row is drawn in the accent
-  // fill of roomAccent().
+  // fill of roomAccent(), or of `accent` where given.
   static MacMediumWidgetRoomProps props(const WidgetPresentation& p);
   static MacMediumWidgetRoomProps props(const WidgetPresentation& p, VeskAccent accent);
 };

@@ -21,6 +21,8 @@ class MacSmallWidgetRoomLayout {
   // The card, drawn with the accent of roomAccent(); texts are measured on
   // `fonts`, which must be the library the tree is laid out with.
   platform::View body(const platform::FontLibrary& fonts) const;
+  // The same in `accent` (arc, sign-in capsule, flags), for a host that
+  // draws without the shared preferences.
   platform::View body(const platform::FontLibrary& fonts, VeskAccent accent) const;
 };
 
