@@ -1,0 +1,35 @@
+#pragma once
+
+// The medium room (338 by 158 design points). Signed out: wordmark,
+// signed-out text and sign-in prompt, centred. Signed in: the header
+// wordmark over three columns: status arc and label, a hairline divider,
+// and the favourites column with its eyebrow and location rows.
+
+#include <string>
+
+#include "VeskKit/foundations/VeskAccent.hpp"
+#include "VeskWidgets/MacMediumWidgetRoomProps.hpp"
+#include "platform/draw/FontLibrary.hpp"
+#include "platform/draw/View.hpp"
+
+namespace vesk {
+
+class MacMediumWidgetRoomLayout {
+ public:
+  explicit MacMediumWidgetRoomLayout(MacMediumWidgetRoomProps props) : props(std::move(props)) {}
+
+  MacMediumWidgetRoomProps props;
+
+  // The card, drawn with the accent of roomAccent(); texts are measured on
+  // `fonts`, which must be the library the tree is laid out with.
+  platform::View body(const platform::FontLibrary& fonts) const;
+  // The same in `accent` (arc, sign-in capsule, flags), for a host that
+  // draws without the shared preferences.
+  platform::View body(const platform::FontLibrary& fonts, VeskAccent accent) const;
+
+  // The id of instance `k` of an element that `n` rows have: the plain id
+  // when n < 2, else id + "[k]".
+  static std::string indexedId(const std::string& id, int n, int k);
+};
+
+}  // namespace vesk

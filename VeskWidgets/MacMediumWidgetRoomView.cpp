@@ -1,0 +1,62 @@
+#include "VeskWidgets/MacMediumWidgetRoomView.hpp"
+
+#include "VeskWidgets/MacMediumWidgetRoomLayout.hpp"
+#include "VeskWidgets/RoomConventions.hpp"
+#include "VeskWidgets/RoomPalette.hpp"
+#include "VeskWidgets/WidgetActionControl.hpp"
+#include "VeskWidgets/WidgetFavoriteRow.hpp"
+#include "VeskWidgets/WidgetRoomFit.hpp"
+
+namespace vesk {
+
+using platform::FontWeight;
+using platform::View;
+
+MacMediumWidgetRoomProps MacMediumWidgetRoomView::props(const WidgetPresentation& p) {
+  return props(p, roomAccent());
+}
+
+MacMediumWidgetRoomProps MacMediumWidgetRoomView::props(const WidgetPresentation& p, VeskAccent accent) {
+  const bool signedOut = roomIsSignedOut(p);
+  MacMediumWidgetRoomProps props;
+  for (const WidgetFavoriteRow& favorite : WidgetFavoriteRow::rows(p)) {
+    MacMediumWidgetRoomProps::WMedRowsRow row;
+    row.bolt = favorite.bolt;
+    row.weight = favorite.current ? FontWeight::semibold : FontWeight::regular;
+    row.color = favorite.current ? RoomPalette::accentFill(accent) : RoomPalette::fg();
+    row.city = favorite.city;
+    row.key = VeskStringKey::widget_chip_fastest;
+    row.flag = favorite.countryCode;
+    row.hasFlag = !favorite.countryCode.empty();
+    props.wMedRows.push_back(std::move(row));
+  }
+  const bool hasRows = !props.wMedRows.empty();
+  props.insetTop = 0;
+  props.wSignedIn = !signedOut;
+  props.wArc = roomShowsArc(p);
+  props.wStatusKey = roomStatusKey(p.headline);
+  props.wSignedOut = signedOut;
+  props.showSignedOutWordmark = signedOut;
+  props.showSignedOutWordmarkGlyph = signedOut;
+  props.showHeaderWordmark = !signedOut;
+  props.showHeaderWordmarkGlyph = !signedOut;
+  props.showStatusArc = !signedOut;
+  props.showStatusArc2 = !signedOut;
+  props.showFavEyebrow = hasRows;
+  props.showFavRow = hasRows;
+  props.showWMedRowsGroup = hasRows;
+  return props;
+}
+
+View MacMediumWidgetRoomView::body(const platform::FontLibrary& fonts) const {
+  const WidgetPresentation presentation = p;
+  return WidgetActionControl(p, [presentation, &fonts] {
+           return WidgetRoomFit(macMediumRoomSize, [presentation, &fonts] {
+                    return MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(presentation)).body(fonts);
+                  }).body();
+         })
+      .body()
+      .frame(roomFillFrame());
+}
+
+}  // namespace vesk

@@ -1,0 +1,29 @@
+#pragma once
+
+// The small room (158 by 158 design points). Signed out: wordmark,
+// signed-out text and sign-in prompt, centred. Signed in: the header
+// wordmark, the status arc and label in the middle, and the region row
+// with the flag and city at the bottom.
+
+#include "VeskKit/foundations/VeskAccent.hpp"
+#include "VeskWidgets/MacSmallWidgetRoomProps.hpp"
+#include "platform/draw/FontLibrary.hpp"
+#include "platform/draw/View.hpp"
+
+namespace vesk {
+
+class MacSmallWidgetRoomLayout {
+ public:
+  explicit MacSmallWidgetRoomLayout(MacSmallWidgetRoomProps props) : props(std::move(props)) {}
+
+  MacSmallWidgetRoomProps props;
+
+  // The card, drawn with the accent of roomAccent(); texts are measured on
+  // `fonts`, which must be the library the tree is laid out with.
+  platform::View body(const platform::FontLibrary& fonts) const;
+  // The same in `accent` (arc, sign-in capsule, flags), for a host that
+  // draws without the shared preferences.
+  platform::View body(const platform::FontLibrary& fonts, VeskAccent accent) const;
+};
+
+}  // namespace vesk

@@ -1,0 +1,56 @@
+#include "VeskWidgets/MacSmallWidgetRoomView.hpp"
+
+#include "VeskWidgets/MacSmallWidgetRoomLayout.hpp"
+#include "VeskWidgets/RoomConventions.hpp"
+#include "VeskWidgets/WidgetActionControl.hpp"
+#include "VeskWidgets/WidgetRoomFit.hpp"
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace vesk {
+
+using platform::View;
+
+namespace {
+
+// Locale-independent, as the region code is no text of any language.
+std::string lowercased(const std::string& text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+MacSmallWidgetRoomProps MacSmallWidgetRoomView::props(const WidgetPresentation& p) {
+  const bool signedOut = roomIsSignedOut(p);
+  MacSmallWidgetRoomProps props;
+  props.insetTop = 0;
+  props.wSignedIn = !signedOut;
+  props.wArc = roomShowsArc(p);
+  props.wStatusKey = roomStatusKey(p.headline);
+  props.wRegionFlag = p.countryCode ? lowercased(*p.countryCode) : std::string();
+  props.wCity = p.city;
+  props.wSignedOut = signedOut;
+  props.showSignedOutWordmark = signedOut;
+  props.showSignedOutWordmarkGlyph = signedOut;
+  props.showHeaderWordmark = !signedOut;
+  props.showHeaderWordmarkGlyph = !signedOut;
+  props.showStatusArc = !signedOut;
+  props.showRegionFlag = !signedOut && p.countryCode.has_value();
+  props.showRegionCity = !signedOut && p.city.has_value();
+  return props;
+}
+
+View MacSmallWidgetRoomView::body(const platform::FontLibrary& fonts) const {
+  const WidgetPresentation presentation = p;
+  return WidgetActionControl(p, [presentation, &fonts] {
+           return WidgetRoomFit(macSmallRoomSize, [presentation, &fonts] {
+                    return MacSmallWidgetRoomLayout(MacSmallWidgetRoomView::props(presentation)).body(fonts);
+                  }).body();
+         })
+      .body()
+      .frame(roomFillFrame());
+}
+
+}  // namespace vesk
