@@ -1,5 +1,7 @@
 #include "platform/draw/FontLibrary.hpp"
 
+#include <algorithm>
+
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
@@ -103,7 +105,14 @@ FontLibrary::FontLibrary(const std::vector<std::filesystem::path>& fontPaths) : 
     std::error_code ec;
     const auto bytes = reinterpret_cast<const FcChar8*>(path.c_str());
     if (std::filesystem::is_directory(path, ec)) {
-      FcConfigAppFontAddDir(impl_->config, bytes);
+      // File by file: adding a whole folder would try to write a font cache,
+      // and a private configuration has no cache folder to write it to.
+      std::vector<std::filesystem::path> files;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ec)) {
+        if (entry.is_regular_file(ec)) files.push_back(entry.path());
+      }
+      std::sort(files.begin(), files.end());
+      for (const auto& file : files) FcConfigAppFontAddFile(impl_->config, reinterpret_cast<const FcChar8*>(file.c_str()));
     } else if (std::filesystem::is_regular_file(path, ec)) {
       FcConfigAppFontAddFile(impl_->config, bytes);
     }
