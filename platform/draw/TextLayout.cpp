@@ -47,12 +47,14 @@ std::shared_ptr<PangoLayout> makeLayout(const FontLibrary& fonts, const LayoutRe
   PangoFontDescription* desc = fonts.description(r.font);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
+  PangoAttrList* attrs = pango_attr_list_new();
+  // A word broken across lines gets no hyphen, as on the platform.
+  pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
   if (r.tracking != 0) {
-    PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(r.tracking * PANGO_SCALE))));
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
   }
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
   pango_layout_set_text(layout, r.text->data(), static_cast<int>(r.text->size()));
   if (r.width && std::isfinite(*r.width)) {
     const double w = std::max(0.0, *r.width);
