@@ -6,18 +6,13 @@
 
 #include "platform/core/Text.hpp"
 
+#include "platform/core/Overloaded.hpp"
+
 namespace vesk::platform {
 
 namespace {
 
 using Node = LayoutTree::Node;
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 double factor(HorizontalAlignment a) {
   return a == HorizontalAlignment::leading ? 0 : a == HorizontalAlignment::center ? 0.5 : 1;

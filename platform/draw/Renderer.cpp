@@ -7,18 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/Overloaded.hpp"
+
 namespace vesk::platform {
 
 namespace {
 
 using Node = LayoutTree::Node;
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 void setColor(cairo_t* cr, RGBA c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
