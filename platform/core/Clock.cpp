@@ -23,8 +23,10 @@ bool Clock::SleepAwaiter::suspend(std::coroutine_handle<> awaiter,
 
   auto sleeper = std::make_shared<Sleeper>(deadline_, awaiter, Executor::current());
   sleeper_ = sleeper;
+  // Taken before the cancellation handler exists: once it does, a cancel on
+  // another thread may resume the sleep and end the frame holding this awaiter.
+  Clock* const clock = &clock_;
   if (cancellation) {
-    Clock* const clock = &clock_;
     const std::weak_ptr<Sleeper> weak = sleeper;
     const std::uint64_t handler = cancellation->addHandler([clock, weak] {
       const auto sleeper = weak.lock();
@@ -44,8 +46,7 @@ bool Clock::SleepAwaiter::suspend(std::coroutine_handle<> awaiter,
   }
   // From here the sleep may be resumed on another thread at any moment, so
   // this awaiter is not touched again.
-  Clock& clock = clock_;
-  clock.schedule(std::move(sleeper));
+  clock->schedule(std::move(sleeper));
   return true;
 }
 
