@@ -30,8 +30,16 @@ TunnelState TunnelStateStore::send(const ConnectEvent& event) {
 void TunnelStateStore::reset(const TunnelState& state) {
   // Copied first: `state` may be an entry of history_ or state_ itself.
   const TunnelState newState = state;
-  observers_.update(state_, newState, Member::state);
-  observers_.update(history_, std::vector<TunnelState>{newState}, Member::history);
+  // An equal value is still stored, silently: equality is canonical, so the
+  // given texts may differ in composition from the ones held, and the caller's
+  // form is the one to keep.
+  const bool stateChanged = !(state_ == newState);
+  state_ = newState;
+  if (stateChanged) observers_.notify(Member::state);
+  std::vector<TunnelState> newHistory{newState};
+  const bool historyChanged = !(history_ == newHistory);
+  history_ = std::move(newHistory);
+  if (historyChanged) observers_.notify(Member::history);
 }
 
 platform::Observation TunnelStateStore::observe(Member member, std::function<void()> onChange) {

@@ -141,6 +141,21 @@ TEST(TunnelStateStore, ResetTellsOnlyTheMembersThatChanged) {
   EXPECT_EQ(store.history(), std::vector<TunnelState>{TunnelState::connecting(berlin)});
 }
 
+TEST(TunnelStateStore, ResetToAnEqualStateStillStoresTheGivenTexts) {
+  // "Zürich" precomposed, then decomposed: canonically equal, other bytes.
+  const TunnelServer composed{"ch-1", "Z\u00FCrich", "CH"};
+  const TunnelServer decomposed{"ch-1", "Zu\u0308rich", "CH"};
+  TunnelStateStore store(TunnelState::connecting(composed));
+  Recorder recorder(store);
+
+  store.reset(TunnelState::connecting(decomposed));
+  EXPECT_TRUE(recorder.log.empty());
+  ASSERT_TRUE(store.displayServer().has_value());
+  EXPECT_EQ(store.displayServer()->city, decomposed.city);
+  ASSERT_EQ(store.history().size(), 1u);
+  EXPECT_EQ(store.history().front().server()->city, decomposed.city);
+}
+
 TEST(TunnelStateStore, DerivedValuesFollowTheKind) {
   struct Case {
     TunnelState state;
