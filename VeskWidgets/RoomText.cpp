@@ -30,7 +30,7 @@ std::string roomElementText(const std::optional<std::string>& override, VeskStri
 }
 
 platform::Font roomTextFont(const RoomTextStyle& style) {
-  return platform::Font::custom(RoomFont::postScriptName(false, style.weight), style.size);
+  return RoomFont::font(false, style.weight, style.size, style.styleName);
 }
 
 View roomSetText(const View& content, const RoomTextStyle& style, const platform::FontLibrary& fonts) {

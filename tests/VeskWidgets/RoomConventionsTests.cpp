@@ -67,6 +67,24 @@ TEST(RoomLineHeightPadding, TwoLinesAddTheLineSpacingOnce) {
   EXPECT_NEAR(tree.size().height, 2 * metrics.lineHeight + pad.lineSpacing + pad.top + pad.bottom, 1e-9);
 }
 
+TEST(RoomText, FontNamesTheFaceAndFallsBackToTheSystemFaceOfTheSameWeight) {
+  // A missing face is measured (and drawn) as the system face of the
+  // element's own weight, not of the weight the face's name ends in.
+  using platform::FontWeight;
+  const std::pair<FontWeight, const char*> cases[] = {
+      {FontWeight::light, "GolosText-Regular"},   {FontWeight::regular, "GolosText-Regular"},
+      {FontWeight::semibold, "GolosText-SemiBold"}, {FontWeight::heavy, "GolosText-Bold"},
+      {FontWeight::black, "GolosText-Bold"},
+  };
+  for (const auto& [weight, face] : cases) {
+    const platform::Font font = roomTextFont({weight, 13, "footnote", 18});
+    EXPECT_EQ(font.postScriptName, face);
+    EXPECT_EQ(font.size, 13);
+    EXPECT_EQ(font.weight, weight) << face;
+    EXPECT_EQ(font.design, platform::FontDesign::standard);
+  }
+}
+
 TEST(RoomBuilderRules, StatusKeyFromTheHeadline) {
   const std::pair<VeskStringKey, VeskStringKey> cases[] = {
       {VeskStringKey::dt_home_status_connected, VeskStringKey::connect_status_connected},
