@@ -6,6 +6,8 @@
 // seconds since 2001-01-01, absent optionals are left out.
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,14 @@ struct WidgetSnapshot {
 };
 
 }  // namespace vesk
+
+// A plan hashes as its word does.
+template <>
+struct std::hash<vesk::WidgetSnapshot::Plan> {
+  std::size_t operator()(vesk::WidgetSnapshot::Plan plan) const noexcept {
+    return std::hash<std::string_view>{}(vesk::WidgetSnapshot::rawValue(plan));
+  }
+};
 
 namespace vesk::platform::json {
 

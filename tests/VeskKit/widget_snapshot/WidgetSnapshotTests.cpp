@@ -89,6 +89,16 @@ TEST(WidgetSnapshot, SameContentIgnoresOnlyTheTime) {
   EXPECT_FALSE(a.sameContent(b));
 }
 
+TEST(WidgetSnapshot, PlanWordsInOrderAndHashedAsTheWord) {
+  const std::string_view words[] = {"unknown", "none", "subscribed"};
+  ASSERT_EQ(WidgetSnapshot::allPlans.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const WidgetSnapshot::Plan plan = WidgetSnapshot::allPlans[i];
+    EXPECT_EQ(WidgetSnapshot::rawValue(plan), words[i]);
+    EXPECT_EQ(std::hash<WidgetSnapshot::Plan>{}(plan), std::hash<std::string_view>{}(words[i])) << words[i];
+  }
+}
+
 TEST(WidgetSnapshot, PlanFollowsEntitlement) {
   EXPECT_EQ(WidgetSnapshot::planFor(PaywallEntitlement::unknown), WidgetSnapshot::Plan::unknown);
   EXPECT_EQ(WidgetSnapshot::planFor(PaywallEntitlement::none), WidgetSnapshot::Plan::none);
