@@ -24,6 +24,8 @@ function(vesk_tests name dir)
   # Tests read fonts, flags and string tables from the assembled bundle.
   add_dependencies(${name} vesk_bundle)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Tests keep user defaults and Application Support inside the build tree,
+  # never in the user's own folders.
   # gtest_discover_tests flattens a list-valued property, so an ENVIRONMENT of
   # several variables would keep only the first: set it once the tests are
   # known, from a file CTest reads after the discovered list.
@@ -31,7 +33,7 @@ function(vesk_tests name dir)
   file(CONFIGURE OUTPUT ${env_file} CONTENT [==[
 if(@name@_TESTS)
   set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT
-    "VESK_SOURCE_DIR=@PROJECT_SOURCE_DIR@;VESK_BUILD_DIR=@PROJECT_BINARY_DIR@;VESK_BUNDLE=@VESK_BUNDLE_DIR@")
+    "VESK_SOURCE_DIR=@PROJECT_SOURCE_DIR@;VESK_BUILD_DIR=@PROJECT_BINARY_DIR@;VESK_BUNDLE=@VESK_BUNDLE_DIR@;XDG_CONFIG_HOME=@PROJECT_BINARY_DIR@/test-home/config;XDG_DATA_HOME=@PROJECT_BINARY_DIR@/test-home/data")
 endif()
 ]==] @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
