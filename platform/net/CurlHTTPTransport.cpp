@@ -232,6 +232,10 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  // The system's trust store from its bundle file alone: libcurl then parses
+  // it once per handle and keeps it, where a certificate folder beside it
+  // would have every new connection parse the whole bundle again.
+  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Handle::setUpTLS);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &handle);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle.errorBuffer);
