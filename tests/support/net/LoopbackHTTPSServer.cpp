@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <stdexcept>
 
 namespace vesk::testing {
@@ -25,6 +26,12 @@ LoopbackHTTPSServer::LoopbackHTTPSServer(ServerIdentity identity)
       }),
       identity_(std::move(identity)) {
   if (!server_.is_valid()) throw std::runtime_error("loopback server: no TLS context");
+  // Without it, an answer written in two pieces waits out the client's
+  // delayed acknowledgement (40 ms) on every request.
+  server_.set_tcp_nodelay(true);
+  // httplib closes a connection after five requests by default; a test that
+  // counts on a kept-alive connection must not meet that limit.
+  server_.set_keep_alive_max_count(std::numeric_limits<int>::max());
   const Handler dispatcher = [this](const httplib::Request& request, httplib::Response& response) {
     dispatch(request, response);
   };
