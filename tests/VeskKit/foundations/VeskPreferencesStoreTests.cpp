@@ -410,6 +410,28 @@ TEST_F(PreferencesFileTest, ADamagedDocumentIsReadLenientlyAndStaysUntilTheNextW
   }
 }
 
+// One bad byte or one number beyond a double used to reset every setting.
+TEST_F(PreferencesFileTest, ABadByteOrAHugeNumberCostsNoOtherSetting) {
+  const VeskPreferences kept = with([](auto& p) {
+    p.killSwitchEnabled = true;
+    p.advanced.dnsMode = VeskPreferences::DNSMode::custom;
+    p.advanced.customDNSIPv4 = "9.9.9.9";
+    p.trustedSsids = {"Caf\xEF\xBF\xBD", "Home"};
+  });
+  writeText(file,
+            "{\"killSwitchEnabled\":true,\"advanced\":{\"dnsMode\":\"custom\",\"customDNSIPv4\":\"9.9.9.9\"},"
+            "\"trustedSsids\":[\"Home\",\"Caf\xE9\"],\"futureSetting\":1e400}");
+  auto& s = makeFileStore();
+  run(s.load());
+  EXPECT_EQ(s.preferences(), kept);
+
+  s.setShowPing(true);
+  run(s.settle());
+  VeskPreferences written = kept;
+  written.showPing = true;
+  EXPECT_EQ(ApplicationSupportPreferencesStorage(file).read(), written);
+}
+
 TEST_F(PreferencesFileTest, ReadGivesNothingForAMissingFileOrAFolderInItsPlace) {
   const ApplicationSupportPreferencesStorage storage(file);
   EXPECT_EQ(storage.read(), std::nullopt);
