@@ -119,7 +119,7 @@ struct CurlHTTPTransport::Handle {
   bool chainRefused = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  Handle(const Options* options) : curl(curl_easy_init()), options(options) {
+  explicit Handle(const Options* options) : curl(curl_easy_init()), options(options) {
     if (curl == nullptr) throw std::bad_alloc();
   }
   Handle(const Handle&) = delete;
