@@ -4,64 +4,20 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/HandMadePropertyList.hpp"
+
 namespace vesk::platform {
 namespace {
 
-std::string bigEndian(std::uint64_t value, int width) {
-  std::string out;
-  for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-  return out;
-}
-
-// Binary property lists made by hand, for shapes no writer makes: each
-// object's encoding in order, object `top` the root, references four bytes
-// wide.
-std::string handMadeBinary(const std::vector<std::string>& objects, std::uint64_t top = 0) {
-  std::string out = "bplist00";
-  std::string offsets;
-  for (const auto& object : objects) {
-    offsets += bigEndian(out.size(), 4);
-    out += object;
-  }
-  const std::uint64_t tableOffset = out.size();
-  out += offsets;
-  out += std::string(6, '\0');
-  out += '\x04';  // offset width
-  out += '\x04';  // reference width
-  out += bigEndian(objects.size(), 8) + bigEndian(top, 8) + bigEndian(tableOffset, 8);
-  return out;
-}
-
-std::string arrayObject(const std::vector<std::uint64_t>& references) {
-  std::string out;
-  if (references.size() < 15) {
-    out += static_cast<char>(0xA0 | references.size());
-  } else {
-    out += "\xAF\x13" + bigEndian(references.size(), 8);
-  }
-  for (const auto reference : references) out += bigEndian(reference, 4);
-  return out;
-}
-
-std::string dateObject(double seconds) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &seconds, sizeof bits);
-  return "\x33" + bigEndian(bits, 8);
-}
-
-// Arrays nested `depth` deep, each holding the next; the innermost is empty.
-std::string nestedBinary(std::uint64_t depth) {
-  std::vector<std::string> objects;
-  for (std::uint64_t i = 0; i + 1 < depth; ++i) objects.push_back(arrayObject({i + 1}));
-  objects.push_back(arrayObject({}));
-  return handMadeBinary(objects);
-}
+using testing::arrayObject;
+using testing::dateObject;
+using testing::handMadeBinary;
+using testing::nestedBinaryPropertyList;
 
 std::string nestedXml(std::size_t depth) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
@@ -153,13 +109,13 @@ TEST(PropertyListTests, RefusesDeepNestingBeforeTheLibraryRecursesIntoIt) {
   // libplist recurses once per level of the binary form (and frees a deep XML
   // tree the same way): 100000 levels overflow the stack of any process that
   // opens such a suite.
-  EXPECT_FALSE(parsePropertyList(nestedBinary(100000)));
+  EXPECT_FALSE(parsePropertyList(nestedBinaryPropertyList(100000)));
   EXPECT_FALSE(parsePropertyList(nestedXml(100000)));
 
   // A root and 512 levels below it are read; one more is not.
-  EXPECT_EQ(parsePropertyList(nestedBinary(513)), nestedValue(513));
+  EXPECT_EQ(parsePropertyList(nestedBinaryPropertyList(513)), nestedValue(513));
   EXPECT_EQ(parsePropertyList(nestedXml(513)), nestedValue(513));
-  EXPECT_FALSE(parsePropertyList(nestedBinary(514)));
+  EXPECT_FALSE(parsePropertyList(nestedBinaryPropertyList(514)));
   EXPECT_FALSE(parsePropertyList(nestedXml(514)));
   EXPECT_EQ(parsePropertyList(binaryPropertyList(nestedValue(513))), nestedValue(513));
   EXPECT_THROW(binaryPropertyList(nestedValue(514)), std::invalid_argument) << "what is written must read back";
