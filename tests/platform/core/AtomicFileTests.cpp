@@ -73,10 +73,14 @@ TEST_F(AtomicFileTests, AFifoIsRefusedEvenWhenAWriterIsReady) {
 
 TEST_F(AtomicFileTests, AFileThatMayNotBeReadIsUnreadableNotMissing) {
   writeFileAtomically(path("secret"), "four keys");
+  writeFileAtomically(path("open"), "for anyone");
   fs::permissions(path("secret"), fs::perms::none);
+  fs::permissions(path("open"), fs::perms::all);
   fs::permissions(dir.path(), fs::perms::all);
   const fs::path secret = path("secret");
-  EXPECT_EQ(testing::runUnprivileged([&secret] {
+  const fs::path open = path("open");
+  EXPECT_EQ(testing::runUnprivileged([&secret, &open] {
+              if (readFile(open) != "for anyone") return 2;
               const auto result = readRegularFile(secret, 100);
               return !result && result.error() == FileReadFailure::unreadable ? 0 : 1;
             }),

@@ -163,8 +163,9 @@ TEST_F(UserDefaultsTests, SuiteThatCannotBeReadIsNeverOverwritten) {
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
 
   const int failures = testing::runUnprivileged([this] {
-    auto defaults = open();
     int wrong = 0;
+    if (!open("other").set("k", "v")) ++wrong;  // the child may write in the folder
+    auto defaults = open();
     if (defaults.object("a")) ++wrong;
     if (defaults.set("k", "v")) ++wrong;
     if (defaults.remove("a")) ++wrong;
