@@ -139,7 +139,8 @@ KeychainResult FileKeychain::copyMatching(const KeychainQuery& query, KeychainRe
 
 KeychainStatus FileKeychain::update(const KeychainQuery& query, ByteView data) {
   if (const auto status = checkUpdate(query, data); status != success) return status;
-  if (!std::filesystem::exists(folder_)) return itemNotFound;
+  std::error_code error;
+  if (!std::filesystem::exists(folder_, error)) return error ? ioFailure : itemNotFound;
   if (!prepareFolder(folder_)) return ioFailure;
   const KeychainLock lock(folder_ / "lock");
   if (!lock.held()) return ioFailure;

@@ -8,7 +8,7 @@
 //
 // The setting (the VESK_KEYCHAIN_BACKEND build setting) is "secret-service",
 // "files" or "auto": the Secret Service when the session bus and a Secret
-// Service on it answer at that first use, else files. The record is the text
+// Service with a default collection answer at that first use, else files. The record is the text
 // under "backend" in the user-defaults suite "app.vesk.keychain" (in
 // $XDG_CONFIG_HOME/vesk/defaults/, else ~/.config/vesk/defaults/); writing
 // "secret-service" or "files" there before the first use overrides the

@@ -135,6 +135,12 @@ std::optional<Bytes> referenceIDOf(SecretItem* item) {
   return id;
 }
 
+// The session bus connection is shared by the whole process; GLib's default
+// would end the process with SIGTERM when the bus goes away.
+void keepProcessWhenTheBusCloses(SecretService* service) {
+  g_dbus_connection_set_exit_on_close(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), FALSE);
+}
+
 // Where GLib would find the session bus without starting one.
 bool sessionBusAddressKnown() {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
@@ -227,8 +233,15 @@ bool SecretServiceKeychain::sessionAnswers(std::chrono::milliseconds timeout) {
   GError* error = nullptr;
   SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &error);
   if (failed(error) || !service) return false;
+  keepProcessWhenTheBusCloses(service);
+  // A keyring that is locked now is still the user's keyring; a Secret
+  // Service without any keyring is no place to keep items.
+  SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE, call.cancellable(), &error);
+  const bool answers = !failed(error) && collection;
+  if (collection) g_object_unref(collection);
   g_object_unref(service);
-  return true;
+  return answers;
 }
 
 SecretServiceKeychain::Connection* SecretServiceKeychain::connect(const Call& call) {
@@ -238,6 +251,7 @@ SecretServiceKeychain::Connection* SecretServiceKeychain::connect(const Call& ca
   GError* error = nullptr;
   connection->service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &error);
   if (failed(error) || !connection->service) return nullptr;
+  keepProcessWhenTheBusCloses(connection->service);
   connection->collection = secret_collection_for_alias_sync(connection->service, SECRET_COLLECTION_DEFAULT,
                                                             SECRET_COLLECTION_NONE, call.cancellable(), &error);
   if (failed(error) || !connection->collection) return nullptr;

@@ -39,10 +39,10 @@ class SecretServiceKeychain final : public Keychain {
                                  std::chrono::milliseconds timeout = defaultTimeout);
   ~SecretServiceKeychain() override;
 
-  // Whether the session bus answers and a Secret Service answers on it
-  // within `timeout`. A session bus is looked for only where
-  // DBUS_SESSION_BUS_ADDRESS or $XDG_RUNTIME_DIR/bus says; none is ever
-  // started.
+  // Whether the session bus answers and a Secret Service with a default
+  // collection (locked or not) answers on it, within `timeout`. A session
+  // bus is looked for only where DBUS_SESSION_BUS_ADDRESS or
+  // $XDG_RUNTIME_DIR/bus says; none is ever started.
   static bool sessionAnswers(std::chrono::milliseconds timeout = defaultTimeout);
 
   KeychainResult add(const KeychainQuery& item, ByteView data, KeychainReturn returning) override;

@@ -38,6 +38,8 @@ TEST_F(SecretServiceKeychainTests, AttributesHoldTheAddressAndNeverTheSecret) {
   ASSERT_EQ(keychain.generateKey(KeychainQuery::key(bytes("app.vesk.devicekey.v1"), "K3PQ8W2ZRN.app.vesk")).status,
             Keychain::success);
 
+  EXPECT_TRUE(SecretServiceKeychain::sessionAnswers());
+
   const auto items = testing::keyringItems();
   ASSERT_EQ(items.size(), 2u);
   for (const auto& item : items) {
@@ -78,7 +80,7 @@ TEST(SecretServiceWithoutKeyring, EveryCallIsAnIOFailureNeverAMissingItem) {
   EXPECT_EQ(keychain.remove(password), Keychain::ioFailure);
   EXPECT_EQ(keychain.copyKey(key).status, Keychain::ioFailure);
   EXPECT_EQ(keychain.generateKey(key).status, Keychain::ioFailure);
-  EXPECT_TRUE(SecretServiceKeychain::sessionAnswers()) << "the service itself answers";
+  EXPECT_FALSE(SecretServiceKeychain::sessionAnswers()) << "auto would pick files here";
 }
 
 // No session bus to be found: nothing is started, every call fails at once.
