@@ -10,8 +10,23 @@
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
 
+// GLib is not built for ThreadSanitizer, which then reports its own
+// cancellation wake-ups as races: the tests that reach GLib outside the test
+// keyring's session stay out of that build.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VESK_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace vesk::platform {
 namespace {
+
+#ifdef VESK_THREAD_SANITIZER
+constexpr bool underThreadSanitizer = true;
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
 
 using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
@@ -85,6 +100,7 @@ TEST(SecretServiceWithoutKeyring, EveryCallIsAnIOFailureNeverAMissingItem) {
 
 // No session bus to be found: nothing is started, every call fails at once.
 TEST(SessionBusTests, WithoutASessionBusCallsFailAndAutoWouldPickFiles) {
+  if (underThreadSanitizer) GTEST_SKIP() << "GLib is not instrumented for ThreadSanitizer";
   TemporaryDirectory dir;
   const ScopedEnvironment environment{{"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
                                       {"XDG_RUNTIME_DIR", dir.path().string()}};
@@ -97,6 +113,7 @@ TEST(SessionBusTests, WithoutASessionBusCallsFailAndAutoWouldPickFiles) {
 // A bus that takes the connection and never answers, as a hung daemon does:
 // calls give up at the timeout instead of blocking for close to a minute.
 TEST(SessionBusTests, AHungBusFailsTheCallAtTheTimeout) {
+  if (underThreadSanitizer) GTEST_SKIP() << "GLib is not instrumented for ThreadSanitizer";
   TemporaryDirectory dir;
   const auto socketPath = dir.path() / "bus";
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
