@@ -1,6 +1,6 @@
 // Processes of one user adding the same item at once (the app and its
 // tunnel provider share items): one wins, every other gets duplicateItem.
-// Each process is a fresh program (tests/programs/keychain_add_process.cpp)
+// Each process is a fresh program (tests/helpers/KeychainAddHelper.cpp)
 // started with its own pipes; all of them are held at a go until every one
 // is ready.
 
@@ -38,7 +38,7 @@ class AddProcess {
     for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
       posix_spawn_file_actions_addclose(&actions, fd);
     }
-    arguments.insert(arguments.begin(), VESK_KEYCHAIN_ADD_PROCESS);
+    arguments.insert(arguments.begin(), VESK_KEYCHAIN_ADD_HELPER);
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -2,8 +2,8 @@
 // ready, waits for the go, adds one item (or makes one key) and prints the
 // status.
 //
-//   keychain_add_process files <folder> | secret-service <lock file>
-//                        password <service> <account> <data> | key <tag>
+//   vesk_keychain_add_helper files <folder> | secret-service <lock file>
+//                           password <service> <account> <data> | key <tag>
 //
 // Writes "ready\n" once the keychain is open (and, for the Secret Service,
 // connected), then reads one byte from standard input as the go and writes
