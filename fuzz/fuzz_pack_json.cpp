@@ -2,7 +2,8 @@
 // disk and are read by the strict pack reader: no input may crash or hang
 // it, whatever it keeps is at most nine levels deep (the ninth always
 // empty) with every string well-formed UTF-8, and on plain ASCII without
-// escapes it accepts exactly what a conforming JSON parser accepts.
+// escapes or zero bytes it accepts exactly what a conforming JSON parser
+// accepts.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool plain = true;
   for (const char c : text) {
     if (c == '[' || c == '{') ++openings;
-    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) plain = false;
+    // nlohmann also stops at a zero byte, as if the input ended there.
+    if (c == '\\' || c == '\0' || static_cast<unsigned char>(c) >= 0x80) plain = false;
   }
   if (plain && openings <= vesk::PackJSON::maxOpenContainers &&
       nlohmann::json::accept(text.begin(), text.end()) != accepted) {
