@@ -220,6 +220,36 @@ TEST_F(PreferencesStoreTest, ChangeOperations) {
   }
 }
 
+// A network name read from the system may hold any bytes; held as they
+// are, it made every later write fail to encode.
+TEST_F(PreferencesStoreTest, TextWithInvalidUTF8IsKeptRepairedAndNeverBlocksAWrite) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  auto& s = makeStore();
+  s.addTrustedSsid("Caf\xE9 \n");
+  s.addTrustedSsid("Home");
+  s.setCustomDNSIPv4("1.1.1.\xFF");
+  s.setPinnedNodeID("node-\xC0\xAF");
+  s.setTunnelProtocolMemory(TunnelProtocolMemory{"wg\xE9", "wifi\xF0\x9F", 3});
+  s.setOnDemandPause(Pause::ssid("Caf\xE9"));
+  s.setKillSwitchEnabled(true);
+  run(s.settle());
+
+  const VeskPreferences expected = with([&](auto& p) {
+    p.trustedSsids = {"Caf" + fffd, "Home"};
+    p.advanced.customDNSIPv4 = "1.1.1." + fffd;
+    p.pinnedNodeID = "node-" + fffd + fffd;
+    p.tunnelProtocolMemory = TunnelProtocolMemory{"wg" + fffd, "wifi" + fffd, 3};
+    p.onDemandPause = Pause::ssid("Caf" + fffd);
+    p.killSwitchEnabled = true;
+  });
+  EXPECT_EQ(s.preferences(), expected);
+  EXPECT_EQ(storage->stored(), expected);
+
+  s.removeTrustedSsid("Caf\xE9");
+  run(s.settle());
+  EXPECT_EQ(storage->stored()->trustedSsids, std::set<std::string>{"Home"}) << "removed by the name it was added with";
+}
+
 TEST_F(PreferencesStoreTest, ResetToDefaultsWritesEvenWhenNothingChanged) {
   auto& s = makeStore();
   s.resetToDefaults();
@@ -408,6 +438,28 @@ TEST_F(PreferencesFileTest, ADamagedDocumentIsReadLenientlyAndStaysUntilTheNextW
     written.showPing = true;
     EXPECT_EQ(readText(file), platform::json::encode(written)) << c.text;
   }
+}
+
+// One bad byte or one number beyond a double used to reset every setting.
+TEST_F(PreferencesFileTest, ABadByteOrAHugeNumberCostsNoOtherSetting) {
+  const VeskPreferences kept = with([](auto& p) {
+    p.killSwitchEnabled = true;
+    p.advanced.dnsMode = VeskPreferences::DNSMode::custom;
+    p.advanced.customDNSIPv4 = "9.9.9.9";
+    p.trustedSsids = {"Caf\xEF\xBF\xBD", "Home"};
+  });
+  writeText(file,
+            "{\"killSwitchEnabled\":true,\"advanced\":{\"dnsMode\":\"custom\",\"customDNSIPv4\":\"9.9.9.9\"},"
+            "\"trustedSsids\":[\"Home\",\"Caf\xE9\"],\"futureSetting\":1e400}");
+  auto& s = makeFileStore();
+  run(s.load());
+  EXPECT_EQ(s.preferences(), kept);
+
+  s.setShowPing(true);
+  run(s.settle());
+  VeskPreferences written = kept;
+  written.showPing = true;
+  EXPECT_EQ(ApplicationSupportPreferencesStorage(file).read(), written);
 }
 
 TEST_F(PreferencesFileTest, ReadGivesNothingForAMissingFileOrAFolderInItsPlace) {
