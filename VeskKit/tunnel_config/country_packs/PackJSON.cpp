@@ -6,6 +6,8 @@
 #include <cstring>
 #include <locale.h>
 
+#include "platform/core/Text.hpp"
+
 namespace vesk {
 
 namespace {
@@ -30,68 +32,6 @@ void appendUTF8(std::string& out, char32_t scalar) {
     out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
   }
-}
-
-// The length of the well-formed UTF-8 sequence at `i`, or, when it is
-// ill-formed, the negated length of its maximal subpart (the longest prefix
-// that could still have begun a well-formed sequence, at least one byte).
-// Each maximal subpart becomes one U+FFFD.
-int sequenceAt(const std::string& s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-  const std::uint8_t lead = byte(i);
-  if (lead < 0x80) return 1;
-  int length = 0;
-  std::uint8_t low = 0x80;  // bounds of the byte after the lead
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no encoded surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < length; ++k) {
-    if (i + static_cast<std::size_t>(k) >= s.size()) return -k;
-    const std::uint8_t b = byte(i + static_cast<std::size_t>(k));
-    const std::uint8_t lo = k == 1 ? low : 0x80;
-    const std::uint8_t hi = k == 1 ? high : 0xBF;
-    if (b < lo || b > hi) return -k;
-  }
-  return length;
-}
-
-// The bytes as UTF-8, every ill-formed subpart replaced by U+FFFD. Most
-// strings are well-formed and pass through without a copy.
-std::string repairedUTF8(std::string&& bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const int n = sequenceAt(bytes, i);
-    if (n < 0) break;
-    i += static_cast<std::size_t>(n);
-  }
-  if (i == bytes.size()) return std::move(bytes);
-  std::string out(bytes, 0, i);
-  while (i < bytes.size()) {
-    const int n = sequenceAt(bytes, i);
-    if (n > 0) {
-      out.append(bytes, i, static_cast<std::size_t>(n));
-      i += static_cast<std::size_t>(n);
-    } else {
-      appendUTF8(out, replacementCharacter);
-      i += static_cast<std::size_t>(-n);
-    }
-  }
-  return out;
 }
 
 int hexValue(std::uint8_t c) {
@@ -203,7 +143,7 @@ class Reader {
       buffer.append(reinterpret_cast<const char*>(data_ + start), pos_ - start);
       if (atEnd()) fail();
       const std::uint8_t c = data_[pos_++];
-      if (c == '"') return repairedUTF8(std::move(buffer));
+      if (c == '"') return platform::text::repairedUTF8(buffer);
       if (c < 0x20) fail();
       if (atEnd()) fail();
       const std::uint8_t escape = data_[pos_++];
