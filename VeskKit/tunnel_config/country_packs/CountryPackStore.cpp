@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "VeskKit/tunnel_config/country_packs/CountryPackError.hpp"
+#include "platform/core/AtomicFile.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/net/Hex.hpp"
 #include "platform/net/SHA256.hpp"
@@ -55,33 +56,6 @@ std::string randomUUID() {
     text.push_back(digits[bytes[i] & 0x0F]);
   }
   return text;
-}
-
-// The whole content of a regular file of at most `cap` bytes; nothing for
-// anything else (missing, unreadable, a link, a directory, a pipe, too long).
-std::optional<Bytes> readRegularFile(const fs::path& path, std::size_t cap) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<Bytes> result;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= cap) {
-    Bytes content(cap + 1);
-    std::size_t filled = 0;
-    bool failed = false;
-    while (filled < content.size()) {
-      const ssize_t n = ::read(fd, content.data() + filled, content.size() - filled);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed = true;
-      if (n <= 0) break;
-      filled += static_cast<std::size_t>(n);
-    }
-    if (!failed && filled <= cap) {
-      content.resize(filled);
-      result = std::move(content);
-    }
-  }
-  ::close(fd);
-  return result;
 }
 
 bool isGenerationID(const std::string& text) {
@@ -136,19 +110,22 @@ void CountryPackStore::load() {
   pack_.reset();
   floor_ = 0;
 
-  const std::optional<Bytes> current = readRegularFile(dir_ / currentName, maxCurrentBytes);
+  // Only regular files are read, each no longer than the verifier accepts:
+  // a longer one could not pass anyway.
+  const std::optional<std::string> current = platform::readFile(dir_ / currentName, maxCurrentBytes);
   if (!current) return;
   // An invalid UTF-8 byte is neither blank nor a digit, so trimming the raw
   // bytes decides as decoding first would.
-  const std::string id = platform::text::trimmingWhitespaceAndNewlines(platform::string(*current));
+  const std::string id = platform::text::trimmingWhitespaceAndNewlines(*current);
   if (!isGenerationID(id)) return;
-  const std::optional<Bytes> pack = readRegularFile(packPath(id), CountryPackVerifier::maxPackBytes);
+  const std::optional<std::string> pack = platform::readFile(packPath(id), CountryPackVerifier::maxPackBytes);
   if (!pack) return;
-  const std::optional<Bytes> signature = readRegularFile(signaturePath(id), CountryPackVerifier::maxSignatureFileBytes);
+  const std::optional<std::string> signature =
+      platform::readFile(signaturePath(id), CountryPackVerifier::maxSignatureFileBytes);
   if (!signature) return;
 
   try {
-    CountryPack verified = verifier_.verify(*pack, *signature, builtin_, now_());
+    CountryPack verified = verifier_.verify(platform::asBytes(*pack), platform::asBytes(*signature), builtin_, now_());
     gen_ = id;
     floor_ = verified.serial;
     pack_ = std::move(verified);
@@ -158,7 +135,7 @@ void CountryPackStore::load() {
     // The signature was verified before the time checks: the serial of a
     // pack outside its window still bars older packs.
     try {
-      floor_ = CountryPackVerifier::parsePack(*pack).serial;
+      floor_ = CountryPackVerifier::parsePack(platform::asBytes(*pack)).serial;
     } catch (const CountryPackError&) {
     }
   }

@@ -323,11 +323,16 @@ TEST_F(CountryPackStoreTests, DamagedFilesLeaveTheStoreEmptyAndAreKept) {
       {"pack too long to read", [&] { write(dir() / pack.packName(), pack.pack + std::string(70000, ' ')); }, false},
       {"current is a directory", [&] { fs::remove(dir() / "current"); fs::create_directory(dir() / "current"); }, false},
       {"current is a pipe", [&] { fs::remove(dir() / "current"); ASSERT_EQ(::mkfifo((dir() / "current").c_str(), 0600), 0); }, false},
-      {"current is a link", [&] {
-         write(dir() / "elsewhere", id + "\n");
+      {"current links to a directory", [&] {
+         fs::create_directory(dir() / "elsewhere");
          fs::remove(dir() / "current");
          fs::create_symlink(dir() / "elsewhere", dir() / "current");
        }, false},
+      {"current links to a regular file", [&] {
+         write(dir() / "elsewhere", id + "\n");
+         fs::remove(dir() / "current");
+         fs::create_symlink(dir() / "elsewhere", dir() / "current");
+       }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
