@@ -2,9 +2,10 @@
 
 // What every reader of the kit's JSON wire and stored documents must hold:
 // the decoder's error is the only refusal, and whatever is read can be
-// written, read back and written again to the same text. Dates come back to
-// the millisecond, so the caller compares values after taking each date from
-// the second reading.
+// written (unless a date lies outside the years the date text holds), read
+// back and written again to the same text. Dates come back to the
+// millisecond, so the caller compares values after taking each date from the
+// second reading.
 
 #include <cmath>
 #include <cstdlib>
@@ -27,28 +28,34 @@ std::optional<T> readWire(std::string_view bytes) {
   }
 }
 
-// True when the kit's date text of `date` reads back. It does not for
-// instants outside the years 0000 to 9999, which an offset or a rounded
-// fraction can reach from a text that was inside them.
-inline bool dateTextReadsBack(Date date) {
-  return VeskJSON::rfc3339(VeskJSON::rfc3339String(date)).has_value();
+// True when the kit's date text can hold `date`: the years 0000 to 9999.
+// An offset or a rounded fraction can carry a date read from such a text
+// just outside them.
+inline bool dateIsWritable(Date date) {
+  const std::optional<std::string> text = VeskJSON::rfc3339String(date);
+  if (text && !VeskJSON::rfc3339(*text)) std::abort();
+  return text.has_value();
 }
 
 inline void expectSameToTheMillisecond(Date a, Date b) {
   if (std::fabs(a.timeIntervalSince(b)) > 0.0011) std::abort();
 }
 
-// The value written and read back; aborts when writing throws or the text
-// does not survive a second round. Nothing when a date in it cannot be
-// written readably (see dateTextReadsBack).
+// The value written and read back; aborts when the text does not survive a
+// second round. Nothing when a date in it cannot be written, which writing
+// must then refuse with its own error.
 template <class T>
-std::optional<T> writtenAndReadBack(const T& value, bool datesReadBack) {
-  const std::string first = VeskJSON::encoder().encode(value);
-  std::optional<T> again = readWire<T>(first);
-  if (!again) {
-    if (!datesReadBack) return std::nullopt;
-    std::abort();
+std::optional<T> writtenAndReadBack(const T& value, bool datesWritable) {
+  std::string first;
+  try {
+    first = VeskJSON::encoder().encode(value);
+  } catch (const platform::json::EncodingError&) {
+    if (datesWritable) std::abort();
+    return std::nullopt;
   }
+  if (!datesWritable) std::abort();
+  std::optional<T> again = readWire<T>(first);
+  if (!again) std::abort();
   if (VeskJSON::encoder().encode(*again) != first) std::abort();
   return again;
 }

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!answer) return 0;
   exercise(*answer);
   const auto stored =
-      vesk::fuzzing::writtenAndReadBack(*answer, vesk::fuzzing::dateTextReadsBack(answer->expiresAt));
+      vesk::fuzzing::writtenAndReadBack(*answer, vesk::fuzzing::dateIsWritable(answer->expiresAt));
   if (!stored) return 0;
   vesk::fuzzing::expectSameToTheMillisecond(stored->expiresAt, answer->expiresAt);
   vesk::VPNConnectResponse expected = *answer;

@@ -14,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using vesk::ServersResponse;
   const auto list = vesk::fuzzing::readWire<ServersResponse>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!list) return 0;
-  bool datesReadBack = true;
+  bool datesWritable = true;
   for (const vesk::ServerNode& node : list->servers) {
     if (node.cityName("en") != node.displayName) std::abort();
     (void)node.cityName("ru");
-    if (node.proxy) datesReadBack = datesReadBack && vesk::fuzzing::dateTextReadsBack(node.proxy->certExpiresAt);
+    if (node.proxy) datesWritable = datesWritable && vesk::fuzzing::dateIsWritable(node.proxy->certExpiresAt);
   }
-  const auto again = vesk::fuzzing::writtenAndReadBack(*list, datesReadBack);
+  const auto again = vesk::fuzzing::writtenAndReadBack(*list, datesWritable);
   if (!again) return 0;
   if (again->servers.size() != list->servers.size()) std::abort();
   ServersResponse expected = *list;

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)blob->description();
   (void)blob->customMirror();
   const auto stored =
-      vesk::fuzzing::writtenAndReadBack(*blob, vesk::fuzzing::dateTextReadsBack(blob->connect.expiresAt));
+      vesk::fuzzing::writtenAndReadBack(*blob, vesk::fuzzing::dateIsWritable(blob->connect.expiresAt));
   if (!stored) return 0;
   vesk::fuzzing::expectSameToTheMillisecond(stored->connect.expiresAt, blob->connect.expiresAt);
   vesk::TunnelConfigBlob expected = *blob;

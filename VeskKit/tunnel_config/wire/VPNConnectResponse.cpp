@@ -3,6 +3,8 @@
 #include <ostream>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "VeskKit/tunnel_config/wire/TextEquality.hpp"
 #include "VeskKit/tunnel_config/wire/TunnelProtocolName.hpp"
@@ -48,6 +50,12 @@ std::optional<platform::Bytes> key32(std::string_view base64Text) {
   return bytes;
 }
 
+// The kit's date text; a date outside its four-digit years as seconds since 1970.
+std::string expiryText(Date date) {
+  if (auto text = VeskJSON::rfc3339String(date)) return *text;
+  return fmt::format("{} s since 1970", date.timeIntervalSince1970());
+}
+
 }  // namespace
 
 std::optional<platform::Bytes> VPNConnectResponse::wireGuardServerKey() const {
@@ -74,7 +82,7 @@ platform::Mirror VPNConnectResponse::customMirror() const {
            {"endpoint", endpoint},
            {"effectiveProtocol", effectiveProtocol()},
            {"mtu", std::to_string(mtu)},
-           {"expiresAt", VeskJSON::rfc3339String(expiresAt)},
+           {"expiresAt", expiryText(expiresAt)},
            {"secrets", std::string(platform::redacted)}}};
 }
 

@@ -15,7 +15,9 @@
 // every level. Written in the order "endpoint", "psk", "dns", "mtu", "awg",
 // "reality", "tunnel_id", "node_id", "server_pubkey", "assigned_ipv4",
 // "allowed_ips", "expires_at", "protocol", "entry_node_id", absent members
-// left out.
+// left out. Writing fails with an EncodingError when the expiry lies outside
+// the years the date text can hold, rather than storing an answer that would
+// not read back.
 
 #include <cstdint>
 #include <iosfwd>
@@ -79,7 +81,8 @@ struct VPNConnectResponse {
   std::string description() const;
   std::string debugDescription() const { return description(); }
   // "tunnelID", "nodeID", "endpoint", "effectiveProtocol", "mtu",
-  // "expiresAt" (RFC 3339 with milliseconds), "secrets" ("<redacted>").
+  // "expiresAt" (RFC 3339 with milliseconds; seconds since 1970 for a date
+  // that form cannot hold), "secrets" ("<redacted>").
   platform::Mirror customMirror() const;
 
   // Member by member; texts as Unicode text.

@@ -104,6 +104,16 @@ TEST(TunnelConfigBlobTests, WritesItsKeysInOrderAndReadsBack) {
   EXPECT_EQ(VeskJSON::decoder().decode<TunnelConfigBlob>(VeskJSON::encoder().encode(full)), full);
 }
 
+TEST(TunnelConfigBlobTests, AnExpiryTheDateTextCannotHoldIsRefusedWhenStoredNotWhenRead) {
+  // Read as RFC 3339, this lands in the year -1, which no stored text can
+  // hold: writing must fail rather than store a blob that never reads back.
+  const TunnelConfigBlob blob =
+      decodeWire<TunnelConfigBlob>(edited(blobDocument(), {"connect", "expires_at"}, "0000-01-01T00:00:00+01:00"));
+  EXPECT_THROW(VeskJSON::encoder().encode(blob), platform::json::EncodingError);
+  EXPECT_FALSE(VeskJSON::rfc3339String(blob.connect.expiresAt));
+  EXPECT_EQ(blob.connect.customMirror().children.at(5).text, "-62167222800 s since 1970");
+}
+
 TEST(TunnelConfigBlobTests, DescriptionAndMirrorShowNoSecret) {
   const TunnelConfigBlob blob = decodeWire<TunnelConfigBlob>(blobDocument());
   EXPECT_EQ(blob.description(), "TunnelConfigBlob(schema: 1, node: fra-01, protocol: xray-reality-xhttp, keys: <redacted>)");
