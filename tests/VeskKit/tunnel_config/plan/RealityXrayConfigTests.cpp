@@ -70,7 +70,7 @@ TEST(RealityXrayConfigTests, TextThatIsNotUTF8IsReplacedNotRefused) {
   // Only a plan built by hand can hold such text; the writer still cannot fail.
   const std::string document = RealityXrayConfig::json(plan(Transport::tcpVision(), "host\xff"), 1380);
   EXPECT_NE(document.find(R"("address":"host)" "\xef\xbf\xbd" R"(")"), std::string::npos);
-  EXPECT_NO_THROW(nlohmann::json::parse(document));
+  EXPECT_TRUE(nlohmann::json::accept(document));
 }
 
 }  // namespace
