@@ -17,9 +17,9 @@ RealityConnectBlock valid(std::optional<RealityXhttpBlock> xhttp = std::nullopt)
   return RealityConnectBlock(443, testing::realitySNI, goodKey, testing::realityUUID, std::nullopt, std::move(xhttp));
 }
 
-std::string repeated(std::string_view piece, std::size_t times) {
+std::string repeated(std::string_view unit, std::size_t times) {
   std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += piece;
+  for (std::size_t i = 0; i < times; ++i) out += unit;
   return out;
 }
 
