@@ -14,16 +14,23 @@ function(vesk_library name dir)
 endfunction()
 
 # One test binary per source folder: tests/<dir> tests the library of <dir>.
+# TEST_FILTER (a GoogleTest filter) leaves the tests it excludes out of the
+# ones CTest runs one by one, for tests that another CTest entry runs.
 function(vesk_tests name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TEST_FILTER" "")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} vesk_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} vesk_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests read fonts, flags and string tables from the assembled bundle.
   add_dependencies(${name} vesk_bundle)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(arg_TEST_FILTER)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${arg_TEST_FILTER})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
   # Tests keep user defaults and Application Support inside the build tree,
   # never in the user's own folders.
   # gtest_discover_tests flattens a list-valued property, so an ENVIRONMENT of
