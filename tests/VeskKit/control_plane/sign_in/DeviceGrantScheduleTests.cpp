@@ -65,7 +65,7 @@ TEST(DeviceGrantScheduleTests, TheAnswersTimingsAreTakenWholeOrNotAtAll) {
   };
   for (const auto& c : cases) {
     const DeviceGrantSchedule schedule(answer(c.expiresIn, c.rotateIn, c.interval), t0);
-    SCOPED_TRACE(testing::Message() << c.expiresIn << "/" << c.rotateIn << "/" << c.interval);
+    SCOPED_TRACE(::testing::Message() << c.expiresIn << "/" << c.rotateIn << "/" << c.interval);
     EXPECT_TIMINGS(schedule, c.held);
     EXPECT_EQ(schedule.issuedAt(), t0);
   }
@@ -90,7 +90,7 @@ TEST(DeviceGrantScheduleTests, ExplicitDurationsAreRoundedClampedAndCheckedAlike
   };
   for (const auto& c : cases) {
     const DeviceGrantSchedule schedule(t0, c.expiresIn, c.rotateIn, c.interval);
-    SCOPED_TRACE(testing::Message() << c.expiresIn << "/" << c.rotateIn << "/" << c.interval);
+    SCOPED_TRACE(::testing::Message() << c.expiresIn << "/" << c.rotateIn << "/" << c.interval);
     EXPECT_TIMINGS(schedule, c.held);
   }
   EXPECT_EQ(DeviceGrantSchedule(t0, 600, 120, 5), DeviceGrantSchedule(answer(600, 120, 5), t0));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VeskKit/control_plane/pipeline/Base64URL.hpp"
+#include "VeskKit/control_plane/pipeline/VeskSecurityConstants.hpp"
 #include "VeskKit/control_plane/sign_in/PairingVerificationError.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/core/JSON.hpp"
@@ -180,8 +181,10 @@ TEST_F(PairingFixture, ThePinnedKeyMustBeThirtyTwoBytesOfHexOfEitherCase) {
       {pinned + "00", Kind::pinnedKeyMalformed},         // 33 bytes
       {"g" + pinned.substr(1), Kind::pinnedKeyMalformed},
       {" " + pinned.substr(1), Kind::pinnedKeyMalformed},
-      // Someone else's key: the service's signature does not verify.
+      // Someone else's key, the product's built-in one among them: the
+      // service's signature does not verify.
       {Ed25519TestSigner().publicKeyHex(), Kind::signatureInvalid},
+      {VeskSecurityConstants::pairingResponseSigningKeyHex(), Kind::signatureInvalid},
   };
   const SignedPairingEnvelope e = envelope();
   for (const auto& c : cases) {
