@@ -2,6 +2,7 @@
 
 // The platform words of television clients, sent in DeviceStartRequest.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>

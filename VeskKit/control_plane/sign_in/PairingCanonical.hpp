@@ -7,6 +7,7 @@
 // fields give the same bytes.
 
 #include <concepts>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 

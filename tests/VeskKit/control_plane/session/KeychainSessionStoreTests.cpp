@@ -180,6 +180,13 @@ TEST_F(KeychainSessionStoreTests, WriteAndDeleteFailuresCarryTheKeychainsStatus)
   EXPECT_EQ(errorOf([&] { store.clear(); }), StoreError::deleteFailed(Keychain::ioFailure));
   EXPECT_EQ(store.load(), session());
 
+  // A session that cannot be written as JSON fails as the encoder does and
+  // leaves the stored one as it was.
+  SessionSecrets unwritable = session("other");
+  unwritable.deviceID = "\xFF";
+  EXPECT_THROW(store.save(unwritable), platform::json::EncodingError);
+  EXPECT_EQ(store.load(), session());
+
   EXPECT_STREQ(StoreError::readFailed(-25300).what(), "readFailed(-25300)");
   EXPECT_STREQ(StoreError::malformed().what(), "malformed");
   EXPECT_NE(StoreError::writeFailed(-36), StoreError::deleteFailed(-36));
