@@ -15,12 +15,6 @@
 
 namespace {
 
-// Only dates whose UTC year still has four digits can be written back.
-bool writable(vesk::Date date) {
-  const double unixSeconds = date.timeIntervalSince1970();
-  return unixSeconds >= -62135596800.0 && unixSeconds < 253370764800.0;
-}
-
 bool sameMillisecond(vesk::Date a, vesk::Date b) {
   return std::abs(a.timeIntervalSince1970() - b.timeIntervalSince1970()) < 0.001;
 }
@@ -55,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
-  if (!writable(session->expiresAt) || !writable(session->refreshExpiresAt)) return 0;
-  store.save(*session);
+  try {
+    store.save(*session);
+  } catch (const vesk::platform::json::EncodingError&) {
+    return 0;  // a date whose UTC year has no four digits cannot be written
+  }
   const std::optional<vesk::SessionSecrets> again = store.load();
   if (!again || again->jwt != session->jwt || again->refreshToken != session->refreshToken ||
       again->userID != session->userID || again->deviceID != session->deviceID ||

@@ -1,53 +1,59 @@
 #pragma once
 
-// An Ed25519 key pair that signs, for tests standing in for the control
-// plane's pairing key: the kit itself only ever verifies. Link OpenSSL's
-// crypto library to use it.
+// Ed25519 signing for tests, which must sign what the code under test only
+// verifies. Straight on OpenSSL; the product itself never signs with Ed25519.
 
 #include <openssl/evp.h>
 
 #include <memory>
 #include <stdexcept>
-#include <string>
 
 #include "platform/net/Bytes.hpp"
-#include "platform/net/Hex.hpp"
 
 namespace vesk::testing {
 
 class Ed25519TestSigner {
  public:
-  // A fresh key.
-  Ed25519TestSigner() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {
-    if (!key_) throw std::runtime_error("Ed25519 key generation failed");
+  // The key of a 32-byte secret seed (RFC 8032's "SECRET KEY").
+  static Ed25519TestSigner fromSeed(platform::ByteView seed) {
+    EVP_PKEY* key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size());
+    if (key == nullptr) throw std::runtime_error("Ed25519 seed refused");
+    return Ed25519TestSigner(key);
   }
-  // The key of a 32-byte secret (RFC 8032's "SECRET KEY").
-  explicit Ed25519TestSigner(platform::ByteView secret)
-      : key_(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, secret.data(), secret.size()), EVP_PKEY_free) {
-    if (!key_) throw std::runtime_error("bad Ed25519 secret");
+
+  static Ed25519TestSigner generate() {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    if (key == nullptr) throw std::runtime_error("Ed25519 key generation failed");
+    return Ed25519TestSigner(key);
   }
 
   platform::Bytes publicKey() const {
     platform::Bytes raw(32);
-    std::size_t size = raw.size();
-    if (EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &size) != 1) throw std::runtime_error("public key");
+    std::size_t length = raw.size();
+    if (EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &length) != 1 || length != 32) {
+      throw std::runtime_error("Ed25519 public key unavailable");
+    }
     return raw;
   }
-  std::string publicKeyHex() const { return platform::hexString(publicKey()); }
 
+  // The 64-byte signature of the message.
   platform::Bytes sign(platform::ByteView message) const {
     const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     platform::Bytes signature(64);
-    std::size_t size = signature.size();
+    std::size_t length = signature.size();
+    static const unsigned char empty = 0;
+    const unsigned char* data = message.empty() ? &empty : message.data();
     if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-        EVP_DigestSign(context.get(), signature.data(), &size, message.data(), message.size()) != 1) {
+        EVP_DigestSign(context.get(), signature.data(), &length, data, message.size()) != 1 || length != 64) {
       throw std::runtime_error("Ed25519 signing failed");
     }
     return signature;
   }
 
  private:
-  std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key_;
+  explicit Ed25519TestSigner(EVP_PKEY* key) : key_(key, EVP_PKEY_free) {}
+
+  std::shared_ptr<EVP_PKEY> key_;
 };
 
 }  // namespace vesk::testing

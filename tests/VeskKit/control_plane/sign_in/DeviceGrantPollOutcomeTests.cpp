@@ -4,6 +4,7 @@
 
 #include "VeskKit/control_plane/pipeline/Base64URL.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
+#include "platform/net/Hex.hpp"
 #include "tests/support/Ed25519TestSigner.hpp"
 
 namespace vesk {
@@ -13,21 +14,24 @@ using Case = DeviceGrantPollOutcome::Case;
 
 const Date now = Date::fromUnixSeconds(1'900'000'000);
 
+// The date as an answer's RFC 3339 text.
+std::string stamp(Date date) { return *VeskJSON::rfc3339String(date); }
+
 VerifiedPairing verifiedPairing(const std::string& jwt = "jwt") {
-  static const testing::Ed25519TestSigner service;
+  static const auto service = testing::Ed25519TestSigner::generate();
   SignedPairingEnvelope e;
   e.jwt = jwt;
   e.refreshToken = "r";
   e.userID = "u";
   e.deviceID = "d";
-  e.expiresAtRaw = VeskJSON::rfc3339String(now.addingTimeInterval(600));
+  e.expiresAtRaw = stamp(now.addingTimeInterval(600));
   e.refreshExpiresAtRaw = e.expiresAtRaw;
   e.devicePublicKey = "02ab";
   e.devicePublicKeyAlg = "ecdsa-p256";
   e.dpopNonce = "n";
   e.dpopNonceExpiresIn = 60;
   e.signature = Base64URL::encodeNoPad(service.sign(e.canonicalBytes()));
-  return VerifiedPairing(e, "", "02AB", service.publicKeyHex(), now, std::nullopt);
+  return VerifiedPairing(e, "", "02AB", platform::hexString(service.publicKey()), now, std::nullopt);
 }
 
 TEST(DeviceGrantPollOutcomeTests, StatusDecidesExceptAt200WhereTheVerdictDoes) {

@@ -47,17 +47,20 @@ TEST(VerifiedPairingTests, RFC8032TestOneVerifiesAndTheTestSignerReproducesIt) {
   EXPECT_TRUE(key->isValidSignature(*fromHex(rfcSignature), {}));
   EXPECT_FALSE(key->isValidSignature(*fromHex(rfcSignature), platform::asBytes("x")));
 
-  const Ed25519TestSigner signer(*fromHex(rfcSecret));
-  EXPECT_EQ(signer.publicKeyHex(), rfcPublic);
+  const auto signer = Ed25519TestSigner::fromSeed(*fromHex(rfcSecret));
+  EXPECT_EQ(platform::hexString(signer.publicKey()), rfcPublic);
   EXPECT_EQ(platform::hexString(signer.sign({})), rfcSignature);
 }
 
 const Date now = Date::fromUnixSeconds(1'900'000'000);
 
+// The date as an answer's RFC 3339 text.
+std::string stamp(Date date) { return *VeskJSON::rfc3339String(date); }
+
 class PairingFixture : public ::testing::Test {
  public:
-  Ed25519TestSigner service;
-  std::string pinned = service.publicKeyHex();
+  Ed25519TestSigner service = Ed25519TestSigner::generate();
+  std::string pinned = platform::hexString(service.publicKey());
   std::string clientNonce = "cN0nce-xyz";
   std::string deviceHex = "02a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90";
   std::optional<Date> serverDate = now;
@@ -70,8 +73,8 @@ class PairingFixture : public ::testing::Test {
     e.refreshToken = "refresh-secret";
     e.userID = "user-1";
     e.deviceID = "device-1";
-    e.expiresAtRaw = VeskJSON::rfc3339String(now.addingTimeInterval(900));
-    e.refreshExpiresAtRaw = VeskJSON::rfc3339String(now.addingTimeInterval(86400 * 30));
+    e.expiresAtRaw = stamp(now.addingTimeInterval(900));
+    e.refreshExpiresAtRaw = stamp(now.addingTimeInterval(86400 * 30));
     e.clientNonce = clientNonce;
     e.devicePublicKey = deviceHex;
     e.devicePublicKeyAlg = "ecdsa-p256";
@@ -137,7 +140,7 @@ TEST_F(PairingFixture, ChecksRunInOrderAndTheFirstFailureIsThrown) {
     std::function<void(PairingFixture&, SignedPairingEnvelope&)> fix;
   } steps[] = {
       {Kind::noPinnedKey, [](PairingFixture& f, SignedPairingEnvelope&) { f.pinned = "abc"; }},
-      {Kind::pinnedKeyMalformed, [](PairingFixture& f, SignedPairingEnvelope&) { f.pinned = f.service.publicKeyHex(); }},
+      {Kind::pinnedKeyMalformed, [](PairingFixture& f, SignedPairingEnvelope&) { f.pinned = platform::hexString(f.service.publicKey()); }},
       {Kind::clientNonceMismatch, [](PairingFixture& f, SignedPairingEnvelope& e) { e.clientNonce = f.clientNonce; }},
       {Kind::devicePublicKeyMismatch,
        [](PairingFixture& f, SignedPairingEnvelope& e) { e.devicePublicKey = f.deviceHex; }},
@@ -146,12 +149,12 @@ TEST_F(PairingFixture, ChecksRunInOrderAndTheFirstFailureIsThrown) {
       {Kind::signatureInvalid, [](PairingFixture& f, SignedPairingEnvelope& e) { f.sign(e); }},
       {Kind::malformedExpiry,
        [](PairingFixture& f, SignedPairingEnvelope& e) {
-         e.expiresAtRaw = VeskJSON::rfc3339String(now);
+         e.expiresAtRaw = stamp(now);
          f.sign(e);
        }},
       {Kind::expired,
        [](PairingFixture& f, SignedPairingEnvelope& e) {
-         e.expiresAtRaw = VeskJSON::rfc3339String(now.addingTimeInterval(1));
+         e.expiresAtRaw = stamp(now.addingTimeInterval(1));
          f.sign(e);
        }},
       {Kind::dpopNonceMissing, [](PairingFixture&, SignedPairingEnvelope& e) { e.dpopNonce = "n"; }},
@@ -183,7 +186,7 @@ TEST_F(PairingFixture, ThePinnedKeyMustBeThirtyTwoBytesOfHexOfEitherCase) {
       {" " + pinned.substr(1), Kind::pinnedKeyMalformed},
       // Someone else's key, the product's built-in one among them: the
       // service's signature does not verify.
-      {Ed25519TestSigner().publicKeyHex(), Kind::signatureInvalid},
+      {platform::hexString(Ed25519TestSigner::generate().publicKey()), Kind::signatureInvalid},
       {VeskSecurityConstants::pairingResponseSigningKeyHex(), Kind::signatureInvalid},
   };
   const SignedPairingEnvelope e = envelope();
@@ -277,10 +280,10 @@ TEST_F(PairingFixture, ChangingASignedFieldBreaksTheSignature) {
       {"jwt", [](SignedPairingEnvelope& e) { e.jwt += "x"; }, false},
       {"refresh token", [](SignedPairingEnvelope& e) { e.refreshToken = "stolen"; }, false},
       {"expiry, a day later",
-       [](SignedPairingEnvelope& e) { e.expiresAtRaw = VeskJSON::rfc3339String(now.addingTimeInterval(86400)); },
+       [](SignedPairingEnvelope& e) { e.expiresAtRaw = stamp(now.addingTimeInterval(86400)); },
        false},
       {"same expiry, other spelling",
-       [](SignedPairingEnvelope& e) { e.expiresAtRaw = VeskJSON::rfc3339String(now.addingTimeInterval(900)).substr(0, 19) + "Z"; },
+       [](SignedPairingEnvelope& e) { e.expiresAtRaw = stamp(now.addingTimeInterval(900)).substr(0, 19) + "Z"; },
        false},
       {"device key's case",
        [](SignedPairingEnvelope& e) {
@@ -317,16 +320,16 @@ TEST_F(PairingFixture, ExpiryIsJudgedByTheServersDateWhenGivenElseByThisDevicesC
     std::optional<Date> server;
     std::optional<PairingVerificationError> refusal;
   } cases[] = {
-      {"equal to the server's date", VeskJSON::rfc3339String(now), now, PairingVerificationError::expired()},
-      {"a second after it", VeskJSON::rfc3339String(now.addingTimeInterval(1)), now, std::nullopt},
+      {"equal to the server's date", stamp(now), now, PairingVerificationError::expired()},
+      {"a second after it", stamp(now.addingTimeInterval(1)), now, std::nullopt},
       // With a server date, the device clock (`now`) is not consulted.
-      {"far behind the device clock", VeskJSON::rfc3339String(now.addingTimeInterval(-3600)),
+      {"far behind the device clock", stamp(now.addingTimeInterval(-3600)),
        now.addingTimeInterval(-7200), std::nullopt},
-      {"far ahead of the device clock", VeskJSON::rfc3339String(now.addingTimeInterval(3600)),
+      {"far ahead of the device clock", stamp(now.addingTimeInterval(3600)),
        now.addingTimeInterval(7200), PairingVerificationError::expired()},
-      {"no server date, equal to now", VeskJSON::rfc3339String(now), std::nullopt,
+      {"no server date, equal to now", stamp(now), std::nullopt,
        PairingVerificationError::clockSkew(PairingVerificationError::expired())},
-      {"no server date, a second after now", VeskJSON::rfc3339String(now.addingTimeInterval(1)), std::nullopt,
+      {"no server date, a second after now", stamp(now.addingTimeInterval(1)), std::nullopt,
        std::nullopt},
       {"with a fraction", "2030-03-17T17:46:40.250Z", std::nullopt, std::nullopt},
       {"with an offset", "2030-03-17T19:46:41+02:00", std::nullopt, std::nullopt},
