@@ -9,6 +9,8 @@ find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+# Always through this target: its defines change the class layout.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(DRAW REQUIRED IMPORTED_TARGET pangocairo pangofc fontconfig cairo librsvg-2.0)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 if(VESK_BENCH AND NOT VESK_SANITIZE AND NOT VESK_TSAN)
