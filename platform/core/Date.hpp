@@ -26,6 +26,11 @@ class Date {
   constexpr double timeIntervalSince(Date other) const { return seconds_ - other.seconds_; }
   constexpr Date addingTimeInterval(double seconds) const { return Date(seconds_ + seconds); }
 
+  // As the platform describes a date: "2030-03-17 17:46:40 +0000", in UTC,
+  // to the second (a fraction is dropped). A date outside the years 1 to 9999
+  // shows its seconds since 2001 instead: "Date(1e+20)".
+  std::string description() const;
+
   friend constexpr auto operator<=>(Date, Date) = default;
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -40,6 +41,24 @@ class Expected {
 
  private:
   std::variant<T, E> storage_;
+};
+
+// Success that carries nothing, or a failure: `return {};` for success.
+template <class E>
+class Expected<void, E> {
+ public:
+  Expected() = default;
+  Expected(Unexpected<E> failure) : failure_(std::move(failure.error)) {}
+
+  bool hasValue() const { return !failure_.has_value(); }
+  explicit operator bool() const { return hasValue(); }
+
+  const E& error() const { assert(!hasValue()); return *failure_; }
+
+  friend bool operator==(const Expected&, const Expected&) = default;
+
+ private:
+  std::optional<E> failure_;
 };
 
 }  // namespace vesk
