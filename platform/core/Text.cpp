@@ -152,6 +152,23 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text) {
   return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
+std::string removingWhitespaceAndNewlines(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  std::string out;
+  int32_t at = 0;
+  while (at < length) {
+    int32_t next = at;
+    UChar32 c;
+    U8_NEXT(bytes, next, length, c);
+    if (c < 0 || !isWhitespaceOrNewline(c)) {
+      out.append(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(next - at)));
+    }
+    at = next;
+  }
+  return out;
+}
+
 std::string uppercased(std::string_view text, std::string_view localeTag) {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale locale = localeTag.empty()

@@ -40,6 +40,10 @@ std::vector<std::string> graphemes(std::string_view text);
 // separators, U+0009 to U+000D, U+0085 and the line and paragraph separators.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 
+// The text without any of the characters trimmingWhitespaceAndNewlines
+// trims, wherever they stand. Ill-formed UTF-8 is kept as it is.
+std::string removingWhitespaceAndNewlines(std::string_view text);
+
 // Upper case by the rules of the locale (a BCP 47 tag; empty for the root).
 std::string uppercased(std::string_view text, std::string_view localeTag = "");
 
