@@ -99,7 +99,15 @@ platform::HTTPResponse ControlPlaneClient::signedRequest(std::string_view path, 
                                                          const std::optional<std::string>& bearer,
                                                          const DeviceKey& key, std::string_view nonce,
                                                          std::int64_t unixSeconds) const {
-  const platform::URL url = endpointURL(path);
+  return signedRequest(endpointURL(path), method, body, contentType, bearer, key, nonce, unixSeconds);
+}
+
+platform::HTTPResponse ControlPlaneClient::signedRequest(const platform::URL& url, std::string_view method,
+                                                         const std::optional<platform::Bytes>& body,
+                                                         std::string_view contentType,
+                                                         const std::optional<std::string>& bearer,
+                                                         const DeviceKey& key, std::string_view nonce,
+                                                         std::int64_t unixSeconds) const {
   const auto send = [&](std::string_view signedNonce, std::int64_t signedSeconds) {
     return sendSigned(url, method, body, contentType, bearer, key, signedNonce, signedSeconds);
   };

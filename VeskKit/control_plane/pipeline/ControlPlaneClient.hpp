@@ -110,6 +110,16 @@ class ControlPlaneClient {
                                        const std::optional<std::string>& bearer, const DeviceKey& key,
                                        std::string_view nonce, std::int64_t unixSeconds) const;
 
+  // The same pipeline for a URL the caller has built on the origin (with
+  // endpointURL and appendingPathComponent, so an id joined into the path
+  // stays one segment). The URL is sent and signed exactly as it is, never
+  // encoded again; one off the origin is refused by the signer before
+  // anything is sent.
+  platform::HTTPResponse signedRequest(const platform::URL& url, std::string_view method,
+                                       const std::optional<platform::Bytes>& body, std::string_view contentType,
+                                       const std::optional<std::string>& bearer, const DeviceKey& key,
+                                       std::string_view nonce, std::int64_t unixSeconds) const;
+
   // One signed send of the same inputs to a ready URL: "X-Vesk-Client", the
   // body with its "Content-Type", "Authorization" when there is a bearer,
   // then the three signature headers. A signing error is thrown and nothing
