@@ -17,7 +17,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libcairo2-dev libpango1.0-dev librsvg2-dev libfontconfig-dev
   libplist-dev libplist++-dev libhowardhinnant-date-dev nlohmann-json3-dev libfmt-dev
-  fonts-jetbrains-mono nodejs npm
+  fonts-jetbrains-mono nodejs npm python3
 )
 
 missing=()
