@@ -80,10 +80,30 @@ struct FontLibrary::Impl {
   FcConfig* config = nullptr;
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
+  bool fallbackLoaded = false;
   std::string systemSans;
   std::string systemMono;
   std::map<std::string, FcPattern*> faces;
   mutable std::map<std::tuple<std::string, double, int, int>, FontMetrics> metricsCache;
+
+  // Adds the faces of the configuration not yet known by PostScript name.
+  void listFaces() {
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, nullptr);
+    if (FcFontSet* set = FcFontList(config, all, objects)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        const std::string name = patternString(set->fonts[i], FC_POSTSCRIPT_NAME);
+        if (!name.empty() && faces.count(name) == 0) {
+          FcPatternReference(set->fonts[i]);
+          faces.emplace(name, set->fonts[i]);
+        }
+      }
+      FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(all);
+  }
 
   ~Impl() {
     for (auto& [name, pattern] : faces) FcPatternDestroy(pattern);
@@ -117,27 +137,7 @@ FontLibrary::FontLibrary(const std::vector<std::filesystem::path>& fontPaths) : 
       FcConfigAppFontAddFile(impl_->config, bytes);
     }
   }
-  if (FcConfig* host = FcInitLoadConfigAndFonts()) {
-    impl_->systemSans = adoptHostFamily(host, impl_->config, "sans-serif");
-    impl_->systemMono = adoptHostFamily(host, impl_->config, "monospace");
-    FcConfigDestroy(host);
-  }
-
-  FcPattern* all = FcPatternCreate();
-  FcObjectSet* objects =
-      FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, nullptr);
-  if (FcFontSet* set = FcFontList(impl_->config, all, objects)) {
-    for (int i = 0; i < set->nfont; ++i) {
-      const std::string name = patternString(set->fonts[i], FC_POSTSCRIPT_NAME);
-      if (!name.empty() && impl_->faces.count(name) == 0) {
-        FcPatternReference(set->fonts[i]);
-        impl_->faces.emplace(name, set->fonts[i]);
-      }
-    }
-    FcFontSetDestroy(set);
-  }
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(all);
+  impl_->listFaces();
 
   impl_->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (impl_->fontMap == nullptr) throw std::runtime_error("pango: no FreeType font map");
@@ -159,11 +159,32 @@ FontLibrary::~FontLibrary() = default;
 
 bool FontLibrary::hasFace(const std::string& postScriptName) const { return impl_->faces.count(postScriptName) != 0; }
 
+bool FontLibrary::hasLoadedFallback() const { return impl_->fallbackLoaded; }
+
+void FontLibrary::loadFallback() const {
+  if (impl_->fallbackLoaded) return;
+  impl_->fallbackLoaded = true;
+  // The process's default configuration, which Pango loads anyway (on a
+  // thread of its own): reading it again would double the cost.
+  if (FcConfig* host = FcConfigReference(nullptr)) {
+    impl_->systemSans = adoptHostFamily(host, impl_->config, "sans-serif");
+    impl_->systemMono = adoptHostFamily(host, impl_->config, "monospace");
+    FcConfigDestroy(host);
+  }
+  impl_->listFaces();
+  // Pango keeps what it read of the configuration until told it changed.
+  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(impl_->fontMap));
+}
+
 PangoContext* FontLibrary::context() const { return impl_->context; }
 
 PangoFontDescription* FontLibrary::description(const Font& font) const {
+  auto found = font.postScriptName.empty() ? impl_->faces.end() : impl_->faces.find(font.postScriptName);
+  if (found == impl_->faces.end()) {
+    loadFallback();
+    if (!font.postScriptName.empty()) found = impl_->faces.find(font.postScriptName);
+  }
   PangoFontDescription* desc = nullptr;
-  const auto found = font.postScriptName.empty() ? impl_->faces.end() : impl_->faces.find(font.postScriptName);
   if (found != impl_->faces.end()) {
     desc = pango_fc_font_description_from_pattern(found->second, FALSE);
   } else {
