@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as the preferences file. Only a document that is not
-// a JSON object may be refused; anything else that escapes, or a value that
+// a JSON object may be refused (ill-formed UTF-8 and numbers beyond a double
+// are read member by member); anything else that escapes, or a value that
 // does not survive a write and a second read, is a finding.
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Stored defaults suites and bundle string tables are property lists read from
 // disk; any bytes must parse to a value or to nothing, and a parsed value must
-// survive writing.
+// survive writing (the writers throw for what the reader would refuse, so a
+// throw here is a value read that cannot be stored again).
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,14 @@
 // "app.vesk" of the user's Application Support directory (on this platform
 // $XDG_DATA_HOME, else ~/.local/share). The file is replaced atomically on
 // every write, so a reader sees the old or the new document whole.
+//
+// What stands at the path is only ever read when it is a regular file of at
+// most maxFileSize bytes, without blocking on the open (a FIFO or a device
+// there is a file that cannot be read). A write never replaces a file that is
+// there but cannot be read, and keeps a document that cannot be read at all
+// aside under a new name (see platform::keepAside) before it writes.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -17,6 +24,7 @@ class ApplicationSupportPreferencesStorage : public VeskPreferencesStorage {
  public:
   static constexpr std::string_view directoryName = "app.vesk";
   static constexpr std::string_view fileName = "preferences.v1.json";
+  static constexpr std::size_t maxFileSize = std::size_t{4} << 20;
 
   // The storage in the user's Application Support directory, which is made
   // here when missing; nothing when it cannot be found or made. The
@@ -29,13 +37,17 @@ class ApplicationSupportPreferencesStorage : public VeskPreferencesStorage {
   const std::filesystem::path& fileURL() const { return fileURL_; }
 
   // Nothing when the file cannot be read for any reason (missing, not
-  // permitted, a folder in its place); throws the decoder's error when it is
-  // not JSON or its top level is not an object. Members that cannot be read
-  // take their defaults.
+  // permitted, a folder, FIFO or device in its place, larger than
+  // maxFileSize); throws the decoder's error when it is not JSON or its top
+  // level is not an object. Members that cannot be read take their defaults.
   std::optional<VeskPreferences> read() const override;
 
   // Makes the folder when needed, encodes and replaces the file atomically.
-  // Throws std::filesystem::filesystem_error or the encoder's error.
+  // Throws std::filesystem::filesystem_error, leaving the file as it is, when
+  // a file there cannot be read (no permission, not a regular file) or the
+  // document would be larger than maxFileSize; a document there that read()
+  // would refuse (or one larger than maxFileSize) is first kept aside. Throws
+  // the encoder's error.
   void write(const VeskPreferences& preferences) const override;
 
  private:

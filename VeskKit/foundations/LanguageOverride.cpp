@@ -55,7 +55,12 @@ LanguageOverride::LanguageOverride(std::shared_ptr<platform::UserDefaults> defau
 LanguageOverride::LanguageOverride(std::shared_ptr<platform::UserDefaults> defaults,
                                    std::shared_ptr<const platform::Bundle> mainBundle)
     : defaults_(std::move(defaults)), mainBundle_(std::move(mainBundle)) {
-  setCode(defaults_->string(storageKey));
+  const std::optional<platform::PropertyListValue> stored = defaults_->object(storageKey);
+  if (stored && stored->asString()) {
+    code_ = *stored->asString();
+  } else if (stored) {
+    defaults_->compareAndSet(storageKey, stored, std::nullopt);
+  }
 }
 
 void LanguageOverride::setCode(std::optional<std::string> code) {
@@ -89,6 +94,7 @@ std::shared_ptr<const platform::Bundle> LanguageOverride::bundle() const {
   // Unsafe names (with "/", "\" or "..") find no folder here.
   const auto folder = mainBundle_->pathForResource(*language, "lproj");
   if (!folder) return mainBundle_;
+  std::lock_guard lock(languageBundlesMutex_);
   auto& cached = languageBundles_[folder->string()];
   if (!cached) cached = platform::Bundle::open(*folder);
   return cached ? cached : mainBundle_;

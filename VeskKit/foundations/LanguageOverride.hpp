@@ -5,12 +5,15 @@
 // under "vesk.languageOverride" (a text; absent means none). It picks the
 // bundle every text lookup uses and the locale every formatter uses.
 //
-// Not locked: an instance is used from one thread at a time; observers are
-// told on the thread that assigns.
+// Assignments come from one thread at a time, and observers are told on the
+// thread that assigns. The readers (bundle, locale, formattingLocale) may run
+// on several threads at once between assignments: views ask for the bundle
+// while they lay out and draw.
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -32,9 +35,12 @@ class LanguageOverride {
   // made once on first use (safe when several threads ask at once).
   static const std::shared_ptr<LanguageOverride>& shared();
 
-  // Reads the stored code and assigns it through setCode, so making an
-  // instance writes back what it read: the same text again, or, for a value
-  // that is not a text, removal of the key.
+  // Reads the stored code. Making an instance never stores the text it read
+  // again (that would change nothing, or undo what another process stored
+  // since the defaults were opened); a stored value that is not a text reads
+  // as none and is removed, but only while the defaults still hold that very
+  // value (a compare-and-set), so a reader such as the widget never undoes
+  // another writer.
   explicit LanguageOverride(std::shared_ptr<platform::UserDefaults> defaults);
   LanguageOverride(std::shared_ptr<platform::UserDefaults> defaults,
                    std::shared_ptr<const platform::Bundle> mainBundle);
@@ -43,8 +49,9 @@ class LanguageOverride {
 
   const std::optional<std::string>& code() const { return code_; }
 
-  // Observers are told only when the text changes; the value is written to
-  // the defaults every time (a code as text, none as removal of the key).
+  // Observers are told only when the text changes; the value goes to the
+  // defaults every time (a code as text, none as removal of the key), which
+  // write nothing when they already hold it.
   void setCode(std::optional<std::string> code);
 
   // Assigns without writing: the stored key keeps its earlier value, so the
@@ -79,7 +86,8 @@ class LanguageOverride {
   bool persists_ = true;
   std::optional<std::string> code_;
   platform::ObserverRegistry<Member> observers_;
-  mutable std::map<std::string, std::shared_ptr<const platform::Bundle>> languageBundles_;
+  mutable std::mutex languageBundlesMutex_;
+  mutable std::map<std::string, std::shared_ptr<const platform::Bundle>> languageBundles_;  // guarded
 };
 
 }  // namespace vesk

@@ -19,8 +19,12 @@ bool isBlank(std::string_view name) { return platform::text::trimmingWhitespaceA
 // scalar values of the canonically normalised texts (byte order of their
 // NFC forms in UTF-8), ties kept in set order.
 std::vector<std::string> sortedTrustedNames(const std::set<std::string>& trustedSsids) {
+  // Names that differ only in ill-formed bytes repair to one name: the set
+  // keeps it once.
+  std::set<std::string> repaired;
+  for (const std::string& name : trustedSsids) repaired.insert(platform::text::repairedUTF8(name));
   std::vector<std::pair<std::string, std::string>> keyed;
-  for (const std::string& name : trustedSsids) {
+  for (const std::string& name : repaired) {
     if (!isBlank(name)) keyed.emplace_back(platform::text::nfc(name), name);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -31,6 +35,10 @@ std::vector<std::string> sortedTrustedNames(const std::set<std::string>& trusted
 }
 
 }  // namespace
+
+TrustedNetworkRules::Pause TrustedNetworkRules::Pause::ssid(const std::string& name) {
+  return Pause(platform::text::repairedUTF8(name));
+}
 
 std::optional<std::string> TrustedNetworkRules::Pause::ssidName() const {
   if (const auto* name = std::get_if<std::string>(&value_)) return *name;
@@ -98,7 +106,8 @@ bool TrustedNetworkRules::connectsNow(AutoConnectMode mode, const std::set<std::
   if (!interface || *interface == InterfaceMatch::any) return false;
   const std::vector<Rule> rules = *resolve(true, trustedSsids, mode, std::nullopt);
   const std::optional<std::string> name =
-      ssid ? std::optional(platform::text::trimmingWhitespaceAndNewlines(*ssid)) : std::nullopt;
+      ssid ? std::optional(platform::text::trimmingWhitespaceAndNewlines(platform::text::repairedUTF8(*ssid)))
+           : std::nullopt;
   const bool namesCanMatch = *interface == InterfaceMatch::wiFi && name && !name->empty();
 
   for (const Rule& rule : rules) {

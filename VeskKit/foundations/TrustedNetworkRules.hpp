@@ -45,7 +45,8 @@ struct TrustedNetworkRules {
   // A pause of the rules for one Wi-Fi network or one interface kind.
   class Pause {
    public:
-    static Pause ssid(std::string name) { return Pause(std::move(name)); }
+    // The name is kept as valid UTF-8: ill-formed sequences become U+FFFD.
+    static Pause ssid(const std::string& name);
     static Pause interface(InterfaceMatch match) { return Pause(match); }
 
     // The network name of an ssid pause; nothing for an interface pause.
@@ -72,6 +73,7 @@ struct TrustedNetworkRules {
   // The rule list for the user's choices: none at all when automatic
   // connection is off. A pause rule comes first, then the trusted names (for
   // the modes that use them), the connect rule and a closing ignore rule.
+  // Names are handed on as valid UTF-8, ill-formed sequences as U+FFFD.
   static std::optional<std::vector<Rule>> resolve(bool enabled, const std::set<std::string>& trustedSsids,
                                                   AutoConnectMode mode, const std::optional<Pause>& pause);
 
@@ -79,7 +81,8 @@ struct TrustedNetworkRules {
   static std::vector<Rule> rulesToSave(const std::optional<std::vector<Rule>>& rules);
 
   // Whether the rules for `mode`, walked as the system does, would connect on
-  // the given network now. `ssid` is the current Wi-Fi name, trimmed here.
+  // the given network now. `ssid` is the current Wi-Fi name, repaired as the
+  // trusted names are and trimmed here.
   static bool connectsNow(AutoConnectMode mode, const std::set<std::string>& trustedSsids,
                           std::optional<InterfaceMatch> interface, const std::optional<std::string>& ssid);
 

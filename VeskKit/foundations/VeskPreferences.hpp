@@ -7,8 +7,11 @@
 //
 // Its JSON form is the program's own stored file and is read leniently,
 // member by member: a member that is missing, null or unreadable takes its
-// default and the rest of the file still counts. Only a document whose top
-// level is not an object fails as a whole.
+// default and the rest of the file still counts. Damage inside a member stays
+// there: ill-formed UTF-8 anywhere is repaired to U+FFFD, and a number beyond
+// a double (1e400) fails only the member holding it, even an unknown one.
+// Only a document that is not JSON (cut short, say) or whose top level is not
+// an object fails as a whole.
 
 #include <array>
 #include <cstdint>
@@ -93,6 +96,7 @@ struct Coding<VeskPreferences::Advanced> {
 
 template <>
 struct Coding<VeskPreferences> {
+  static constexpr bool readsLeniently = true;
   static VeskPreferences decode(const Decoder& d);
   // Every member in declaration order; absent optionals are left out.
   static Value encode(const VeskPreferences& preferences, const Encoder& e);

@@ -157,13 +157,13 @@ void VeskPreferencesStore::setOnDemandPause(std::optional<TrustedNetworkRules::P
 }
 
 void VeskPreferencesStore::addTrustedSsid(const std::string& name) {
-  std::string trimmed = platform::text::trimmingWhitespaceAndNewlines(name);
+  std::string trimmed = platform::text::trimmingWhitespaceAndNewlines(platform::text::repairedUTF8(name));
   if (trimmed.empty()) return;
   change([trimmed = std::move(trimmed)](VeskPreferences& p) { p.trustedSsids.insert(trimmed); });
 }
 
 void VeskPreferencesStore::removeTrustedSsid(const std::string& name) {
-  change([name](VeskPreferences& p) { p.trustedSsids.erase(name); });
+  change([name = platform::text::repairedUTF8(name)](VeskPreferences& p) { p.trustedSsids.erase(name); });
 }
 
 void VeskPreferencesStore::setDNSMode(VeskPreferences::DNSMode mode) {
@@ -175,6 +175,7 @@ void VeskPreferencesStore::setDNSMode(VeskPreferences::DNSMode mode) {
 
 void VeskPreferencesStore::setCustomDNSIPv4(std::optional<std::string> address) {
   if (address && address->empty()) address.reset();
+  if (address) address = platform::text::repairedUTF8(*address);
   change([address = std::move(address)](VeskPreferences& p) { p.advanced.customDNSIPv4 = address; });
 }
 
@@ -199,10 +200,15 @@ void VeskPreferencesStore::setHasSoftAskedNotifications(bool shown) {
 }
 
 void VeskPreferencesStore::setTunnelProtocolMemory(std::optional<TunnelProtocolMemory> memory) {
+  if (memory) {
+    memory->protocolName = platform::text::repairedUTF8(memory->protocolName);
+    memory->networkKind = platform::text::repairedUTF8(memory->networkKind);
+  }
   change([memory = std::move(memory)](VeskPreferences& p) { p.tunnelProtocolMemory = memory; });
 }
 
 void VeskPreferencesStore::setPinnedNodeID(std::optional<std::string> nodeID) {
+  if (nodeID) nodeID = platform::text::repairedUTF8(*nodeID);
   change([nodeID = std::move(nodeID)](VeskPreferences& p) { p.pinnedNodeID = nodeID; });
 }
 

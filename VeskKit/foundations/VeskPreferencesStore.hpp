@@ -11,6 +11,10 @@
 // reading is kept: it is applied again on top of what the load read, and
 // that result is written.
 //
+// Every text a setter takes is kept as valid UTF-8, ill-formed sequences
+// replaced by U+FFFD, so that a network name with a stray byte can always be
+// written.
+//
 // The store belongs to the main queue: call it there (or on the main queue's
 // thread between its jobs), and run its tasks there. Observers are told
 // synchronously, only when a member's value really changed.
@@ -87,7 +91,7 @@ class VeskPreferencesStore {
   // Trims white space and line breaks at both ends; a name with nothing left
   // is not added.
   void addTrustedSsid(const std::string& name);
-  // Removes the name exactly as given, untrimmed.
+  // Removes the name exactly as given (repaired like an added one), untrimmed.
   void removeTrustedSsid(const std::string& name);
   // vesk also clears the custom address; custom keeps it.
   void setDNSMode(VeskPreferences::DNSMode mode);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/core/Text.hpp"
+
 namespace vesk::WidgetSnapshotStore {
 
 std::shared_ptr<platform::UserDefaults> shared() {
@@ -10,10 +12,15 @@ std::shared_ptr<platform::UserDefaults> shared() {
 }
 
 void write(const WidgetSnapshot& snapshot, platform::UserDefaults& defaults) {
+  WidgetSnapshot stored = snapshot;
+  for (std::optional<std::string>* text : {&stored.city, &stored.country, &stored.countryCode}) {
+    if (*text) **text = platform::text::repairedUTF8(**text);
+  }
   std::string text;
   try {
-    text = platform::json::encode(snapshot);
+    text = platform::json::encode(stored);
   } catch (const platform::json::EncodingError&) {
+    defaults.remove(key);
     return;
   }
   defaults.set(key, platform::PropertyListValue::Data(text.begin(), text.end()));

@@ -22,8 +22,10 @@ inline constexpr std::string_view key = "widget.snapshot.v1";
 std::shared_ptr<platform::UserDefaults> shared();
 
 // Stores the snapshot's JSON as data under `key`, replacing what was there.
-// When the snapshot cannot be encoded nothing is written and the previous
-// snapshot stays.
+// Its texts are stored as valid UTF-8, ill-formed sequences replaced by
+// U+FFFD. A snapshot that still cannot be encoded (a time that is not
+// finite) removes the stored one rather than leave an older state to be
+// shown as the current one: the widget then shows a signed-out app.
 void write(const WidgetSnapshot& snapshot, platform::UserDefaults& defaults);
 
 // The stored snapshot; nothing when there is none, the value is not data, or

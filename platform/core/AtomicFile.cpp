@@ -1,13 +1,15 @@
 #include "platform/core/AtomicFile.hpp"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <ctime>
 #include <random>
-#include <sstream>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vesk::platform {
@@ -66,13 +68,79 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
   }
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buffer).str();
+Expected<std::string, FileReadFailure> readRegularFile(const std::filesystem::path& path, std::size_t maxSize) {
+  const auto failure = [](int error) {
+    return Unexpected{error == ENOENT || error == ENOTDIR ? FileReadFailure::missing : FileReadFailure::unreadable};
+  };
+  // Looked at before opening, so a device is not even opened; checked again
+  // on the open descriptor, since the path may change in between.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return failure(errno);
+  if (!S_ISREG(info.st_mode)) return Unexpected{FileReadFailure::notRegularFile};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return failure(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &info) != 0) return failure(errno);
+  if (!S_ISREG(info.st_mode)) return Unexpected{FileReadFailure::notRegularFile};
+  if (static_cast<std::uintmax_t>(info.st_size) > maxSize) return Unexpected{FileReadFailure::tooLarge};
+
+  std::string contents;
+  contents.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Unexpected{FileReadFailure::unreadable};
+    }
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (static_cast<std::size_t>(n) > maxSize - contents.size()) return Unexpected{FileReadFailure::tooLarge};
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+  return contents;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxSize) {
+  auto contents = readRegularFile(path, maxSize);
+  if (!contents) return std::nullopt;
+  return std::move(contents).value();
+}
+
+std::filesystem::path keepAside(const std::filesystem::path& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = path.filename().string() + ".damaged-" + stamp;
+  for (int attempt = 1;; ++attempt) {
+    if (attempt > 10000) {
+      errno = EEXIST;
+      fail("rename", path);
+    }
+    const std::filesystem::path target =
+        path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) fail("rename", path);
+    // A file system that cannot rename without replacing: a new link to the
+    // file, which fails when the name is taken, then the old name goes.
+    if (::link(path.c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      fail("link", path);
+    }
+    if (::unlink(path.c_str()) != 0) {
+      const int saved = errno;
+      ::unlink(target.c_str());
+      errno = saved;
+      fail("unlink", path);
+    }
+    return target;
+  }
 }
 
 std::optional<std::filesystem::path> applicationSupportDirectory() {

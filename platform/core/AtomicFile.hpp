@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/Expected.hpp"
 
 namespace vesk::platform {
 
@@ -14,8 +17,33 @@ namespace vesk::platform {
 // old file as it was.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& path);
+// Why a file could not be read.
+enum class FileReadFailure {
+  missing,         // nothing at the path (or a folder on the way is missing)
+  unreadable,      // there, but opening or reading it failed (no permission, an I/O error)
+  notRegularFile,  // a folder, a FIFO, a device or a socket, possibly behind a symbolic link
+  tooLarge,        // a regular file longer than the reader accepts
+};
+
+// Files that other processes or a damaged disk may hold are read this way:
+// only a regular file (symbolic links followed) and only up to `maxSize`
+// bytes. Opening never blocks (a FIFO or a device is refused, not waited on)
+// and nothing past the limit is read, so a path that names /dev/zero or a pipe
+// neither hangs nor grows memory.
+Expected<std::string, FileReadFailure> readRegularFile(const std::filesystem::path& path, std::size_t maxSize);
+
+inline constexpr std::size_t defaultMaxFileSize = std::size_t{16} << 20;
+
+// The whole regular file, or nothing when it cannot be read as readRegularFile
+// describes.
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxSize = defaultMaxFileSize);
+
+// Moves a damaged file out of the way before a fresh one replaces it: renames
+// `path` to "<name>.damaged-<UTC time as YYYYMMDDTHHMMSSZ>" beside it, adding
+// "-2", "-3"... when that name is taken, and never replacing another file.
+// Gives the new path; throws std::filesystem::filesystem_error on failure and
+// then leaves the file where it was.
+std::filesystem::path keepAside(const std::filesystem::path& path);
 
 // Application Support: $XDG_DATA_HOME, else ~/.local/share. Nothing when
 // neither can be found.

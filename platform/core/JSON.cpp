@@ -1,6 +1,11 @@
 #include "platform/core/JSON.hpp"
 
+#include <cstddef>
+#include <vector>
+
 #include <fmt/format.h>
+
+#include "platform/core/Text.hpp"
 
 namespace vesk::platform::json {
 
@@ -53,6 +58,11 @@ std::string_view foundKind(const Value& v) {
 }  // namespace
 
 void Decoder::throwTypeMismatch(std::string_view expectedType) const {
+  if (isOutOfRangeNumber(*value_)) {
+    const auto& token = value_->get_binary();
+    throw dataCorrupted(
+        fmt::format("Parsed JSON number <{}> is out of range.", std::string(token.begin(), token.end())));
+  }
   if (value_->is_null()) {
     throw DecodingError(DecodingErrorKind::valueNotFound, path_,
                         fmt::format("Expected {} value but found null instead.", expectedType));
@@ -97,6 +107,132 @@ Encoder Encoder::child(CodingKey key) const {
 Value parse(std::string_view text) {
   try {
     return Value::parse(text);
+  } catch (const Value::exception&) {
+    throw DecodingError(DecodingErrorKind::dataCorrupted, {}, "The given data was not valid JSON.");
+  }
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skipDigits(std::string_view text, std::size_t at) {
+  while (at < text.size() && isDigit(text[at])) ++at;
+  return at;
+}
+
+// Whether the whole text is one number as JSON writes it.
+bool isNumberToken(std::string_view t) {
+  std::size_t i = t.starts_with('-') ? 1 : 0;
+  if (i == t.size()) return false;
+  if (t[i] == '0') {
+    ++i;
+  } else if (isDigit(t[i])) {
+    i = skipDigits(t, i);
+  } else {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.') {
+    const std::size_t digits = ++i;
+    i = skipDigits(t, i);
+    if (i == digits) return false;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t digits = i;
+    i = skipDigits(t, i);
+    if (i == digits) return false;
+  }
+  return i == t.size();
+}
+
+bool mayBelongToNumber(char c) {
+  return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// A number token that the parser refuses because its value is beyond a
+// double. Only an exponent or some 300 digits can get there.
+bool overflows(std::string_view token) {
+  if (token.size() < 300 && token.find_first_of("eE") == std::string_view::npos) return false;
+  return Value::parse(token, nullptr, false).is_discarded();
+}
+
+// The text with every number token that overflows replaced by "0", and
+// those tokens with their positions among all number tokens, in document
+// order. For a document the parser accepts, number tokens and the parser's
+// number values correspond one to one. A run that is no number token is left
+// as it is, so a document that is not JSON stays one.
+struct OverflowScan {
+  struct Overflow {
+    std::size_t position;
+    std::string token;
+  };
+  std::string text;
+  std::vector<Overflow> overflows;
+};
+
+OverflowScan replaceOverflowingNumbers(std::string_view text) {
+  OverflowScan scan;
+  std::size_t copied = 0;
+  std::size_t numberCount = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '"') inString = false;
+      i += c == '\\' ? 2 : 1;
+      continue;
+    }
+    if (c != '-' && !isDigit(c)) {
+      if (c == '"') inString = true;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && mayBelongToNumber(text[end])) ++end;
+    const std::string_view token = text.substr(i, end - i);
+    if (isNumberToken(token)) {
+      if (overflows(token)) {
+        scan.text.append(text.substr(copied, i - copied));
+        scan.text += '0';
+        copied = end;
+        scan.overflows.push_back({numberCount, std::string(token)});
+      }
+      ++numberCount;
+    }
+    i = end;
+  }
+  if (!scan.overflows.empty()) scan.text.append(text.substr(copied));
+  return scan;
+}
+
+}  // namespace
+
+bool isOutOfRangeNumber(const Value& value) {
+  // JSON text never yields a binary value: it can only be the marker.
+  return value.is_binary();
+}
+
+Value parseLenient(std::string_view damaged) {
+  const std::string text = text::repairedUTF8(damaged);
+  const OverflowScan scan = replaceOverflowingNumbers(text);
+  if (scan.overflows.empty()) return parse(text);
+
+  std::size_t numberCount = 0;
+  auto next = scan.overflows.begin();
+  const Value::parser_callback_t markOverflows = [&](int, Value::parse_event_t event, Value& parsed) {
+    if (event == Value::parse_event_t::value && parsed.is_number()) {
+      if (next != scan.overflows.end() && next->position == numberCount) {
+        parsed = Value::binary(Value::binary_t::container_type(next->token.begin(), next->token.end()));
+        ++next;
+      }
+      ++numberCount;
+    }
+    return true;
+  };
+  try {
+    return Value::parse(scan.text, markOverflows);
   } catch (const Value::exception&) {
     throw DecodingError(DecodingErrorKind::dataCorrupted, {}, "The given data was not valid JSON.");
   }

@@ -205,6 +205,25 @@ class KeyedEncoder {
 // Parses text and decodes it; invalid JSON is a data-corrupted error.
 Value parse(std::string_view text);
 
+// Parses a stored document that is read member by member, so that damage to
+// one member does not lose the others. Ill-formed UTF-8 is repaired to U+FFFD
+// first, and a number too large for a double (1e400, -1e400) is kept as an
+// out-of-range marker in its place that every decoding refuses with a
+// data-corrupted error. Anything else that is not JSON (a document cut
+// short, a stray byte between members) fails as a whole, as with parse().
+Value parseLenient(std::string_view text);
+
+// True for the marker parseLenient leaves in place of an out-of-range number.
+bool isOutOfRangeNumber(const Value& value);
+
+// A type whose text is such a stored document says so in its coding with
+//   static constexpr bool readsLeniently = true;
+// and decode<T>(text) then parses it with parseLenient.
+template <class T>
+concept LenientlyRead = requires {
+  requires Coding<T>::readsLeniently;
+};
+
 template <class T>
 T decodeValue(const Value& value, const DecodingOptions& options = {}) {
   const Decoder decoder(value, {}, std::make_shared<const DecodingOptions>(options));
@@ -213,7 +232,7 @@ T decodeValue(const Value& value, const DecodingOptions& options = {}) {
 
 template <class T>
 T decode(std::string_view text, const DecodingOptions& options = {}) {
-  const Value value = parse(text);
+  const Value value = LenientlyRead<T> ? parseLenient(text) : parse(text);
   return decodeValue<T>(value, options);
 }
 

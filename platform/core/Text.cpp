@@ -1,5 +1,6 @@
 #include "platform/core/Text.hpp"
 
+#include <cstddef>
 #include <memory>
 
 #include <fmt/format.h>
@@ -31,7 +32,61 @@ bool isWhitespaceOrNewline(UChar32 c) {
   return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
+// The length of the well-formed sequence starting at `at`, or, when it is
+// ill-formed, the negated length of its maximal subpart (at least 1).
+std::ptrdiff_t sequenceAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;       // no overlong forms
+    else if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;       // no overlong forms
+    else if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return -1;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (at + i >= text.size()) return -static_cast<std::ptrdiff_t>(i);
+    const unsigned char b = byte(at + i);
+    const bool fits = i == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+    if (!fits) return -static_cast<std::ptrdiff_t>(i);
+  }
+  return static_cast<std::ptrdiff_t>(length);
+}
+
 }  // namespace
+
+std::string repairedUTF8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::ptrdiff_t length = sequenceAt(text, at);
+    if (length < 0) break;
+    at += static_cast<std::size_t>(length);
+  }
+  if (at == text.size()) return std::string(text);
+
+  std::string out(text.substr(0, at));
+  out.reserve(text.size() + 8);
+  while (at < text.size()) {
+    const std::ptrdiff_t length = sequenceAt(text, at);
+    if (length > 0) {
+      out.append(text.substr(at, static_cast<std::size_t>(length)));
+      at += static_cast<std::size_t>(length);
+    } else {
+      out += "\xEF\xBF\xBD";
+      at += static_cast<std::size_t>(-length);
+    }
+  }
+  return out;
+}
 
 std::string nfc(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;

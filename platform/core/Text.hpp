@@ -10,6 +10,13 @@
 
 namespace vesk::platform::text {
 
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, one
+// replacement for each maximal subpart (the practice Unicode recommends:
+// "\xE2\x82" cut short is one U+FFFD, an overlong "\xC0\xAF" is two). Valid
+// text comes back unchanged. For outside text entering values that are later
+// written as JSON, whose encoder refuses invalid UTF-8.
+std::string repairedUTF8(std::string_view text);
+
 // The text in Unicode normalization form C. Invalid UTF-8 is replaced by
 // U+FFFD first.
 std::string nfc(std::string_view text);

@@ -222,6 +222,11 @@ std::string URL::path() const {
   return percentDecoded(std::string_view(text_).substr(s.pathBegin, s.pathEnd - s.pathBegin));
 }
 
+std::string URL::percentEncodedPath() const {
+  const Split s = split(text_);
+  return text_.substr(s.pathBegin, s.pathEnd - s.pathBegin);
+}
+
 std::optional<std::string> URL::query() const {
   const Split s = split(text_);
   if (s.pathEnd >= text_.size() || text_[s.pathEnd] != '?') return std::nullopt;

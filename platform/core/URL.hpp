@@ -35,6 +35,9 @@ class URL {
   std::optional<int> port() const;
   // The path, percent-decoded; empty when the address has none.
   std::string path() const;
+  // The path exactly as written, still percent-encoded (what is sent on
+  // the wire); empty when the address has none.
+  std::string percentEncodedPath() const;
   // The query after "?", still percent-encoded; nothing when there is no "?".
   std::optional<std::string> query() const;
 

@@ -49,11 +49,19 @@ class PropertyListValue {
 };
 
 // Reads an XML or binary property list. Nothing when the bytes are not one,
-// or hold a type these values cannot carry (such as a keyed-archive UID).
+// or hold a type these values cannot carry (such as a keyed-archive UID), or
+// what the writers below refuse (a text or key with a NUL, a date that is not
+// finite or lies outside 1933-12-13 to 2069-01-19), or when they pass the
+// reader's limits: 16 MiB, values nested more than 512 levels below the root,
+// more than 2^20 values (a binary list may refer to one value many times;
+// each reference counts), or binary references that come back to a value
+// that holds them. Those limits are checked before the bytes reach libplist.
 std::optional<PropertyListValue> parsePropertyList(std::string_view bytes);
 
 // The binary and XML file forms. Dates keep microseconds in the binary form
-// and whole seconds in the XML form.
+// and whole seconds in the XML form. Throws std::invalid_argument, rather
+// than write something that would read back differently or not at all, for a
+// value holding what parsePropertyList refuses.
 std::string binaryPropertyList(const PropertyListValue& value);
 std::string xmlPropertyList(const PropertyListValue& value);
 

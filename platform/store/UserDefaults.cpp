@@ -17,20 +17,42 @@ namespace {
 
 constexpr std::string_view appleLanguagesKey = "AppleLanguages";
 
-// The suite's stored values; nothing when the file is missing or unreadable.
-std::optional<PropertyListValue::Dictionary> readSuite(const std::filesystem::path& path) {
-  const auto bytes = readFile(path);
-  if (!bytes) return std::nullopt;
+// A suite file is small; one larger than this is not read (and counts as
+// damaged), and a change that would make it larger fails.
+constexpr std::size_t maxSuiteFileSize = std::size_t{4} << 20;
+
+// What a suite's file holds, as read.
+struct StoredSuite {
+  enum class State {
+    missing,     // no file: an empty suite
+    unreadable,  // there but not read (no permission, not a regular file, an I/O error)
+    damaged,     // read, but not a property list holding a dictionary (or too large to read)
+    read,
+  };
+  State state = State::missing;
+  PropertyListValue::Dictionary values;  // empty unless read
+};
+
+StoredSuite readSuite(const std::filesystem::path& path) {
+  const auto bytes = readRegularFile(path, maxSuiteFileSize);
+  if (!bytes) {
+    switch (bytes.error()) {
+      case FileReadFailure::missing: return {StoredSuite::State::missing, {}};
+      case FileReadFailure::tooLarge: return {StoredSuite::State::damaged, {}};
+      case FileReadFailure::notRegularFile:
+      case FileReadFailure::unreadable: return {StoredSuite::State::unreadable, {}};
+    }
+  }
   auto value = parsePropertyList(*bytes);
-  if (!value || !value->asDictionary()) return std::nullopt;
-  return *value->asDictionary();
+  if (!value || !value->asDictionary()) return {StoredSuite::State::damaged, {}};
+  return {StoredSuite::State::read, std::move(*value->asDictionary())};
 }
 
 // Holds an exclusive flock on the suite's lock file while alive.
 class SuiteLock {
  public:
   explicit SuiteLock(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd_ < 0) throw std::filesystem::filesystem_error("open", path, std::error_code(errno, std::generic_category()));
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
@@ -121,7 +143,7 @@ FileUserDefaults::FileUserDefaults(std::string suiteName, std::optional<std::fil
   if (directory && isUsableSuiteName(suiteName_)) {
     filePath_ = *directory / (suiteName_ + ".plist");
     lockPath_ = *directory / (suiteName_ + ".lock");
-    if (auto stored = readSuite(*filePath_)) values_ = std::move(*stored);
+    values_ = readSuite(*filePath_).values;
   }
 }
 
@@ -153,30 +175,76 @@ std::optional<PropertyListValue> FileUserDefaults::object(std::string_view key) 
   return std::nullopt;
 }
 
-bool FileUserDefaults::set(std::string_view key, PropertyListValue value) { return change(key, std::move(value)); }
-
-bool FileUserDefaults::remove(std::string_view key) { return change(key, std::nullopt); }
-
-bool FileUserDefaults::change(std::string_view key, std::optional<PropertyListValue> value) {
+bool FileUserDefaults::set(std::string_view key, PropertyListValue value) {
   const std::string name(key);
   std::lock_guard lock(mutex_);
-  const auto apply = [&](PropertyListValue::Dictionary& values) {
-    if (value) {
-      values.insert_or_assign(name, *value);
-    } else {
-      values.erase(name);
-    }
-  };
-  apply(values_);
+  values_.insert_or_assign(name, value);
+  return store(name, std::nullopt, std::move(value));
+}
+
+bool FileUserDefaults::remove(std::string_view key) {
+  const std::string name(key);
+  std::lock_guard lock(mutex_);
+  values_.erase(name);
+  return store(name, std::nullopt, std::nullopt);
+}
+
+bool FileUserDefaults::compareAndSet(std::string_view key, const std::optional<PropertyListValue>& expected,
+                                     std::optional<PropertyListValue> value) {
+  const std::string name(key);
+  std::lock_guard lock(mutex_);
+  if (!filePath_) {
+    if (lookup(values_, name) != expected) return false;
+    assign(values_, name, std::move(value));
+    return false;
+  }
+  return store(name, Expectation{expected}, std::move(value));
+}
+
+std::optional<PropertyListValue> FileUserDefaults::lookup(const PropertyListValue::Dictionary& values,
+                                                          const std::string& key) {
+  const auto it = values.find(key);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+void FileUserDefaults::assign(PropertyListValue::Dictionary& values, const std::string& key,
+                              std::optional<PropertyListValue> value) {
+  if (value) {
+    values.insert_or_assign(key, std::move(*value));
+  } else {
+    values.erase(key);
+  }
+}
+
+bool FileUserDefaults::store(const std::string& key, const std::optional<Expectation>& expected,
+                             std::optional<PropertyListValue> value) {
   if (!filePath_) return false;
   try {
     std::filesystem::create_directories(filePath_->parent_path());
     SuiteLock suiteLock(*lockPath_);
     // Start from what is on disk now, so keys that other writers stored since
     // this suite was opened survive.
-    PropertyListValue::Dictionary merged = readSuite(*filePath_).value_or(PropertyListValue::Dictionary{});
-    apply(merged);
-    writeFileAtomically(*filePath_, binaryPropertyList(PropertyListValue(merged)));
+    StoredSuite stored = readSuite(*filePath_);
+    // A file that is there but cannot be read may hold anything: it is never
+    // replaced.
+    if (stored.state == StoredSuite::State::unreadable) return false;
+    if (expected && lookup(stored.values, key) != expected->value) {
+      values_ = std::move(stored.values);
+      return false;
+    }
+    PropertyListValue::Dictionary merged = stored.values;
+    assign(merged, key, std::move(value));
+    if (merged == stored.values) {
+      // Writing would change nothing the file holds (a damaged file is left
+      // as it is until a change has something to store).
+      values_ = std::move(merged);
+      return true;
+    }
+    const std::string bytes = binaryPropertyList(PropertyListValue(merged));
+    if (bytes.size() > maxSuiteFileSize) return false;
+    if (stored.state == StoredSuite::State::damaged) keepAside(*filePath_);
+    writeFileAtomically(*filePath_, bytes);
     values_ = std::move(merged);
     return true;
   } catch (const std::exception&) {

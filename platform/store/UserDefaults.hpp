@@ -36,6 +36,15 @@ class UserDefaults {
   virtual bool set(std::string_view key, PropertyListValue value) = 0;
   virtual bool remove(std::string_view key) = 0;
 
+  // Stores `value` under `key` (nothing removes the key) only while the
+  // suite's storage still holds `expected` there (nothing: the key is
+  // absent), checked and changed in one step, so a value another writer
+  // stored in the meantime is never undone. True when the change was made
+  // and reached the storage; false when the storage held something else
+  // (then nothing changes) or could not be written.
+  virtual bool compareAndSet(std::string_view key, const std::optional<PropertyListValue>& expected,
+                             std::optional<PropertyListValue> value) = 0;
+
   // The value under `key` when it is a text; nothing for any other type.
   std::optional<std::string> string(std::string_view key) const;
   // The value under `key` when it is an array made only of texts.
@@ -53,11 +62,20 @@ class UserDefaults {
 std::vector<std::string> preferredLanguagesFromEnvironment();
 
 // A suite kept in a property-list file. Reads the file once, when opened; a
-// missing or unreadable file reads as an empty suite and stays on disk as it
-// is until a set or remove replaces it. Each set or remove takes an exclusive
-// lock (flock on "<suite>.lock" beside the file), re-reads the file, applies
-// just that one change and writes the file atomically (binary form), so
-// writers in several processes never lose each other's keys.
+// missing, unreadable or damaged file reads as an empty suite. Only a regular
+// file of at most 4 MiB is read, without ever blocking on the open.
+//
+// Each set, remove or compareAndSet takes an exclusive lock (flock on
+// "<suite>.lock" beside the file), re-reads the file, applies just that one
+// change and writes the file atomically (binary form), so writers in several
+// processes never lose each other's keys. Under that lock:
+// - a file that is there but cannot be read (no permission, not a regular
+//   file) is never replaced: the change fails;
+// - a damaged file (not a property list holding a dictionary, or too large)
+//   is kept aside under a new name (see keepAside) before a fresh file that
+//   holds just the change is written;
+// - a change that leaves what the file holds as it is writes nothing;
+// - a change that would make the file larger than 4 MiB fails.
 //
 // Like the platform's defaults, a suite with no "AppleLanguages" of its own
 // answers that key with the environment's preferred languages.
@@ -83,9 +101,21 @@ class FileUserDefaults final : public UserDefaults {
   std::optional<PropertyListValue> object(std::string_view key) const override;
   bool set(std::string_view key, PropertyListValue value) override;
   bool remove(std::string_view key) override;
+  bool compareAndSet(std::string_view key, const std::optional<PropertyListValue>& expected,
+                     std::optional<PropertyListValue> value) override;
 
  private:
-  bool change(std::string_view key, std::optional<PropertyListValue> value);
+  struct Expectation {
+    std::optional<PropertyListValue> value;
+  };
+
+  static std::optional<PropertyListValue> lookup(const PropertyListValue::Dictionary& values, const std::string& key);
+  static void assign(PropertyListValue::Dictionary& values, const std::string& key,
+                     std::optional<PropertyListValue> value);
+  // Applies one change to the file under the suite's lock; called with
+  // mutex_ held.
+  bool store(const std::string& key, const std::optional<Expectation>& expected,
+             std::optional<PropertyListValue> value);
 
   std::string suiteName_;
   std::optional<std::filesystem::path> filePath_;

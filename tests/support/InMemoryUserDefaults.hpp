@@ -35,7 +35,22 @@ class InMemoryUserDefaults final : public platform::UserDefaults {
     return true;
   }
 
-  // How many sets and removes reached this store.
+  bool compareAndSet(std::string_view key, const std::optional<platform::PropertyListValue>& expected,
+                     std::optional<platform::PropertyListValue> value) override {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(std::string(key));
+    const bool matches = it == values_.end() ? !expected : expected && it->second == *expected;
+    if (!matches) return false;
+    if (value) {
+      values_.insert_or_assign(std::string(key), std::move(*value));
+    } else {
+      values_.erase(std::string(key));
+    }
+    ++writes_;
+    return true;
+  }
+
+  // How many sets, removes and compareAndSets that matched reached this store.
   int writeCount() const {
     std::lock_guard lock(mutex_);
     return writes_;

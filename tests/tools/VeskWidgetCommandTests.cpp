@@ -1,6 +1,7 @@
 // The widget host command end to end: it is run as a user would run it, with
 // its own configuration folder, and what it prints and writes is read back.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -145,6 +146,28 @@ TEST_F(VeskWidgetCommandTest, ARussianOverrideChangesTheTextsAndTheDisplayName) 
   EXPECT_EQ(json::parse(described.out)["displayName"], "Статус Vesk");
   const json::Value russian = render("timeline", "small");
   EXPECT_NE(russian["frames"]["macSmall.signedOut.label"], english["frames"]["macSmall.signedOut.label"]);
+}
+
+TEST_F(VeskWidgetCommandTest, DescribingAndRenderingNeverWriteTheWidgetsSettings) {
+  const auto suite = config() / "vesk" / "defaults" / "app.vesk.widget.plist";
+  ASSERT_EQ(run({"describe"}).exitCode, 0);
+  render("timeline", "small");
+  EXPECT_FALSE(std::filesystem::exists(suite)) << "nothing stored, nothing written";
+
+  platform::FileUserDefaults standard("app.vesk.widget", config() / "vesk" / "defaults");
+  standard.set("vesk.languageOverride", platform::PropertyListValue(std::string("ru")));
+  standard.set("other", platform::PropertyListValue(1));
+  const auto bytes = platform::readFile(suite);
+  struct stat before {};
+  ASSERT_EQ(::stat(suite.c_str(), &before), 0);
+
+  ASSERT_EQ(run({"describe"}).exitCode, 0);
+  render("timeline", "medium");
+  render("snapshot", "small");
+  struct stat after {};
+  ASSERT_EQ(::stat(suite.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the suite file was replaced";
+  EXPECT_EQ(platform::readFile(suite), bytes);
 }
 
 TEST_F(VeskWidgetCommandTest, BadUseExitsWithTwoAndOneLineOnStandardError) {

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include "VeskKit/foundations/VeskStringKey.hpp"
+#include "platform/core/AtomicFile.hpp"
 #include "tests/support/FixtureBundle.hpp"
 #include "tests/support/InMemoryUserDefaults.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
+#include "tests/support/TemporaryDirectory.hpp"
 
 namespace vesk {
 namespace {
@@ -40,14 +49,14 @@ class LanguageOverrideTests : public ::testing::Test {
   UErrorCode status_ = U_ZERO_ERROR;
 };
 
-TEST_F(LanguageOverrideTests, StoredCodePicksItsFolderAndLocaleAndIsWrittenBack) {
+TEST_F(LanguageOverrideTests, StoredCodePicksItsFolderAndLocaleAndIsNotWrittenBack) {
   auto store = defaults({{"vesk.languageOverride", "ru"}});
   auto override = make(store);
   EXPECT_EQ(override->code(), "ru");
   EXPECT_EQ(override->bundle()->bundlePath(), fixture.path() / "ru.lproj");
   EXPECT_EQ(localized(VeskStringKey::widget_status_disconnected, *override->bundle()), "Не защищено");
   EXPECT_STREQ(override->locale().getName(), "ru");
-  EXPECT_EQ(store->writeCount(), 1);
+  EXPECT_EQ(store->writeCount(), 0) << "storing the text just read would change nothing";
   EXPECT_EQ(store->string("vesk.languageOverride"), "ru");
 }
 
@@ -193,6 +202,96 @@ TEST_F(LanguageOverrideTests, ReleasingWritesNothing) {
   override.reset();
   EXPECT_EQ(store->writeCount(), writes);
   EXPECT_EQ(store->string("vesk.languageOverride"), "ru");
+}
+
+class LanguageOverrideSuiteTests : public LanguageOverrideTests {
+ protected:
+  std::shared_ptr<platform::FileUserDefaults> suite() const {
+    return std::make_shared<platform::FileUserDefaults>("app.vesk.widget", folder.path());
+  }
+
+  testing::TemporaryDirectory folder;
+};
+
+TEST_F(LanguageOverrideSuiteTests, MakingAnInstanceNeverUndoesWhatAnotherWriterStored) {
+  const PropertyListValue openedWith[] = {PropertyListValue("ru"), PropertyListValue(PropertyListValue::Array{"ru"})};
+  for (const auto& value : openedWith) {
+    suite()->set(LanguageOverride::storageKey, value);
+    auto opened = suite();  // as a render opens the widget's defaults
+    suite()->set(LanguageOverride::storageKey, "de");  // the app changes the language meanwhile
+    LanguageOverride override(opened, mainBundle);
+    EXPECT_EQ(suite()->string(LanguageOverride::storageKey), "de");
+  }
+
+  // A value that is not a text is removed while it is still the stored one.
+  suite()->set(LanguageOverride::storageKey, 7);
+  LanguageOverride override(suite(), mainBundle);
+  EXPECT_EQ(override.code(), std::nullopt);
+  EXPECT_EQ(suite()->object(LanguageOverride::storageKey), std::nullopt);
+}
+
+TEST_F(LanguageOverrideSuiteTests, ConcurrentChangesInAnotherProcessAreNeverUndone) {
+  // The child plays the widget: it makes an override on freshly opened
+  // defaults again and again, as every render does, while the parent, the
+  // app, changes the language and reads back each change at once.
+  const auto done = folder.path() / "done";
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(started[0]);
+    int renders = 0;
+    while (!std::filesystem::exists(done)) {
+      LanguageOverride widget(suite(), mainBundle);
+      if (++renders == 1) {
+        [[maybe_unused]] const ssize_t n = ::write(started[1], "x", 1);
+      }
+    }
+    ::_exit(0);
+  }
+  ::close(started[1]);
+  char signal = 0;
+  ASSERT_EQ(::read(started[0], &signal, 1), 1);
+  ::close(started[0]);
+
+  LanguageOverride app(suite(), mainBundle);
+  const char* const codes[] = {"ru", "de", "en"};
+  int undone = 0;
+  for (int i = 0; i < 250; ++i) {
+    const std::string code = codes[i % 3];
+    app.setCode(code);
+    if (suite()->string(LanguageOverride::storageKey) != code) ++undone;
+  }
+  platform::writeFileAtomically(done, "");
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(undone, 0);
+  EXPECT_EQ(suite()->string(LanguageOverride::storageKey), codes[249 % 3]);
+}
+
+TEST_F(LanguageOverrideTests, BundleMayBeAskedFromSeveralThreadsAtOnce) {
+  // Views ask for the bundle while they lay out, on whatever thread draws.
+  constexpr int threads = 8;
+  for (int round = 0; round < 20; ++round) {
+    auto override = make(defaults({{"vesk.languageOverride", "ru"}}));
+    std::latch start(threads);
+    std::vector<std::shared_ptr<const platform::Bundle>> seen(threads);
+    std::vector<std::thread> askers;
+    for (int t = 0; t < threads; ++t) {
+      askers.emplace_back([&, t] {
+        start.arrive_and_wait();
+        seen[t] = override->bundle();
+      });
+    }
+    for (auto& asker : askers) asker.join();
+    for (const auto& bundle : seen) {
+      ASSERT_TRUE(bundle);
+      EXPECT_EQ(bundle.get(), seen.front().get()) << "one bundle per language folder";
+      EXPECT_EQ(bundle->bundlePath(), fixture.path() / "ru.lproj");
+    }
+  }
 }
 
 }  // namespace

@@ -62,6 +62,11 @@ TEST(TrustedNetworkRules, ResolveBuildsTheListForEachMode) {
        // "é" precomposed sorts by its normalised form; "e" + combining acute + "x"
        // normalises to "éx", after "é".
        {ignoreOn(InterfaceMatch::wiFi, Names{"B", "a", "b", "\xC3\xA9", "e\xCC\x81x"}), connectOn(InterfaceMatch::any)}},
+      {"ill-formed names are handed on repaired, each once", {"Caf\xE9", "Caf\xFF", "Home"},
+       AutoConnectMode::untrustedWifi, Pause::ssid("Office\xE9"),
+       {ignoreOn(InterfaceMatch::wiFi, Names{"Office\xEF\xBF\xBD"}),
+        ignoreOn(InterfaceMatch::wiFi, Names{"Caf\xEF\xBF\xBD", "Home"}), connectOn(InterfaceMatch::wiFi),
+        ignoreOn(InterfaceMatch::any)}},
   };
   for (const Case& c : cases) {
     const auto rules = TrustedNetworkRules::resolve(true, c.trusted, c.mode, c.pause);
@@ -102,6 +107,10 @@ TEST(TrustedNetworkRules, ConnectsNowWalksTheRulesAsTheSystemDoes) {
       {AutoConnectMode::cellular, {}, InterfaceMatch::wiFi, std::nullopt, false},
       {AutoConnectMode::cellular, {}, InterfaceMatch::cellular, std::nullopt, true},
       {AutoConnectMode::anyWifi, {"Home"}, InterfaceMatch::wiFi, "Home", true},
+      // The stored name was repaired when it was added; the system still
+      // reports the network's raw bytes.
+      {AutoConnectMode::untrustedWifi, {"Caf\xEF\xBF\xBD"}, InterfaceMatch::wiFi, "Caf\xE9", false},
+      {AutoConnectMode::untrustedWifi, {"Caf\xEF\xBF\xBD"}, InterfaceMatch::wiFi, "Cafe", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TrustedNetworkRules::connectsNow(c.mode, c.trusted, c.interface, c.ssid), c.expected)

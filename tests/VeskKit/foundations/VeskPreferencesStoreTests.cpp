@@ -1,15 +1,19 @@
 #include "VeskKit/foundations/VeskPreferencesStore.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "VeskKit/foundations/ApplicationSupportPreferencesStorage.hpp"
 #include "platform/core/AtomicFile.hpp"
 #include "platform/core/MainQueue.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 namespace vesk {
 namespace {
@@ -83,7 +87,7 @@ VeskPreferences with(const std::function<void(VeskPreferences&)>& change) {
   return p;
 }
 
-class PreferencesStoreTest : public testing::Test {
+class PreferencesStoreTest : public ::testing::Test {
  protected:
   VeskPreferencesStore& makeStore(std::optional<std::string> document = std::nullopt,
                                   VeskPreferences initial = VeskPreferences::defaults()) {
@@ -220,6 +224,36 @@ TEST_F(PreferencesStoreTest, ChangeOperations) {
   }
 }
 
+// A network name read from the system may hold any bytes; held as they
+// are, it made every later write fail to encode.
+TEST_F(PreferencesStoreTest, TextWithInvalidUTF8IsKeptRepairedAndNeverBlocksAWrite) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  auto& s = makeStore();
+  s.addTrustedSsid("Caf\xE9 \n");
+  s.addTrustedSsid("Home");
+  s.setCustomDNSIPv4("1.1.1.\xFF");
+  s.setPinnedNodeID("node-\xC0\xAF");
+  s.setTunnelProtocolMemory(TunnelProtocolMemory{"wg\xE9", "wifi\xF0\x9F", 3});
+  s.setOnDemandPause(Pause::ssid("Caf\xE9"));
+  s.setKillSwitchEnabled(true);
+  run(s.settle());
+
+  const VeskPreferences expected = with([&](auto& p) {
+    p.trustedSsids = {"Caf" + fffd, "Home"};
+    p.advanced.customDNSIPv4 = "1.1.1." + fffd;
+    p.pinnedNodeID = "node-" + fffd + fffd;
+    p.tunnelProtocolMemory = TunnelProtocolMemory{"wg" + fffd, "wifi" + fffd, 3};
+    p.onDemandPause = Pause::ssid("Caf" + fffd);
+    p.killSwitchEnabled = true;
+  });
+  EXPECT_EQ(s.preferences(), expected);
+  EXPECT_EQ(storage->stored(), expected);
+
+  s.removeTrustedSsid("Caf\xE9");
+  run(s.settle());
+  EXPECT_EQ(storage->stored()->trustedSsids, std::set<std::string>{"Home"}) << "removed by the name it was added with";
+}
+
 TEST_F(PreferencesStoreTest, ResetToDefaultsWritesEvenWhenNothingChanged) {
   auto& s = makeStore();
   s.resetToDefaults();
@@ -348,7 +382,7 @@ TEST_F(PreferencesStoreTest, PrimeReadsOnlyBeforeAnyLoadOrWrite) {
 class PreferencesFileTest : public PreferencesStoreTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "vesk-prefs-XXXXXX").string();
+    std::string pattern = (fs::path(::testing::TempDir()) / "vesk-prefs-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     file = root / "app.vesk" / "preferences.v1.json";
@@ -367,6 +401,17 @@ class PreferencesFileTest : public PreferencesStoreTest {
   }
   std::string readText(const fs::path& path) { return platform::readFile(path).value_or("<missing>"); }
 
+  // What the damaged documents kept aside beside the file hold.
+  std::multiset<std::string> keptAside() {
+    std::multiset<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+      if (entry.path().filename().string().rfind("preferences.v1.json.damaged-", 0) == 0) {
+        kept.insert(readText(entry.path()));
+      }
+    }
+    return kept;
+  }
+
   fs::path root;
   fs::path file;
   std::unique_ptr<VeskPreferencesStore> fileStore;
@@ -382,18 +427,21 @@ TEST_F(PreferencesFileTest, AWriteMakesTheFolderAndTheCompactDocument) {
       << "no temporary file is left behind";
 }
 
-TEST_F(PreferencesFileTest, ADamagedDocumentIsReadLenientlyAndStaysUntilTheNextWrite) {
+TEST_F(PreferencesFileTest, ADamagedDocumentIsReadLenientlyAndKeptAsideByTheNextWriteWhenUnreadable) {
   struct Case {
-    const char* text;
+    std::string text;
     VeskPreferences expected;
+    bool keptAside;  // the document cannot be read at all
   };
   const Case cases[] = {
       {R"({"theme":"dark","accent":7,"trustedSsids":["Home",1],"advanced":{"lanBypass":"yes"}})",
-       with([](auto& p) { p.theme = VeskThemeMode::dark; })},
-      {"{\"theme\":\"dark\",", VeskPreferences::defaults()},
-      {"[1,2]", VeskPreferences::defaults()},
-      {"", VeskPreferences::defaults()},
+       with([](auto& p) { p.theme = VeskThemeMode::dark; }), false},
+      {"{\"theme\":\"dark\",", VeskPreferences::defaults(), true},
+      {"[1,2]", VeskPreferences::defaults(), true},
+      {"", VeskPreferences::defaults(), true},
+      {"{}" + std::string(ApplicationSupportPreferencesStorage::maxFileSize, ' '), VeskPreferences::defaults(), true},
   };
+  std::multiset<std::string> kept;
   for (const Case& c : cases) {
     writeText(file, c.text);
     auto& s = makeFileStore();
@@ -407,7 +455,86 @@ TEST_F(PreferencesFileTest, ADamagedDocumentIsReadLenientlyAndStaysUntilTheNextW
     VeskPreferences written = c.expected;
     written.showPing = true;
     EXPECT_EQ(readText(file), platform::json::encode(written)) << c.text;
+    if (c.keptAside) kept.insert(c.text);
+    EXPECT_EQ(keptAside(), kept) << c.text;
   }
+}
+
+TEST_F(PreferencesFileTest, APathThatIsNoRegularFileIsNeitherWaitedOnNorReplaced) {
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+  const struct Case {
+    fs::path target;  // what the file's path links to; nothing: a FIFO there
+    fs::file_type kind;
+  } cases[] = {
+      {{}, fs::file_type::fifo},
+      {root / "fifo", fs::file_type::symlink},
+      {"/dev/zero", fs::file_type::symlink},
+  };
+  for (const Case& c : cases) {
+    fs::remove(file);
+    if (c.target.empty()) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(c.target, file);
+    }
+    auto& s = makeFileStore();
+    run(s.load());
+    EXPECT_EQ(s.preferences(), VeskPreferences::defaults()) << c.target;
+    s.setKillSwitchEnabled(true);
+    run(s.settle());
+    EXPECT_TRUE(s.preferences().killSwitchEnabled) << "kept in memory";
+    EXPECT_EQ(fs::symlink_status(file).type(), c.kind) << c.target;
+    EXPECT_THROW(ApplicationSupportPreferencesStorage(file).write(VeskPreferences{}), fs::filesystem_error);
+  }
+}
+
+TEST_F(PreferencesFileTest, AFileThatMayNotBeReadIsNeverOverwritten) {
+  const std::string stored = R"({"killSwitchEnabled":true,"trustedSsids":["Home"]})";
+  writeText(file, stored);
+  fs::permissions(file, fs::perms::none);
+  fs::permissions(root, fs::perms::all);
+  fs::permissions(file.parent_path(), fs::perms::all);
+  const fs::path path = file;
+  const fs::path other = root / "other.json";  // shows the child reaches the folder
+  EXPECT_EQ(testing::runUnprivileged([&path, &other] {
+              ApplicationSupportPreferencesStorage(other).write(VeskPreferences::defaults());
+              if (ApplicationSupportPreferencesStorage(other).read() != VeskPreferences::defaults()) return 3;
+              const ApplicationSupportPreferencesStorage storage(path);
+              if (storage.read()) return 1;
+              try {
+                storage.write(VeskPreferences::defaults());
+              } catch (const fs::filesystem_error&) {
+                return 0;
+              }
+              return 2;
+            }),
+            0);
+  fs::permissions(file, fs::perms::owner_read);
+  EXPECT_EQ(readText(file), stored);
+  EXPECT_TRUE(keptAside().empty());
+}
+
+// One bad byte or one number beyond a double used to reset every setting.
+TEST_F(PreferencesFileTest, ABadByteOrAHugeNumberCostsNoOtherSetting) {
+  const VeskPreferences kept = with([](auto& p) {
+    p.killSwitchEnabled = true;
+    p.advanced.dnsMode = VeskPreferences::DNSMode::custom;
+    p.advanced.customDNSIPv4 = "9.9.9.9";
+    p.trustedSsids = {"Caf\xEF\xBF\xBD", "Home"};
+  });
+  writeText(file,
+            "{\"killSwitchEnabled\":true,\"advanced\":{\"dnsMode\":\"custom\",\"customDNSIPv4\":\"9.9.9.9\"},"
+            "\"trustedSsids\":[\"Home\",\"Caf\xE9\"],\"futureSetting\":1e400}");
+  auto& s = makeFileStore();
+  run(s.load());
+  EXPECT_EQ(s.preferences(), kept);
+
+  s.setShowPing(true);
+  run(s.settle());
+  VeskPreferences written = kept;
+  written.showPing = true;
+  EXPECT_EQ(ApplicationSupportPreferencesStorage(file).read(), written);
 }
 
 TEST_F(PreferencesFileTest, ReadGivesNothingForAMissingFileOrAFolderInItsPlace) {

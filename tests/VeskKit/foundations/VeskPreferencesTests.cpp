@@ -85,6 +85,69 @@ TEST(VeskPreferencesJSON, OnlyADocumentThatIsNoObjectFails) {
   }
 }
 
+// One damaged spot in the stored file must not turn the kill switch off or
+// drop the custom DNS and the trusted networks.
+TEST(VeskPreferencesJSON, DamageInsideAMemberCostsAtMostThatMember) {
+  const auto stored = [](const std::string& extra) {
+    return R"({"killSwitchEnabled":true,"advanced":{"dnsMode":"custom","customDNSIPv4":"9.9.9.9"},)" + extra +
+           R"(,"trustedSsids":["Home"]})";
+  };
+  const VeskPreferences kept = with([](auto& p) {
+    p.killSwitchEnabled = true;
+    p.advanced.dnsMode = VeskPreferences::DNSMode::custom;
+    p.advanced.customDNSIPv4 = "9.9.9.9";
+    p.trustedSsids = {"Home"};
+  });
+  const auto keptWith = [&](const std::function<void(VeskPreferences&)>& change) {
+    VeskPreferences p = kept;
+    change(p);
+    return p;
+  };
+  struct Case {
+    std::string json;
+    VeskPreferences expected;
+  };
+  const Case cases[] = {
+      {stored("\"unknown\":\"\xFF\xFE\""), kept},
+      {stored("\"pinnedNodeID\":\"node-\xE9\""), keptWith([](auto& p) { p.pinnedNodeID = "node-\xEF\xBF\xBD"; })},
+      {stored("\"onDemandPause\":{\"ssid\":{\"_0\":\"Caf\xE9\"}}"),
+       keptWith([](auto& p) { p.onDemandPause = Pause::ssid("Caf\xEF\xBF\xBD"); })},
+      {R"({"killSwitchEnabled":true,"trustedSsids":["Home","Caf)" "\xE9" R"("]})",
+       with([](auto& p) {
+         p.killSwitchEnabled = true;
+         p.trustedSsids = {"Home", "Caf\xEF\xBF\xBD"};
+       })},
+      {stored(R"("unknown":1e400)"), kept},
+      {stored(R"("unknown":{"deep":[-1E+400]})"), kept},
+      {stored(R"("tunnelProtocolMemory":{"protocolName":"wg","networkKind":"wifi","day":1e400})"), kept},
+      {stored(R"("pinnedNodeID":1e400,"showPing":true)"), keptWith([](auto& p) { p.showPing = true; })},
+      {stored(R"("siriShortcutsEnabled":)" + std::string(400, '7')), kept},
+      {R"({"killSwitchEnabled":true,"trustedSsids":["Home",1e400]})",
+       with([](auto& p) { p.killSwitchEnabled = true; })},
+      {R"({"advanced":{"lanBypass":true,"later":1e400},"showPing":true})",
+       with([](auto& p) {
+         p.advanced.lanBypass = true;
+         p.showPing = true;
+       })},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode<VeskPreferences>(c.json), c.expected) << c.json;
+  }
+}
+
+TEST(VeskPreferencesJSON, ADocumentCutShortStillFailsAsAWhole) {
+  const std::string document = encode(with([](auto& p) {
+    p.killSwitchEnabled = true;
+    p.trustedSsids = {"Home"};
+    p.pinnedNodeID = "node-7";
+  }));
+  for (const std::size_t length : {document.size() - 1, document.size() / 2, std::size_t{1}}) {
+    EXPECT_THROW(decode<VeskPreferences>(document.substr(0, length)), DecodingError) << length;
+  }
+  EXPECT_THROW(decode<VeskPreferences>(R"({"killSwitchEnabled":true,"unknown":1e400)"), DecodingError);
+  EXPECT_THROW(decode<VeskPreferences>("{\"killSwitchEnabled\":true,\xFF\"showPing\":true}"), DecodingError);
+}
+
 TEST(VeskPreferencesJSON, WritesEveryMemberInOrderAndLeavesAbsentOnesOut) {
   EXPECT_EQ(encode(VeskPreferences::defaults()),
             R"({"theme":"system","accent":"blue","showPing":false,"killSwitchEnabled":false,)"

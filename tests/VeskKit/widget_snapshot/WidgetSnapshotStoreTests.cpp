@@ -1,9 +1,11 @@
 #include "VeskKit/widget_snapshot/WidgetSnapshotStore.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "VeskKit/widget_snapshot/WidgetPresentation.hpp"
 #include "tests/support/InMemoryUserDefaults.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
@@ -55,13 +57,38 @@ TEST(WidgetSnapshotStore, UnreadableValuesReadAsNothing) {
   EXPECT_FALSE(WidgetSnapshotStore::read(empty).has_value());
 }
 
-TEST(WidgetSnapshotStore, AnUnencodableSnapshotLeavesThePreviousOne) {
+// The app was connected, then disconnected while its city held a byte that
+// is no UTF-8: the widget must not go on showing the connected state.
+TEST(WidgetSnapshotStore, TextsWithInvalidUTF8AreStoredRepaired) {
   testing::InMemoryUserDefaults defaults;
   WidgetSnapshotStore::write(full(), defaults);
-  WidgetSnapshot broken = full();
-  broken.updatedAt = Date(std::numeric_limits<double>::infinity());
-  WidgetSnapshotStore::write(broken, defaults);
-  EXPECT_EQ(WidgetSnapshotStore::read(defaults), full());
+  WidgetSnapshot disconnected = full();
+  disconnected.status = TunnelStateKind::disconnected;
+  disconnected.city = "Z\xFCrich";
+  disconnected.country = "Schweiz\xE2\x80";
+  disconnected.countryCode = "C\xC0\xAFH";
+  WidgetSnapshotStore::write(disconnected, defaults);
+
+  WidgetSnapshot expected = disconnected;
+  expected.city = "Z\xEF\xBF\xBDrich";
+  expected.country = "Schweiz\xEF\xBF\xBD";
+  expected.countryCode = "C\xEF\xBF\xBD\xEF\xBF\xBDH";
+  EXPECT_EQ(WidgetSnapshotStore::read(defaults), expected);
+  EXPECT_EQ(WidgetPresentation::resolve(*WidgetSnapshotStore::read(defaults)).headline,
+            VeskStringKey::dt_home_status_disconnected);
+}
+
+TEST(WidgetSnapshotStore, AnUnencodableSnapshotRemovesThePreviousOne) {
+  for (const double time : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+    testing::InMemoryUserDefaults defaults;
+    WidgetSnapshotStore::write(full(), defaults);
+    WidgetSnapshot broken = full();
+    broken.status = TunnelStateKind::disconnected;
+    broken.updatedAt = Date(time);
+    WidgetSnapshotStore::write(broken, defaults);
+    EXPECT_FALSE(defaults.object(WidgetSnapshotStore::key).has_value()) << time;
+    EXPECT_FALSE(WidgetSnapshotStore::read(defaults).has_value()) << time;
+  }
 }
 
 TEST(WidgetSnapshotStore, SharedOpensTheAppGroupAnewEachTime) {

@@ -1,5 +1,8 @@
 #include "platform/core/JSON.hpp"
 
+#include <functional>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace vesk::platform::json {
@@ -11,7 +14,27 @@ struct Sample {
   std::vector<bool> flags;
 };
 
+// A stored document that keeps what it can read.
+struct Note {
+  std::string text;
+  std::optional<double> weight;
+};
+
 }  // namespace
+
+template <>
+struct Coding<Note> {
+  static constexpr bool readsLeniently = true;
+  static Note decode(const Decoder& d) {
+    const auto c = d.keyed();
+    Note note{c.decode<std::string>("text"), std::nullopt};
+    try {
+      note.weight = c.decodeIfPresent<double>("weight");
+    } catch (const DecodingError&) {
+    }
+    return note;
+  }
+};
 
 template <>
 struct Coding<Sample> {
@@ -96,6 +119,90 @@ TEST(JSONEncoding, CompactInOrderWithoutAbsentMembersAndEscapedSlash) {
 TEST(JSONEncoding, RefusesNonFiniteNumbersAndInvalidText) {
   EXPECT_THROW(encode(std::vector<double>{1.0, std::nan("")}), EncodingError);
   EXPECT_THROW(encode(std::string("\xff")), EncodingError);
+}
+
+// The parsed value with every out-of-range marker written as "OUT", so a
+// case can name the whole expected document.
+Value showingMarkers(const Value& value) {
+  if (isOutOfRangeNumber(value)) return "OUT";
+  if (!value.is_structured()) return value;
+  Value out = value;
+  for (auto& element : out) element = showingMarkers(element);
+  return out;
+}
+
+TEST(JSONLenientParsing, RepairsTextAndMarksOutOfRangeNumbersInPlace) {
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"{\"city\":\"Caf\xE9\",\"n\":1}", "{\"city\":\"Caf\xEF\xBF\xBD\",\"n\":1}"},
+      {"{\"Caf\xE9\":true}", "{\"Caf\xEF\xBF\xBD\":true}"},
+      {R"({"big":1e400,"n":1})", R"({"big":"OUT","n":1})"},
+      {R"([1e400,-1E+400,1e-400,2,"1e400",1.5e300])", R"(["OUT","OUT",0.0,2,"1e400",1.5e300])"},
+      {"[" + std::string(400, '9') + ",3]", R"(["OUT",3])"},
+      // A quote escaped inside a text does not end it.
+      {R"(["a\"1e400",1e400,"\\",1e999])", R"(["a\"1e400","OUT","\\","OUT"])"},
+      // Markers stay where they are when the objects around them close.
+      {R"({"o":{"x":[1e400],"y":{}},"z":{"w":-1e400},"after":3})",
+       R"({"o":{"x":["OUT"],"y":{}},"z":{"w":"OUT"},"after":3})"},
+      {"1e400", R"("OUT")"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(showingMarkers(parseLenient(c.text)), Value::parse(c.expected)) << c.text;
+  }
+}
+
+TEST(JSONLenientParsing, WhatIsNotJSONStillFailsAsAWhole) {
+  const std::string cases[] = {
+      R"({"a":1e400)",  R"({"a":1e400x})", R"({"a":01e400})", R"([1e400 1])", R"([1e400-1])",
+      R"({"a":1}junk)", "{\"a\":1,\xFF\"b\":2}", "", R"({"a":"1e400)",
+  };
+  for (const std::string& text : cases) {
+    EXPECT_THROW(parseLenient(text), DecodingError) << text;
+  }
+}
+
+TEST(JSONLenientParsing, StrictCallersStillRefuseBothDamages) {
+  for (const char* text : {R"({"count":1e400,"flags":[]})", "{\"count\":1,\"name\":\"\xE9\",\"flags\":[]}"}) {
+    EXPECT_THROW(parse(text), DecodingError) << text;
+    EXPECT_THROW(decode<Sample>(text), DecodingError) << text;
+  }
+}
+
+TEST(JSONLenientParsing, ATypeThatAsksForItIsReadLeniently) {
+  const std::string text = "{\"text\":\"Caf\xE9\",\"weight\":1e400}";
+  const Note note = decode<Note>(text);
+  EXPECT_EQ(note.text, "Caf\xEF\xBF\xBD");
+  EXPECT_FALSE(note.weight.has_value());
+  EXPECT_EQ(decode<Note>(R"({"text":"a","weight":2})").weight, 2.0);
+  EXPECT_THROW(decode<Note>(R"({"text":"a","weight":2)"), DecodingError);
+  EXPECT_FALSE(LenientlyRead<Sample>);
+}
+
+TEST(JSONLenientParsing, EveryDecodingRefusesTheMarkerWithItsPath) {
+  const Value value = parseLenient(R"({"count":1,"name":1e400,"flags":[true,-1e400]})");
+  const auto expectRefused = [&](const std::function<void()>& decodeIt, const char* path, const char* token) {
+    try {
+      decodeIt();
+      ADD_FAILURE() << path << " decoded";
+    } catch (const DecodingError& e) {
+      EXPECT_EQ(e.kind(), DecodingErrorKind::dataCorrupted) << path;
+      EXPECT_EQ(describe(e.codingPath()), path);
+      EXPECT_EQ(e.debugDescription(), fmt::format("Parsed JSON number <{}> is out of range.", token));
+    }
+  };
+  // An optional member holding the marker is not absent.
+  expectRefused([&] { decodeValue<Sample>(value); }, "name", "1e400");
+  const Value flags = value["flags"];
+  expectRefused([&] { decodeValue<std::vector<bool>>(flags); }, "Index 1", "-1e400");
+  const Value marker = value["name"];
+  expectRefused([&] { decodeValue<double>(marker); }, "", "1e400");
+  expectRefused([&] { decodeValue<std::int64_t>(marker); }, "", "1e400");
+  expectRefused([&] { decodeValue<std::string>(marker); }, "", "1e400");
+  expectRefused([&] { decodeValue<std::optional<bool>>(marker); }, "", "1e400");
+  expectRefused([&] { decodeValue<std::map<std::string, int>>(marker); }, "", "1e400");
 }
 
 TEST(JSONDates, DefaultIsSecondsSinceReferenceDate) {

@@ -16,6 +16,25 @@ TEST(URLTests, ParsesAbsoluteAddressesAndKeepsTheirText) {
   EXPECT_EQ(url->query(), "x=1%20y");
 }
 
+TEST(URLTests, PercentEncodedPathIsThePathAsWritten) {
+  const struct {
+    const char* text;
+    const char* encodedPath;
+  } cases[] = {
+      {"https://vesk.example/a%2Fb/c%20d?x=%2F#f%20", "/a%2Fb/c%20d"},
+      {"https://vesk.example/%7Euser/%e2%82%ac", "/%7Euser/%e2%82%ac"},
+      {"https://vesk.example?q=/a", ""},
+      {"https://vesk.example#/a", ""},
+      {"http://[::1]:80/a%2Fb", "/a%2Fb"},
+      {"https://vesk.example/a/./b/../c", "/a/./b/../c"},
+  };
+  for (const auto& c : cases) {
+    const auto url = URL::parse(c.text);
+    ASSERT_TRUE(url) << c.text;
+    EXPECT_EQ(url->percentEncodedPath(), c.encodedPath) << c.text;
+  }
+}
+
 TEST(URLTests, ComponentsOfABareOrigin) {
   const auto url = URL::parse("https://vesk.example");
   ASSERT_TRUE(url);

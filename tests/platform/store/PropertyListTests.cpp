@@ -2,8 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/HandMadePropertyList.hpp"
+
 namespace vesk::platform {
 namespace {
+
+using testing::arrayObject;
+using testing::dateObject;
+using testing::handMadeBinary;
+using testing::nestedBinaryPropertyList;
+
+std::string nestedXml(std::size_t depth) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+  for (std::size_t i = 0; i < depth; ++i) out += "<array>";
+  for (std::size_t i = 0; i < depth; ++i) out += "</array>";
+  return out + "</plist>";
+}
+
+PropertyListValue nestedValue(std::size_t depth) {
+  PropertyListValue value = PropertyListValue::Array{};
+  for (std::size_t i = 1; i < depth; ++i) value = PropertyListValue::Array{value};
+  return value;
+}
 
 PropertyListValue everyType() {
   return PropertyListValue(PropertyListValue::Dictionary{
@@ -76,6 +103,91 @@ TEST(PropertyListTests, RefusesTextsHoldingNulInsteadOfAborting) {
 
   EXPECT_FALSE(parsePropertyList(std::string("<plist version=\"1.0\"><dict><key>a\0b</key><string>x</string></dict></plist>", 74)));
   EXPECT_FALSE(parsePropertyList(std::string("<plist version=\"1.0\"><string>a\0b</string></plist>", 49)));
+}
+
+TEST(PropertyListTests, RefusesDeepNestingBeforeTheLibraryRecursesIntoIt) {
+  // libplist recurses once per level of the binary form (and frees a deep XML
+  // tree the same way): 100000 levels overflow the stack of any process that
+  // opens such a suite.
+  EXPECT_FALSE(parsePropertyList(nestedBinaryPropertyList(100000)));
+  EXPECT_FALSE(parsePropertyList(nestedXml(100000)));
+
+  // A root and 512 levels below it are read; one more is not.
+  EXPECT_EQ(parsePropertyList(nestedBinaryPropertyList(513)), nestedValue(513));
+  EXPECT_EQ(parsePropertyList(nestedXml(513)), nestedValue(513));
+  EXPECT_FALSE(parsePropertyList(nestedBinaryPropertyList(514)));
+  EXPECT_FALSE(parsePropertyList(nestedXml(514)));
+  EXPECT_EQ(parsePropertyList(binaryPropertyList(nestedValue(513))), nestedValue(513));
+  EXPECT_THROW(binaryPropertyList(nestedValue(514)), std::invalid_argument) << "what is written must read back";
+}
+
+TEST(PropertyListTests, RefusesBinaryReferencesThatLoopOrMultiply) {
+  // An array holding itself, and a loop two objects long.
+  EXPECT_FALSE(parsePropertyList(handMadeBinary({arrayObject({0})})));
+  EXPECT_FALSE(parsePropertyList(handMadeBinary({arrayObject({1}), arrayObject({0})})));
+  // Forty arrays each holding the next twice: 2^40 values once every
+  // reference is copied, as libplist does.
+  std::vector<std::string> doubling;
+  for (std::uint64_t i = 0; i < 40; ++i) doubling.push_back(arrayObject({i + 1, i + 1}));
+  doubling.push_back(arrayObject({}));
+  EXPECT_FALSE(parsePropertyList(handMadeBinary(doubling)));
+  // Sharing that stays small is fine.
+  EXPECT_EQ(parsePropertyList(handMadeBinary({arrayObject({1, 1, 1}), arrayObject({})})),
+            PropertyListValue(PropertyListValue::Array{PropertyListValue::Array{}, PropertyListValue::Array{},
+                                                       PropertyListValue::Array{}}));
+  // A reference past the object table.
+  EXPECT_FALSE(parsePropertyList(handMadeBinary({arrayObject({7})})));
+}
+
+TEST(PropertyListTests, RefusesInputsPastTheSizeLimit) {
+  const std::string padding(std::size_t{16} << 20, ' ');
+  EXPECT_TRUE(parsePropertyList("<plist><true/></plist>" + padding.substr(0, 1000)));
+  EXPECT_FALSE(parsePropertyList("<plist><true/></plist>" + padding));
+}
+
+TEST(PropertyListTests, DatesAreReadExactlyOrNotAtAll) {
+  struct Case {
+    double stored;
+    bool readable;
+  } cases[] = {
+      {736257600.25, true},
+      {-0.5, true},  // within the last second before 2001
+      {-99.75, true},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {std::numeric_limits<double>::infinity(), false},
+      {-std::numeric_limits<double>::infinity(), false},
+      {1e12, false},   // past 2069: 32-bit seconds cannot hold it
+      {-1e12, false},  // before 1933
+  };
+  for (const Case& c : cases) {
+    const auto value = parsePropertyList(handMadeBinary({dateObject(c.stored)}));
+    if (c.readable) {
+      ASSERT_TRUE(value) << c.stored;
+      EXPECT_EQ(value->asDate()->timeIntervalSinceReferenceDate(), c.stored);
+      EXPECT_EQ(parsePropertyList(binaryPropertyList(*value)), value) << c.stored;
+    } else {
+      EXPECT_FALSE(value) << c.stored;
+      EXPECT_THROW(binaryPropertyList(Date(c.stored)), std::invalid_argument) << c.stored;
+    }
+  }
+  EXPECT_FALSE(parsePropertyList("<plist><date>9999-01-01T00:00:00Z</date></plist>"));
+  EXPECT_TRUE(parsePropertyList("<plist><date>2030-01-01T00:00:00Z</date></plist>"));
+}
+
+TEST(PropertyListTests, WritingRefusesTextsAndKeysHoldingNulRatherThanCuttingThem) {
+  const std::string withNul("a\0b", 3);
+  const PropertyListValue refused[] = {
+      PropertyListValue(withNul),
+      PropertyListValue(PropertyListValue::Dictionary{{withNul, "value"}}),
+      PropertyListValue(PropertyListValue::Array{"fine", PropertyListValue::Dictionary{{"k", withNul}}}),
+  };
+  for (const auto& value : refused) {
+    EXPECT_THROW(binaryPropertyList(value), std::invalid_argument);
+    EXPECT_THROW(xmlPropertyList(value), std::invalid_argument);
+  }
+  EXPECT_EQ(parsePropertyList(binaryPropertyList(PropertyListValue::Data{'a', 0, 'b'})),
+            PropertyListValue(PropertyListValue::Data{'a', 0, 'b'}))
+      << "bytes may hold a NUL";
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
+
+#include <algorithm>
+
+namespace vesk {
+
+void DPoPNonceStore::store(std::string_view nonce, std::int64_t lifetimeSeconds, Date now) {
+  if (nonce.empty()) return;
+  const std::int64_t lifetime = std::clamp<std::int64_t>(lifetimeSeconds, 0, maximumLifetime);
+  std::lock_guard lock(mutex_);
+  nonce_ = std::string(nonce);
+  expiresAt_ = now.addingTimeInterval(static_cast<double>(lifetime));
+}
+
+std::optional<std::string> DPoPNonceStore::consume(Date now) {
+  std::lock_guard lock(mutex_);
+  std::optional<std::string> result;
+  if (nonce_ && expiresAt_ && *expiresAt_ > now) result = std::move(nonce_);
+  nonce_.reset();
+  expiresAt_.reset();
+  return result;
+}
+
+bool DPoPNonceStore::hasUsableNonce(Date now) const {
+  std::lock_guard lock(mutex_);
+  return nonce_ && expiresAt_ && *expiresAt_ > now;
+}
+
+void DPoPNonceStore::clear() {
+  std::lock_guard lock(mutex_);
+  nonce_.reset();
+  expiresAt_.reset();
+}
+
+}  // namespace vesk

@@ -1,0 +1,92 @@
+#include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+const Date t0 = Date::fromUnixSeconds(1798761600);
+
+TEST(DPoPNonceStoreTests, LifetimeIsClampedToZeroThroughAnHour) {
+  const struct {
+    std::int64_t lifetime;
+    double askedAfter;
+    bool usable;
+  } cases[] = {
+      {-5, 0, false},  // expires at once
+      {0, 0, false},
+      {1, 0, true},
+      {1, 1, false},
+      {60, 59.9, true},
+      {60, 60, false},
+      {7200, 3599, true},
+      {7200, 3600, false},  // clamped to 3600
+  };
+  for (const auto& c : cases) {
+    DPoPNonceStore store;
+    store.store("n", c.lifetime, t0);
+    const Date asked = t0.addingTimeInterval(c.askedAfter);
+    EXPECT_EQ(store.hasUsableNonce(asked), c.usable) << c.lifetime << " at +" << c.askedAfter;
+    EXPECT_EQ(store.consume(asked), c.usable ? std::optional<std::string>("n") : std::nullopt)
+        << c.lifetime << " at +" << c.askedAfter;
+    // Whatever consume gave, the store is empty now.
+    EXPECT_FALSE(store.hasUsableNonce(t0.addingTimeInterval(-100)));
+  }
+}
+
+TEST(DPoPNonceStoreTests, ANonceIsUsedAtMostOnce) {
+  DPoPNonceStore store;
+  store.store("n1", 60, t0);
+  EXPECT_TRUE(store.hasUsableNonce(t0));
+  EXPECT_TRUE(store.hasUsableNonce(t0));
+  EXPECT_EQ(store.consume(t0), "n1");
+  EXPECT_EQ(store.consume(t0), std::nullopt);
+}
+
+TEST(DPoPNonceStoreTests, ANewNonceReplacesTheOldButAnEmptyOneIsIgnored) {
+  DPoPNonceStore store;
+  store.store("n1", 60, t0);
+  store.store("", 3600, t0);
+  EXPECT_EQ(store.consume(t0.addingTimeInterval(30)), "n1");
+
+  store.store("n1", 3600, t0);
+  store.store("n2", 10, t0);
+  EXPECT_FALSE(store.hasUsableNonce(t0.addingTimeInterval(10)));
+
+  store.store("n3", 60, t0);
+  store.clear();
+  EXPECT_EQ(store.consume(t0), std::nullopt);
+}
+
+TEST(DPoPNonceStoreTests, AnExpiredNonceIsDiscardedWhenAskedFor) {
+  DPoPNonceStore store;
+  store.store("n1", 60, t0);
+  EXPECT_EQ(store.consume(t0.addingTimeInterval(61)), std::nullopt);
+  // Asking again at an earlier time finds nothing either: it is gone.
+  EXPECT_EQ(store.consume(t0), std::nullopt);
+}
+
+TEST(DPoPNonceStoreTests, ConcurrentSignersNeverShareANonce) {
+  DPoPNonceStore store;
+  store.store("only", 60, t0);
+  constexpr int signers = 8;
+  std::latch start(signers);
+  std::atomic<int> winners{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < signers; ++i) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      if (store.consume(t0)) ++winners;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(winners, 1);
+}
+
+}  // namespace
+}  // namespace vesk
