@@ -1,7 +1,9 @@
 // A connected room laid out for a city of growing length: one word of
 // letters (the typesetter breaks it by character) and words with spaces, in
-// the medium room (one line, cut with "…") and the small room (wrapped). The
-// time should stay flat once the city is longer than the room can show.
+// the medium room (one line, cut with "…") and the small room (wrapped). No
+// more of a city than its lines can hold is laid out, and no more than 16 KB
+// of it is read: the time grows with the length up to there, slowly, and
+// stays flat beyond.
 
 #include <cstdlib>
 #include <filesystem>
@@ -67,7 +69,7 @@ void BM_LongCitySmallRoom(benchmark::State& state) {
 }
 
 // {city length, spaced}
-#define LONG_CITY_ARGS ArgsProduct({{12, 400, 4000, 32000}, {0, 1}})->ArgNames({"length", "spaced"})
+#define LONG_CITY_ARGS ArgsProduct({{12, 400, 4000, 32000, 256000}, {0, 1}})->ArgNames({"length", "spaced"})
 BENCHMARK(BM_LongCityMediumRoom)->LONG_CITY_ARGS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongCitySmallRoom)->LONG_CITY_ARGS->Unit(benchmark::kMillisecond);
 

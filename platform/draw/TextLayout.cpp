@@ -16,8 +16,10 @@ namespace {
 constexpr char lineSeparator[] = "\u2028";
 // The narrowest advance a visible grapheme cluster is taken to have, in ems.
 constexpr double narrowestAdvance = 0.1;
-// A text is read no further than this many bytes from each end it may show.
-constexpr std::size_t windowBytes = maxLaidOutGraphemes * 64;
+// A text is read no further than this many bytes from each end it may show:
+// room for every cluster a layout keeps at sixteen bytes each (an emoji
+// sequence or a letter with a few marks).
+constexpr std::size_t windowBytes = maxLaidOutGraphemes * 16;
 
 std::string validUTF8(std::string_view text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
@@ -67,16 +69,16 @@ std::size_t sequenceStart(std::string_view t, std::size_t i) {
 
 // The ends of a long text that a layout may show, by where it is cut.
 std::string window(const std::string& text, TruncationMode mode) {
-  if (text.size() <= 2 * windowBytes) return text;
   const std::string_view t(text);
-  const std::size_t headEnd = sequenceStart(t, windowBytes);
-  const std::size_t tailStart = sequenceStart(t, t.size() - windowBytes);
+  const auto headEnd = [&] { return sequenceStart(t, windowBytes); };
+  const auto tailStart = [&] { return sequenceStart(t, t.size() - windowBytes); };
   switch (mode) {
-    case TruncationMode::head: return text.substr(tailStart);
-    case TruncationMode::middle: return text.substr(0, headEnd) + text.substr(tailStart);
+    case TruncationMode::head: return text.size() <= windowBytes ? text : text.substr(tailStart());
+    case TruncationMode::middle:
+      return text.size() <= 2 * windowBytes ? text : text.substr(0, headEnd()) + text.substr(tailStart());
     case TruncationMode::tail: break;
   }
-  return text.substr(0, headEnd);
+  return text.size() <= windowBytes ? text : text.substr(0, headEnd());
 }
 
 int pangoUnits(double points) {
