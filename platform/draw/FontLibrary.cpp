@@ -74,6 +74,25 @@ std::string adoptHostFamily(FcConfig* host, FcConfig* target, const char* generi
   return family;
 }
 
+// Ascender, descender and line gap from the face's horizontal header, at
+// `size`; false when the face has none (or they are all zero).
+bool readHeader(hb_face_t* face, double size, FontMetrics& m) {
+  hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(hhea, &length);
+  const double upem = hb_face_get_upem(face);
+  bool read = false;
+  if (data != nullptr && length >= 10 && upem > 0) {
+    const double scale = size / upem;
+    m.ascender = readInt16(data, 4) * scale;
+    m.descender = readInt16(data, 6) * scale;
+    m.leading = readInt16(data, 8) * scale;
+    read = m.ascender != 0 || m.descender != 0;
+  }
+  hb_blob_destroy(hhea);
+  return read;
+}
+
 }  // namespace
 
 struct FontLibrary::Impl {
@@ -204,32 +223,36 @@ FontMetrics FontLibrary::metrics(const Font& font) const {
   if (auto it = impl_->metricsCache.find(key); it != impl_->metricsCache.end()) return it->second;
 
   FontMetrics m;
-  PangoFontDescription* desc = description(font);
-  PangoFont* loaded = pango_font_map_load_font(impl_->fontMap, impl_->context, desc);
-  pango_font_description_free(desc);
-  if (loaded != nullptr) {
-    if (PANGO_IS_FC_FONT(loaded)) {
-      m.face = patternString(pango_fc_font_get_pattern(PANGO_FC_FONT(loaded)), FC_POSTSCRIPT_NAME);
+  // A loaded face is read from its file: loading it through Pango would set
+  // up a font set (and the threads Pango starts for one) apart from the one
+  // its texts are set in.
+  const auto found = font.postScriptName.empty() ? impl_->faces.end() : impl_->faces.find(font.postScriptName);
+  if (found != impl_->faces.end()) {
+    int index = 0;
+    FcPatternGetInteger(found->second, FC_INDEX, 0, &index);
+    if (hb_blob_t* blob = hb_blob_create_from_file_or_fail(patternString(found->second, FC_FILE).c_str())) {
+      hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(index));
+      if (readHeader(face, font.size, m)) m.face = found->first;
+      hb_face_destroy(face);
+      hb_blob_destroy(blob);
     }
-    hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(loaded));
-    hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(hhea, &length);
-    const double upem = hb_face_get_upem(face);
-    if (data != nullptr && length >= 10 && upem > 0) {
-      const double scale = font.size / upem;
-      m.ascender = readInt16(data, 4) * scale;
-      m.descender = readInt16(data, 6) * scale;
-      m.leading = readInt16(data, 8) * scale;
+  }
+  if (m.face.empty()) {
+    PangoFontDescription* desc = description(font);
+    PangoFont* loaded = pango_font_map_load_font(impl_->fontMap, impl_->context, desc);
+    pango_font_description_free(desc);
+    if (loaded != nullptr) {
+      if (PANGO_IS_FC_FONT(loaded)) {
+        m.face = patternString(pango_fc_font_get_pattern(PANGO_FC_FONT(loaded)), FC_POSTSCRIPT_NAME);
+      }
+      if (!readHeader(hb_font_get_face(pango_font_get_hb_font(loaded)), font.size, m)) {
+        PangoFontMetrics* pm = pango_font_get_metrics(loaded, nullptr);
+        m.ascender = pango_font_metrics_get_ascent(pm) / double(PANGO_SCALE);
+        m.descender = -pango_font_metrics_get_descent(pm) / double(PANGO_SCALE);
+        pango_font_metrics_unref(pm);
+      }
+      g_object_unref(loaded);
     }
-    hb_blob_destroy(hhea);
-    if (m.ascender == 0 && m.descender == 0) {
-      PangoFontMetrics* pm = pango_font_get_metrics(loaded, nullptr);
-      m.ascender = pango_font_metrics_get_ascent(pm) / double(PANGO_SCALE);
-      m.descender = -pango_font_metrics_get_descent(pm) / double(PANGO_SCALE);
-      pango_font_metrics_unref(pm);
-    }
-    g_object_unref(loaded);
   }
   m.lineHeight = m.ascender - m.descender + m.leading;
   impl_->metricsCache.emplace(key, m);
