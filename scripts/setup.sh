@@ -18,6 +18,7 @@ packages=(
   libcairo2-dev libpango1.0-dev librsvg2-dev libfontconfig-dev
   libplist-dev libplist++-dev libhowardhinnant-date-dev nlohmann-json3-dev libfmt-dev
   fonts-jetbrains-mono nodejs npm python3
+  libsecret-1-dev gnome-keyring dbus
 )
 
 missing=()

@@ -4,6 +4,8 @@
 // medium family to a PNG, optionally with the report of the room's tagged
 // elements.
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include <cairo.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -23,10 +26,10 @@
 #include "VeskWidgets/RoomPalette.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
 #include "VeskWidgets/VeskWidgets.hpp"
-#include "platform/core/AtomicFile.hpp"
 #include "platform/core/JSON.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "platform/draw/Renderer.hpp"
+#include "tools/OutputFiles.hpp"
 
 namespace {
 
@@ -43,8 +46,11 @@ constexpr const char* usage =
     "render     asks the widget's provider as the host would (preview is the\n"
     "           snapshot request in the gallery) and draws the entry fitted into\n"
     "           the widget's size in points (default: the room's design size,\n"
-    "           158x158 small, 338x158 medium) at the pixel scale S (default 1).\n"
+    "           158x158 small, 338x158 medium) at the pixel scale S (default 1,\n"
+    "           from 0.1 to 10); the picture is 1 to 4096 pixels a side. W, H\n"
+    "           and S are plain decimal numbers such as 158 or 1.5.\n"
     "           --elements writes the room's tagged elements at its design size.\n"
+    "           The picture and the report are replaced together or not at all.\n"
     "\n"
     "The widget bundle is VESK_BUNDLE, else Vesk.bundle beside this command.\n"
     "The app group and the language come from the user defaults and the\n"
@@ -73,24 +79,61 @@ T pick(std::string_view flag, std::string_view value, const std::map<std::string
   return it->second;
 }
 
-double positiveNumber(std::string_view flag, const std::string& text) {
-  std::size_t used = 0;
+// The picture's bounds: at most this many pixels a side (64 MB at the most
+// while drawing), and a scale in this range.
+constexpr int maxPixels = 4096;
+constexpr double minScale = 0.1, maxScale = 10;
+
+// A plain decimal: digits with at most one point, nothing else (no sign,
+// exponent, hexadecimal, blank or word such as "inf"); none otherwise.
+std::optional<double> decimal(std::string_view text) {
+  int digits = 0, points = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
   double value = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || !std::isfinite(value) || value <= 0) {
-    throw UsageError(fmt::format("{} needs a positive number, not \"{}\"", flag, text));
-  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+double parseScale(const std::string& text) {
+  const auto scale = decimal(text);
+  if (!scale || *scale < minScale || *scale > maxScale) {
+    throw UsageError(fmt::format("--scale needs a decimal number from {} to {}, not \"{}\"", minScale, maxScale, text));
+  }
+  return *scale;
 }
 
 platform::Size parseSize(const std::string& text) {
   const auto x = text.find('x');
-  if (x == std::string::npos) throw UsageError(fmt::format("--size needs WxH, not \"{}\"", text));
-  return {positiveNumber("--size", text.substr(0, x)), positiveNumber("--size", text.substr(x + 1))};
+  const auto width = x == std::string::npos ? std::nullopt : decimal(std::string_view(text).substr(0, x));
+  const auto height = x == std::string::npos ? std::nullopt : decimal(std::string_view(text).substr(x + 1));
+  if (!width || !height || *width <= 0 || *height <= 0) {
+    throw UsageError(fmt::format("--size needs WxH, two positive decimal numbers of points, not \"{}\"", text));
+  }
+  return {*width, *height};
+}
+
+platform::Size designSize(platform::WidgetFamily family) {
+  return family == platform::WidgetFamily::systemMedium ? platform::Size{338, 158} : platform::Size{158, 158};
+}
+
+// The picture's pixels a side are counted as the renderer counts them; a
+// side that would be empty or too large is refused before anything is drawn.
+void checkPixels(platform::Size size, double scale) {
+  const double width = std::ceil(size.width * scale - 1e-9), height = std::ceil(size.height * scale - 1e-9);
+  if (!(width >= 1 && height >= 1 && width <= maxPixels && height <= maxPixels)) {
+    throw UsageError(fmt::format("{}x{} points at scale {} do not make 1 to {} pixels a side", size.width,
+                                 size.height, scale, maxPixels));
+  }
 }
 
 RenderOptions parseRender(const std::vector<std::string>& args) {
@@ -117,7 +160,7 @@ RenderOptions parseRender(const std::vector<std::string>& args) {
     } else if (flag == "--size") {
       options.size = parseSize(value);
     } else if (flag == "--scale") {
-      options.scale = positiveNumber(flag, value);
+      options.scale = parseScale(value);
     } else if (flag == "--out") {
       options.out = value;
       hasOut = true;
@@ -130,6 +173,11 @@ RenderOptions parseRender(const std::vector<std::string>& args) {
   if (!hasRequest) throw UsageError("render needs --request");
   if (!hasFamily) throw UsageError("render needs --family");
   if (!hasOut) throw UsageError("render needs --out");
+  checkPixels(options.size.value_or(designSize(options.family)), options.scale);
+  if (options.elements && std::filesystem::weakly_canonical(*options.elements) ==
+                              std::filesystem::weakly_canonical(options.out)) {
+    throw UsageError("--out and --elements name the same file");
+  }
   return options;
 }
 
@@ -229,25 +277,39 @@ json::Value elementReport(const VeskWidgetEntry& entry, const RenderOptions& opt
   return {{"frames", frames}, {"colors", colors}, {"backgrounds", backgrounds}, {"glyphs", glyphs}};
 }
 
+std::string pngBytes(const platform::Bitmap& bitmap) {
+  std::string bytes;
+  const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(bitmap.surface(), append, &bytes) != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error("the picture could not be encoded as PNG");
+  }
+  return bytes;
+}
+
 int render(const RenderOptions& options) {
   const std::filesystem::path bundle = locateBundle();
   platform::MainQueue::shared();  // this thread is the main queue's
   const platform::FontLibrary fonts({bundle / "Fonts"});
   if (!fonts.hasFace("GolosText-Regular")) throw std::runtime_error("the bundle's fonts could not be loaded");
 
-  const platform::Size design = options.family == platform::WidgetFamily::systemMedium ? platform::Size{338, 158}
-                                                                                       : platform::Size{158, 158};
+  const platform::Size design = designSize(options.family);
   const platform::Size size = options.size.value_or(design);
   const VeskStatusWidget widget = VeskWidgetsBundle().body().front();
   const VeskWidgetEntry entry = ask(widget, options, size);
 
   const platform::View view = VeskStatusWidget::content(options.family, entry, fonts).frame(size.width, size.height);
   const auto tree = platform::LayoutTree::make(view, {size.width, size.height}, fonts);
-  platform::render(tree, {options.appearance, options.scale}).writePNG(options.out);
-
+  // Everything is drawn and reported before anything is written, and then the
+  // picture and the report replace their files together.
+  tools::OutputFiles outputs;
+  outputs.add(options.out, pngBytes(platform::render(tree, {options.appearance, options.scale})));
   if (options.elements) {
-    platform::writeFileAtomically(*options.elements, json::serialize(elementReport(entry, options, design, fonts)));
+    outputs.add(*options.elements, json::serialize(elementReport(entry, options, design, fonts)));
   }
+  outputs.commit();
   return 0;
 }
 

@@ -93,6 +93,11 @@ std::optional<Date> parse(std::string_view text, bool withFraction) {
   return Date::fromUnixSeconds(unixSeconds);
 }
 
+// The first and the last whole second of the four-digit years, seconds since
+// 1970: 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z.
+constexpr std::int64_t firstWritableSecond = -62167219200;
+constexpr std::int64_t lastWritableSecond = 253402300799;
+
 }  // namespace
 
 platform::json::JSONDecoder decoder() {
@@ -112,18 +117,25 @@ std::optional<Date> rfc3339(std::string_view text) {
   return parse(text, false);
 }
 
-std::string rfc3339String(Date date) {
+std::optional<std::string> rfc3339String(Date date) {
   // Whole seconds and the fraction are taken apart first so that far dates
   // keep their milliseconds, and the fraction is rounded to the microsecond
   // before it is cut, so that a millisecond held as a binary fraction slightly
-  // below itself is not dropped to the one before.
+  // below itself is not dropped to the one before. The range is checked before
+  // anything is converted to an integer.
   const double unixSeconds = date.timeIntervalSince1970();
-  auto wholeSeconds = static_cast<std::int64_t>(std::floor(unixSeconds));
-  auto millis = static_cast<std::int64_t>(std::round((unixSeconds - std::floor(unixSeconds)) * 1e6)) / 1000;
+  if (!(unixSeconds >= static_cast<double>(firstWritableSecond) &&
+        unixSeconds < static_cast<double>(lastWritableSecond) + 1)) {
+    return std::nullopt;
+  }
+  const double floorSeconds = std::floor(unixSeconds);
+  auto wholeSeconds = static_cast<std::int64_t>(floorSeconds);
+  auto millis = static_cast<std::int64_t>(std::round((unixSeconds - floorSeconds) * 1e6)) / 1000;
   if (millis >= 1000) {
     wholeSeconds += 1;
     millis -= 1000;
   }
+  if (wholeSeconds > lastWritableSecond) return std::nullopt;
   const auto tp = date::sys_seconds(std::chrono::seconds(wholeSeconds));
   const auto day = date::floor<date::days>(tp);
   const date::year_month_day ymd(day);
@@ -140,7 +152,15 @@ Date decodeRFC3339Date(const platform::json::Decoder& decoder) {
 }
 
 void encodeRFC3339Date(Date date, platform::json::Encoder& encoder) {
-  encoder.setValue(rfc3339String(date));
+  auto text = rfc3339String(date);
+  if (!text) {
+    throw platform::json::EncodingError(
+        encoder.codingPath(),
+        fmt::format("Unable to encode Date ({} s since 1970) as an RFC 3339 date: only the years 0000 to 9999 "
+                    "can be written.",
+                    date.timeIntervalSince1970()));
+  }
+  encoder.setValue(std::move(*text));
 }
 
 }  // namespace vesk::VeskJSON

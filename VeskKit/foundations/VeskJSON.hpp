@@ -27,15 +27,19 @@ platform::json::JSONEncoder encoder();
 std::optional<Date> rfc3339(std::string_view text);
 
 // The date in UTC with milliseconds, e.g. "2024-05-01T12:00:00.000Z". Finer
-// parts of a second are dropped, not rounded.
-std::string rfc3339String(Date date);
+// parts of a second are dropped, not rounded. None for a date the form cannot
+// hold: one outside the four-digit years, 0000-01-01T00:00:00.000Z to
+// 9999-12-31T23:59:59.999Z, and a non-finite one.
+std::optional<std::string> rfc3339String(Date date);
 
 // The decoder's date rule on its own: one JSON string parsed by rfc3339();
 // a string that parses in neither form is a data-corrupted error
 // ("expected RFC 3339 date, got " and the quoted text) at the date's path.
 Date decodeRFC3339Date(const platform::json::Decoder& decoder);
 
-// The encoder's date rule on its own: one JSON string, rfc3339String().
+// The encoder's date rule on its own: one JSON string, rfc3339String(). A date
+// it cannot write is an EncodingError at the date's path, so a body never
+// carries a date that reads back as another or not at all.
 void encodeRFC3339Date(Date date, platform::json::Encoder& encoder);
 
 }  // namespace vesk::VeskJSON

@@ -5,9 +5,12 @@
 // and only when its value really changed. An observer is removed when its
 // Observation handle goes away, and is never called after that.
 
+#include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,7 +41,9 @@ class Observation {
   std::function<void()> cancel_;
 };
 
-// `Member` is the model's enumeration of its observable members.
+// `Member` is the model's enumeration of its observable members. Safe from
+// any thread: no lock is held while an observer runs, so an observer may
+// observe, remove and notify freely.
 template <class Member>
 class ObserverRegistry {
  public:
@@ -46,32 +51,37 @@ class ObserverRegistry {
   ObserverRegistry(const ObserverRegistry&) = delete;
   ObserverRegistry& operator=(const ObserverRegistry&) = delete;
 
+  // Removal through the handle is synchronous: once it returns, the observer
+  // is not running on any other thread and is never called again. Removed
+  // from inside its own call (on that thread), it returns at once and the
+  // running call finishes. An observer must therefore not remove another one
+  // that is waiting, on another thread, for something the remover holds.
   [[nodiscard]] Observation observe(Member member, std::function<void()> onChange) {
-    std::lock_guard lock(state_->mutex);
-    const std::uint64_t id = ++state_->nextID;
-    state_->entries.push_back({id, member, std::make_shared<std::function<void()>>(std::move(onChange))});
+    auto slot = std::make_shared<Slot>(member, std::move(onChange));
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->slots.push_back(slot);
+    }
     std::weak_ptr<State> weak = state_;
-    return Observation([weak, id] {
-      if (auto state = weak.lock()) {
-        std::lock_guard lock(state->mutex);
-        std::erase_if(state->entries, [id](const Entry& e) { return e.id == id; });
-      }
+    std::weak_ptr<Slot> weakSlot = slot;
+    return Observation([weak, weakSlot] {
+      const auto state = weak.lock();
+      const auto slot = weakSlot.lock();
+      if (state && slot) state->remove(*slot);
     });
   }
 
   // Tells the member's observers, in the order they registered. An observer
   // removed by an earlier one during the same round is not called.
   void notify(Member member) const {
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> targets;
+    std::vector<std::shared_ptr<Slot>> targets;
     {
       std::lock_guard lock(state_->mutex);
-      for (const Entry& e : state_->entries) {
-        if (e.member == member) targets.emplace_back(e.id, e.callback);
+      for (const auto& slot : state_->slots) {
+        if (slot->member == member) targets.push_back(slot);
       }
     }
-    for (const auto& [id, callback] : targets) {
-      if (isRegistered(id)) (*callback)();
-    }
+    for (const auto& slot : targets) state_->call(*slot);
   }
 
   // Assigns and tells the member's observers, only when the value differs.
@@ -84,24 +94,51 @@ class ObserverRegistry {
   }
 
  private:
-  struct Entry {
-    std::uint64_t id;
-    Member member;
-    std::shared_ptr<std::function<void()>> callback;
-  };
-  struct State {
-    std::mutex mutex;
-    std::uint64_t nextID = 0;
-    std::vector<Entry> entries;
+  struct Slot {
+    Slot(Member m, std::function<void()> c) : member(m), callback(std::move(c)) {}
+    const Member member;
+    const std::function<void()> callback;
+    // Guarded by the state's mutex: whether the observer is gone, and the
+    // threads running it now (one entry per call, so nested calls count).
+    bool removed = false;
+    std::vector<std::thread::id> running;
   };
 
-  bool isRegistered(std::uint64_t id) const {
-    std::lock_guard lock(state_->mutex);
-    for (const Entry& e : state_->entries) {
-      if (e.id == id) return true;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<std::shared_ptr<Slot>> slots;
+
+    void call(Slot& slot) {
+      const auto self = std::this_thread::get_id();
+      {
+        std::lock_guard lock(mutex);
+        if (slot.removed) return;
+        slot.running.push_back(self);
+      }
+      struct Done {
+        State& state;
+        Slot& slot;
+        std::thread::id self;
+        ~Done() {
+          std::lock_guard lock(state.mutex);
+          slot.running.erase(std::find(slot.running.begin(), slot.running.end(), self));
+          if (slot.removed) state.finished.notify_all();
+        }
+      } done{*this, slot, self};
+      slot.callback();
     }
-    return false;
-  }
+
+    void remove(Slot& slot) {
+      const auto self = std::this_thread::get_id();
+      std::unique_lock lock(mutex);
+      slot.removed = true;
+      std::erase_if(slots, [&slot](const std::shared_ptr<Slot>& s) { return s.get() == &slot; });
+      finished.wait(lock, [&slot, self] {
+        return std::all_of(slot.running.begin(), slot.running.end(), [self](std::thread::id t) { return t == self; });
+      });
+    }
+  };
 
   std::shared_ptr<State> state_;
 };

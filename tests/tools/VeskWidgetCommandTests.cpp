@@ -202,5 +202,131 @@ TEST_F(VeskWidgetCommandTest, SizeAndScaleSetThePicture) {
   EXPECT_EQ(bitmap->height(), 300);
 }
 
+// Numbers are plain decimals within bounds: anything else is refused before
+// anything is drawn or written, with one line and exit 2.
+TEST_F(VeskWidgetCommandTest, NumbersOutsideThePlainDecimalsOrTheBoundsAreRefused) {
+  struct Case {
+    const char* flag;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"--scale", "0x10"}, {"--scale", "1e308"}, {"--scale", "1e10"}, {"--scale", "2e0"},  {"--scale", "nan"},
+      {"--scale", "inf"},  {"--scale", "-1"},    {"--scale", ""},     {"--scale", "2abc"}, {"--scale", " 2"},
+      {"--scale", "+2"},   {"--scale", "1,5"},   {"--scale", "1.2.3"}, {"--scale", "."},   {"--scale", "0"},
+      {"--scale", "0.05"}, {"--scale", "10.5"},
+      {"--size", "20000x20000"}, {"--size", "4097x100"}, {"--size", "100x4097"}, {"--size", "1e308x1"},
+      {"--size", "0x10"}, {"--size", "0x0"}, {"--size", "100"}, {"--size", "x100"}, {"--size", "100x"},
+      {"--size", "-1x100"}, {"--size", "nanx100"}, {"--size", "10x10x10"}, {"--size", "100X100"},
+      {"--size", "100 x100"}, {"--size", "0.0000000001x100"},  // no whole pixel
+      {"--size", "1000000000000000000000000000000000000000000000000000x1"},
+  };
+  const auto png = file("refused.png");
+  for (const Case& c : cases) {
+    const Result r = run({"render", "--request", "placeholder", "--family", "small", c.flag, c.value, "--out",
+                          png.string()});
+    EXPECT_EQ(r.exitCode, 2) << c.flag << " " << c.value;
+    EXPECT_EQ(r.err.rfind("vesk-widget: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(png)) << c.flag << " " << c.value;
+    std::filesystem::remove(png);
+  }
+}
+
+TEST_F(VeskWidgetCommandTest, ThePictureMayReachTheBoundsExactly) {
+  struct Case {
+    const char* size;
+    const char* scale;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"2048x1", "2", 4096, 2},
+      {"1x4096", "1", 1, 4096},
+      {"10x.5", "0.1", 1, 1},
+      {"409.6x1.", "10", 4096, 10},
+  };
+  for (const Case& c : cases) {
+    const auto png = file("bound.png").string();
+    const Result r =
+        run({"render", "--request", "placeholder", "--family", "small", "--size", c.size, "--scale", c.scale, "--out", png});
+    ASSERT_EQ(r.exitCode, 0) << c.size << " " << c.scale << ": " << r.err;
+    const auto bitmap = platform::Bitmap::readPNG(png);
+    ASSERT_TRUE(bitmap.has_value());
+    EXPECT_EQ(bitmap->width(), c.width) << c.size << " " << c.scale;
+    EXPECT_EQ(bitmap->height(), c.height) << c.size << " " << c.scale;
+  }
+}
+
+// A run that fails leaves the picture and the report of the last good run as
+// they were, and no temporary file beside them.
+TEST_F(VeskWidgetCommandTest, AFailedRunReplacesNeitherThePictureNorTheReport) {
+  const auto png = file("widget.png"), elements = file("widget.json");
+  const Result good = run({"render", "--request", "placeholder", "--family", "small", "--out", png.string(),
+                           "--elements", elements.string()});
+  ASSERT_EQ(good.exitCode, 0) << good.err;
+  const auto goodPNG = platform::readFile(png), goodElements = platform::readFile(elements);
+  ASSERT_TRUE(goodPNG && goodElements);
+
+  const auto folder = file("a folder");
+  std::filesystem::create_directory(folder);
+  const std::vector<std::vector<std::string>> failing = {
+      // The report cannot even be started.
+      {"--out", png.string(), "--elements", file("missing/widget.json").string()},
+      // The report's name is a folder: found only when it is put in place,
+      // after the picture.
+      {"--out", png.string(), "--elements", folder.string()},
+      // The picture's name is a folder.
+      {"--out", folder.string(), "--elements", elements.string()},
+  };
+  for (const auto& outputs : failing) {
+    std::vector<std::string> args = {"render", "--request", "placeholder", "--family", "medium", "--scale", "2"};
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    const Result r = run(args);
+    EXPECT_EQ(r.exitCode, 2) << outputs[1] << " " << outputs[3];
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(platform::readFile(png), goodPNG) << outputs[1] << " " << outputs[3];
+    EXPECT_EQ(platform::readFile(elements), goodElements) << outputs[1] << " " << outputs[3];
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+TEST_F(VeskWidgetCommandTest, AGoodRunReplacesBothAndKeepsTheirPermissions) {
+  const auto png = file("widget.png"), elements = file("widget.json");
+  const Result first = run({"render", "--request", "placeholder", "--family", "small", "--out", png.string(),
+                            "--elements", elements.string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // A new file is made as any new file is, readable by others under the usual umask.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const auto permissions = [](const std::filesystem::path& path) {
+    return static_cast<mode_t>(std::filesystem::status(path).permissions());
+  };
+  EXPECT_EQ(permissions(png), 0666 & ~mask);
+  EXPECT_EQ(permissions(elements), 0666 & ~mask);
+
+  std::filesystem::permissions(png, std::filesystem::perms(0640));
+  const auto before = platform::readFile(png);
+  const Result second = run({"render", "--request", "placeholder", "--family", "medium", "--out", png.string(),
+                             "--elements", elements.string()});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(platform::readFile(png), before);
+  EXPECT_EQ(platform::Bitmap::readPNG(png)->width(), 338);
+  const json::Value frames = json::parse(platform::readFile(elements).value_or("{}"))["frames"];
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.begin().key().rfind("macMedium.", 0), 0u) << frames.dump();
+  EXPECT_EQ(permissions(png), 0640u);
+}
+
+TEST_F(VeskWidgetCommandTest, ThePictureAndTheReportMustBeTwoFiles) {
+  const auto same = file("same");
+  const Result r = run({"render", "--request", "placeholder", "--family", "small", "--out", same.string(), "--elements",
+                        (home.path() / "." / "same").string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_FALSE(std::filesystem::exists(same));
+}
+
 }  // namespace
 }  // namespace vesk

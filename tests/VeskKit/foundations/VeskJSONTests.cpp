@@ -1,5 +1,9 @@
 #include "VeskKit/foundations/VeskJSON.hpp"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,9 +98,65 @@ TEST(RFC3339, WritesMillisecondsInUTCAndDropsFinerParts) {
 TEST(RFC3339, RoundTripKeepsMilliseconds) {
   for (double ms = 0; ms < 1000; ms += 37) {
     const Date date = Date::fromUnixSeconds(noonUnix + ms / 1000);
-    const auto back = VeskJSON::rfc3339(VeskJSON::rfc3339String(date));
+    const auto back = VeskJSON::rfc3339(VeskJSON::rfc3339String(date).value());
     ASSERT_TRUE(back.has_value());
     EXPECT_NEAR(back->timeIntervalSince1970(), date.timeIntervalSince1970(), 1e-6);
+  }
+}
+
+// The text form holds four-digit years only; a date outside them, or no date
+// at all, is never turned into text that reads back as another date.
+TEST(RFC3339, WritesOnlyTheFourDigitYears) {
+  constexpr double firstSecond = -62167219200.0;  // 0000-01-01T00:00:00Z
+  constexpr double pastLast = 253402300800.0;     // 10000-01-01T00:00:00Z
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    double unixSeconds;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {firstSecond, "0000-01-01T00:00:00.000Z"},
+      {firstSecond + 0.5, "0000-01-01T00:00:00.500Z"},
+      {std::nextafter(firstSecond, -infinity), std::nullopt},
+      {firstSecond - 1, std::nullopt},
+      {pastLast - 1, "9999-12-31T23:59:59.000Z"},
+      {std::nextafter(pastLast, 0.0), "9999-12-31T23:59:59.999Z"},
+      {pastLast, std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {infinity, std::nullopt},
+      {-infinity, std::nullopt},
+      {1e300, std::nullopt},
+      {-1e300, std::nullopt},
+      {1e19, std::nullopt},  // past the 64-bit seconds
+      {-1e19, std::nullopt},
+      {std::numeric_limits<double>::max(), std::nullopt},
+      {std::numeric_limits<double>::lowest(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto text = VeskJSON::rfc3339String(Date::fromUnixSeconds(c.unixSeconds));
+    EXPECT_EQ(text, c.text) << c.unixSeconds;
+    if (text) {
+      const auto back = VeskJSON::rfc3339(*text);
+      ASSERT_TRUE(back.has_value()) << *text;
+      EXPECT_NEAR(back->timeIntervalSince1970(), c.unixSeconds, 0.001) << *text;
+    }
+  }
+}
+
+TEST(VeskJSONCoders, ADateThatCannotBeWrittenIsAnEncodingErrorAtItsPath) {
+  // A date read with an offset can lie outside the years it may be written in.
+  const auto beforeYearZero = VeskJSON::rfc3339("0000-01-01T00:00:00+00:01");
+  ASSERT_TRUE(beforeYearZero.has_value());
+  const Date unwritable[] = {*beforeYearZero, Date(std::numeric_limits<double>::quiet_NaN()), Date(1e300),
+                             Date(-std::numeric_limits<double>::infinity())};
+  for (const Date date : unwritable) {
+    try {
+      VeskJSON::encoder().encode(Stamped{Date::fromUnixSeconds(noonUnix), date});
+      ADD_FAILURE() << date.timeIntervalSince1970();
+    } catch (const json::EncodingError& e) {
+      EXPECT_EQ(json::describe(e.codingPath()), "until");
+      EXPECT_NE(std::string(e.what()).find("RFC 3339"), std::string::npos) << e.what();
+    }
   }
 }
 
@@ -137,7 +197,7 @@ TEST(RFC3339, SafeFromManyThreads) {
     threads.emplace_back([&failures, t] {
       for (int i = 0; i < 500; ++i) {
         const Date date = Date::fromUnixSeconds(noonUnix + t * 1000 + i);
-        if (VeskJSON::rfc3339(VeskJSON::rfc3339String(date)) != date) ++failures;
+        if (VeskJSON::rfc3339(VeskJSON::rfc3339String(date).value()) != date) ++failures;
       }
     });
   }

@@ -102,6 +102,12 @@ TEST(JSONDecoding, FailuresCarryKindPathAndText) {
   }
 }
 
+TEST(JSONDecoding, AnOptionalMemberOfTheWrongTypeIsNoAbsence) {
+  const DecodingError e = decodeError(R"({"count":1,"name":7,"flags":[]})");
+  EXPECT_EQ(e.kind(), DecodingErrorKind::typeMismatch);
+  EXPECT_EQ(describe(e.codingPath()), "name");
+}
+
 TEST(JSONDecoding, UnsignedRefusesNegative) {
   EXPECT_THROW(decode<std::uint32_t>("-1"), DecodingError);
   EXPECT_EQ(decode<std::int64_t>("-9223372036854775808"), INT64_MIN);

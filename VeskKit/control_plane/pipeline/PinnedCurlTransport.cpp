@@ -1,0 +1,38 @@
+#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
+
+#include <algorithm>
+
+namespace vesk {
+
+PinnedCurlTransport::PinnedCurlTransport(ControlPlaneOrigin origin, ControlPlanePins pins, bool requireRotationMargin,
+                                         platform::CurlHTTPTransport::TestSeam testSeam)
+    : origin_(std::move(origin)),
+      pins_(std::move(pins)),
+      requireRotationMargin_(requireRotationMargin),
+      chainCheck_(origin_.host(), pins_, requireRotationMargin_),
+      engine_(platform::CurlHTTPTransport::Options{
+          [this](std::string_view host, const std::vector<platform::Bytes>& chainSPKIs) {
+            return chainCheck_.accepts(host, chainSPKIs);
+          },
+          [this](const platform::URL& target) {
+            try {
+              origin_.validate(target);
+              return true;
+            } catch (const ControlPlaneOrigin::ValidationError&) {
+              return false;
+            }
+          },
+          std::move(testSeam)}) {}
+
+std::chrono::nanoseconds PinnedCurlTransport::effectiveTimeout(std::chrono::nanoseconds requested) {
+  if (requested <= std::chrono::seconds(60)) return std::min<std::chrono::nanoseconds>(requestTimeout, requested);
+  return requested;
+}
+
+platform::HTTPResponse PinnedCurlTransport::send(const platform::HTTPRequest& request) {
+  platform::HTTPRequest capped = request;
+  capped.timeout = effectiveTimeout(request.timeout);
+  return engine_.send(capped);
+}
+
+}  // namespace vesk

@@ -1,0 +1,15 @@
+#include "VeskKit/tunnel_config/plan/AWGValidationError.hpp"
+
+#include <ostream>
+
+namespace vesk {
+
+std::string AWGValidationError::description() const {
+  return "awgparams: " + field + " " + why;
+}
+
+std::ostream& operator<<(std::ostream& os, const AWGValidationError& error) {
+  return os << error.description();
+}
+
+}  // namespace vesk

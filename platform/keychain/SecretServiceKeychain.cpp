@@ -1,0 +1,442 @@
+#include "platform/keychain/SecretServiceKeychain.hpp"
+
+#include <libsecret/secret.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "platform/keychain/KeychainLock.hpp"
+#include "platform/net/Hex.hpp"
+
+namespace vesk::platform {
+
+namespace {
+
+const SecretSchema& schema() {
+  static const SecretSchema instance = [] {
+    SecretSchema s{};
+    s.name = SecretServiceKeychain::schemaName;
+    s.flags = SECRET_SCHEMA_NONE;
+    const char* names[] = {"class", "service", "account", "tag", "has-group", "group", "ref", "accessible"};
+    std::size_t i = 0;
+    for (const char* name : names) s.attributes[i++] = {name, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+  }();
+  return instance;
+}
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The address of an item, as attributes. Every attribute is given, so a
+// search finds the item at exactly this address.
+Attributes addressAttributes(const KeychainQuery& query) {
+  const bool password = query.itemClass == KeychainItemClass::genericPassword;
+  return {
+      {"class", password ? "generic-password" : "key"},
+      {"service", password ? query.service : ""},
+      {"account", password ? query.account : ""},
+      {"tag", password ? "" : hexString(query.applicationTag)},
+      {"has-group", query.accessGroup ? "yes" : "no"},
+      {"group", query.accessGroup.value_or("")},
+  };
+}
+
+std::string label(const KeychainQuery& query) {
+  if (query.itemClass == KeychainItemClass::genericPassword) return "Vesk: " + query.service + " (" + query.account + ")";
+  return "Vesk key " + hexString(query.applicationTag);
+}
+
+struct HashTableRelease {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using HashTable = std::unique_ptr<GHashTable, HashTableRelease>;
+
+// A table of the attributes' texts; it points into `attributes`, which must
+// outlive it.
+HashTable table(const Attributes& attributes) {
+  HashTable result(g_hash_table_new(g_str_hash, g_str_equal));
+  for (const auto& [name, value] : attributes) {
+    g_hash_table_insert(result.get(), const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str()));
+  }
+  return result;
+}
+
+struct ItemListRelease {
+  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using ItemList = std::unique_ptr<GList, ItemListRelease>;
+
+struct ObjectRelease {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Item = std::unique_ptr<SecretItem, ObjectRelease>;
+
+struct ValueRelease {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using Value = std::unique_ptr<SecretValue, ValueRelease>;
+
+// Takes and frees a call's error; true when there was one.
+bool failed(GError*& error) {
+  if (!error) return false;
+  g_error_free(error);
+  error = nullptr;
+  return true;
+}
+
+Value makeValue(ByteView data) {
+  static const char empty[] = "";
+  const char* bytes = data.empty() ? empty : reinterpret_cast<const char*>(data.data());
+  return Value(secret_value_new(bytes, static_cast<gssize>(data.size()), "application/octet-stream"));
+}
+
+// The item's secret, as loaded by the search; nothing when it was not
+// loaded (a locked item).
+std::optional<SecureBytes> secretOf(SecretItem* item) {
+  Value value(secret_item_get_secret(item));
+  if (!value) return std::nullopt;
+  gsize size = 0;
+  const gchar* bytes = secret_value_get(value.get(), &size);
+  if (!bytes && size != 0) return std::nullopt;
+  return SecureBytes(ByteView(reinterpret_cast<const std::uint8_t*>(bytes), size));
+}
+
+// The id of a found item's persistent reference; nothing when its "ref"
+// attribute is not one.
+std::optional<Bytes> referenceIDOf(SecretItem* item) {
+  HashTable attributes(secret_item_get_attributes(item));
+  if (!attributes) return std::nullopt;
+  const auto* ref = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "ref"));
+  if (!ref) return std::nullopt;
+  const std::string_view text(ref);
+  if (text.size() != KeychainReference::idSize * 2) return std::nullopt;
+  Bytes id;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    unsigned value = 0;
+    for (const char c : text.substr(i, 2)) {
+      value <<= 4;
+      if (c >= '0' && c <= '9') {
+        value |= static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        value |= static_cast<unsigned>(c - 'a' + 10);
+      } else {
+        return std::nullopt;
+      }
+    }
+    id.push_back(static_cast<std::uint8_t>(value));
+  }
+  return id;
+}
+
+// The session bus connection is shared by the whole process; GLib's default
+// would end the process with SIGTERM when the bus goes away.
+void keepProcessWhenTheBusCloses(SecretService* service) {
+  g_dbus_connection_set_exit_on_close(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), FALSE);
+}
+
+// Where GLib would find the session bus without starting one.
+bool sessionBusAddressKnown() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || *runtime != '/') return false;
+  struct stat info {};
+  return ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+}  // namespace
+
+// One call's deadline: its cancellable is cancelled when the timeout passes
+// before the call is over.
+class SecretServiceKeychain::Call {
+ public:
+  explicit Call(std::chrono::milliseconds timeout) : cancellable_(g_cancellable_new()) {
+    watchdog_ = std::thread([this, timeout] {
+      std::unique_lock lock(mutex_);
+      if (!over_.wait_for(lock, timeout, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+    });
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+  ~Call() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    over_.notify_one();
+    watchdog_.join();
+    g_object_unref(cancellable_);
+  }
+
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex mutex_;
+  std::condition_variable over_;
+  bool done_ = false;
+  std::thread watchdog_;
+};
+
+struct SecretServiceKeychain::Connection {
+  SecretService* service = nullptr;
+  SecretCollection* collection = nullptr;
+
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    if (collection) g_object_unref(collection);
+    if (service) g_object_unref(service);
+  }
+
+  // The items of this schema in the default collection that carry all the
+  // attributes; nothing when the search failed.
+  std::optional<ItemList> search(const Attributes& attributes, bool loadSecrets, const Call& call) {
+    const auto query = table(attributes);
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL |
+                                                      (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : SECRET_SEARCH_NONE));
+    GError* error = nullptr;
+    ItemList items(secret_collection_search_sync(collection, &schema(), query.get(), flags, call.cancellable(), &error));
+    if (failed(error)) return std::nullopt;
+    return items;
+  }
+
+  // A new item; false when it could not be made.
+  bool create(const KeychainQuery& query, ByteView id, ByteView secret, const Call& call) {
+    Attributes attributes = addressAttributes(query);
+    attributes.emplace_back("ref", hexString(id));
+    if (query.accessible) attributes.emplace_back("accessible", "after-first-unlock-this-device-only");
+    const auto values = table(attributes);
+    const Value value = makeValue(secret);
+    GError* error = nullptr;
+    Item item(secret_item_create_sync(collection, &schema(), values.get(), label(query).c_str(), value.get(),
+                                      SECRET_ITEM_CREATE_NONE, call.cancellable(), &error));
+    return !failed(error) && item;
+  }
+};
+
+SecretServiceKeychain::SecretServiceKeychain(std::filesystem::path lockFile, std::chrono::milliseconds timeout)
+    : lockFile_(std::move(lockFile)), timeout_(timeout) {}
+
+SecretServiceKeychain::~SecretServiceKeychain() = default;
+
+bool SecretServiceKeychain::sessionAnswers(std::chrono::milliseconds timeout) {
+  if (!sessionBusAddressKnown()) return false;
+  const Call call(timeout);
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &error);
+  if (failed(error) || !service) return false;
+  keepProcessWhenTheBusCloses(service);
+  // A keyring that is locked now is still the user's keyring; a Secret
+  // Service without any keyring is no place to keep items.
+  SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE, call.cancellable(), &error);
+  const bool answers = !failed(error) && collection;
+  if (collection) g_object_unref(collection);
+  g_object_unref(service);
+  return answers;
+}
+
+SecretServiceKeychain::Connection* SecretServiceKeychain::connect(const Call& call) {
+  if (connection_) return connection_.get();
+  if (!sessionBusAddressKnown()) return nullptr;
+  auto connection = std::make_unique<Connection>();
+  GError* error = nullptr;
+  connection->service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &error);
+  if (failed(error) || !connection->service) return nullptr;
+  keepProcessWhenTheBusCloses(connection->service);
+  connection->collection = secret_collection_for_alias_sync(connection->service, SECRET_COLLECTION_DEFAULT,
+                                                            SECRET_COLLECTION_NONE, call.cancellable(), &error);
+  if (failed(error) || !connection->collection) return nullptr;
+  // A locked collection answers searches with nothing, as if empty: refuse
+  // it rather than report items missing.
+  if (secret_collection_get_locked(connection->collection)) return nullptr;
+  connection_ = std::move(connection);
+  return connection_.get();
+}
+
+void SecretServiceKeychain::disconnect() {
+  connection_.reset();
+  // A daemon that went away leaves libsecret's shared service behind with a
+  // session the new one does not know.
+  secret_service_disconnect();
+}
+
+KeychainResult SecretServiceKeychain::add(const KeychainQuery& item, ByteView data, KeychainReturn returning) {
+  if (const auto status = checkAdd(item, data, returning); status != success) return {status, std::nullopt};
+  std::lock_guard guard(mutex_);
+  const Call call(timeout_);
+  Connection* connection = connect(call);
+  if (!connection) return {ioFailure, std::nullopt};
+  const KeychainLock lock(lockFile_);
+  if (!lock.held()) return {ioFailure, std::nullopt};
+  const auto existing = connection->search(addressAttributes(item), false, call);
+  if (!existing) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  if (*existing) return {duplicateItem, std::nullopt};
+  const auto id = KeychainReference::newID();
+  if (!id) return {ioFailure, std::nullopt};
+  if (!connection->create(item, *id, data, call)) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  if (returning == KeychainReturn::persistentReference) return {success, SecureBytes(KeychainReference::make(*id))};
+  return {success, std::nullopt};
+}
+
+KeychainResult SecretServiceKeychain::copyMatching(const KeychainQuery& query, KeychainReturn returning) {
+  if (const auto status = checkCopy(query, returning); status != success) return {status, std::nullopt};
+  std::lock_guard guard(mutex_);
+  const Call call(timeout_);
+  Connection* connection = connect(call);
+  if (!connection) return {ioFailure, std::nullopt};
+  const bool wantsData = returning == KeychainReturn::data;
+  const auto found = connection->search(addressAttributes(query), wantsData, call);
+  if (!found) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  if (!*found) return {itemNotFound, std::nullopt};
+  auto* first = static_cast<SecretItem*>(found->get()->data);
+  if (wantsData) {
+    auto secret = secretOf(first);
+    if (!secret) return {ioFailure, std::nullopt};
+    return {success, std::move(secret)};
+  }
+  const auto id = referenceIDOf(first);
+  if (!id) return {ioFailure, std::nullopt};
+  return {success, SecureBytes(KeychainReference::make(*id))};
+}
+
+KeychainStatus SecretServiceKeychain::update(const KeychainQuery& query, ByteView data) {
+  if (const auto status = checkUpdate(query, data); status != success) return status;
+  std::lock_guard guard(mutex_);
+  const Call call(timeout_);
+  Connection* connection = connect(call);
+  if (!connection) return ioFailure;
+  const auto found = connection->search(addressAttributes(query), false, call);
+  if (!found) {
+    disconnect();
+    return ioFailure;
+  }
+  if (!*found) return itemNotFound;
+  const Value value = makeValue(data);
+  for (GList* entry = found->get(); entry; entry = entry->next) {
+    GError* error = nullptr;
+    secret_item_set_secret_sync(static_cast<SecretItem*>(entry->data), value.get(), call.cancellable(), &error);
+    if (failed(error)) {
+      disconnect();
+      return ioFailure;
+    }
+  }
+  return success;
+}
+
+KeychainStatus SecretServiceKeychain::remove(const KeychainQuery& query) {
+  if (const auto status = checkRemove(query); status != success) return status;
+  std::lock_guard guard(mutex_);
+  const Call call(timeout_);
+  Connection* connection = connect(call);
+  if (!connection) return ioFailure;
+  const auto found = connection->search(addressAttributes(query), false, call);
+  if (!found) {
+    disconnect();
+    return ioFailure;
+  }
+  if (!*found) return itemNotFound;
+  for (GList* entry = found->get(); entry; entry = entry->next) {
+    GError* error = nullptr;
+    secret_item_delete_sync(static_cast<SecretItem*>(entry->data), call.cancellable(), &error);
+    if (failed(error)) {
+      disconnect();
+      return ioFailure;
+    }
+  }
+  return success;
+}
+
+KeychainResult SecretServiceKeychain::copyByReference(ByteView reference) {
+  const auto id = KeychainReference::id(reference);
+  if (!id) return {invalidReference, std::nullopt};
+  std::lock_guard guard(mutex_);
+  const Call call(timeout_);
+  Connection* connection = connect(call);
+  if (!connection) return {ioFailure, std::nullopt};
+  const auto found = connection->search({{"ref", hexString(*id)}}, false, call);
+  if (!found) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  if (!*found) return {itemNotFound, std::nullopt};
+  auto* item = static_cast<SecretItem*>(found->get()->data);
+  HashTable attributes(secret_item_get_attributes(item));
+  const auto* itemClass = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "class"));
+  if (!itemClass || std::string_view(itemClass) != "generic-password") return {badParameter, std::nullopt};
+  GError* error = nullptr;
+  secret_item_load_secret_sync(item, call.cancellable(), &error);
+  if (failed(error)) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  auto secret = secretOf(item);
+  if (!secret) return {ioFailure, std::nullopt};
+  return {success, std::move(secret)};
+}
+
+KeychainKeyResult SecretServiceKeychain::generateKey(const KeychainQuery& key) {
+  if (const auto status = checkKey(key); status != success) return {status, std::nullopt};
+  std::lock_guard guard(mutex_);
+  const Call call(timeout_);
+  Connection* connection = connect(call);
+  if (!connection) return {ioFailure, std::nullopt};
+  const KeychainLock lock(lockFile_);
+  if (!lock.held()) return {ioFailure, std::nullopt};
+  const auto existing = connection->search(addressAttributes(key), false, call);
+  if (!existing) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  if (*existing) return {duplicateItem, std::nullopt};
+  const auto id = KeychainReference::newID();
+  if (!id) return {ioFailure, std::nullopt};
+  try {
+    auto signingKey = P256SigningKey::generate();
+    if (!connection->create(key, *id, signingKey.pkcs8DER().view(), call)) {
+      disconnect();
+      return {ioFailure, std::nullopt};
+    }
+    return {success, KeychainKey(std::move(signingKey))};
+  } catch (const std::exception&) {
+    return {ioFailure, std::nullopt};
+  }
+}
+
+KeychainKeyResult SecretServiceKeychain::copyKey(const KeychainQuery& key) {
+  if (const auto status = checkKey(key); status != success) return {status, std::nullopt};
+  std::lock_guard guard(mutex_);
+  const Call call(timeout_);
+  Connection* connection = connect(call);
+  if (!connection) return {ioFailure, std::nullopt};
+  const auto found = connection->search(addressAttributes(key), true, call);
+  if (!found) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  if (!*found) return {itemNotFound, std::nullopt};
+  const auto secret = secretOf(static_cast<SecretItem*>(found->get()->data));
+  if (!secret) return {ioFailure, std::nullopt};
+  auto stored = KeychainKey::fromStoredKey(secret->view());
+  if (!stored) return {ioFailure, std::nullopt};
+  return {success, std::move(stored)};
+}
+
+}  // namespace vesk::platform

@@ -1,0 +1,317 @@
+#include "platform/net/CurlHTTPTransport.hpp"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace vesk::platform {
+
+namespace {
+
+using Kind = HTTPTransportError::Kind;
+using std::chrono::steady_clock;
+
+void startCurl() {
+  // Thread-safe in the libcurl this builds against; done once, before the
+  // first handle.
+  static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (started != CURLE_OK) throw HTTPTransportError(Kind::unreachable, started, "libcurl could not start");
+}
+
+bool isTokenCharacter(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenCharacter);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) { return headerNamesEqual(a, b); }
+
+void checkRequest(const HTTPRequest& request) {
+  if (!request.url) throw HTTPTransportError::invalidRequest("the request has no URL");
+  if (!equalsIgnoringCase(request.url->scheme(), "https")) {
+    throw HTTPTransportError::invalidRequest("only https URLs are sent, got scheme \"" + request.url->scheme() + "\"");
+  }
+  if (request.url->host().empty()) throw HTTPTransportError::invalidRequest("the URL has no host");
+  if (!request.method.empty() && !isToken(request.method)) {
+    throw HTTPTransportError::invalidRequest("the method is not an HTTP token");
+  }
+  for (const auto& [name, value] : request.headers.fields()) {
+    if (!isToken(name)) throw HTTPTransportError::invalidRequest("header name \"" + name + "\" is not an HTTP token");
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      throw HTTPTransportError::invalidRequest("the value of header \"" + name + "\" holds CR, LF or NUL");
+    }
+  }
+  if (request.timeout <= std::chrono::nanoseconds::zero()) {
+    throw HTTPTransportError::invalidRequest("the timeout is not positive");
+  }
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void append(Slist& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) throw std::bad_alloc();
+  (void)list.release();
+  list.reset(grown);
+}
+
+Slist headerLines(const HTTPHeaders& headers) {
+  Slist list;
+  for (const auto& [name, value] : headers.fields()) {
+    // "Name:" alone would make curl drop the header; "Name;" sends it empty.
+    append(list, value.empty() ? name + ";" : name + ": " + value);
+  }
+  // A body never waits for "100 Continue" (curl's default for large
+  // bodies), unless the caller asks for it.
+  if (!headers.value("Expect")) append(list, "Expect:");
+  return list;
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
+  try {
+    auto* body = static_cast<Bytes*>(userdata);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    body->insert(body->end(), bytes, bytes + size * count);
+    return size * count;
+  } catch (...) {
+    return 0;  // curl fails the transfer with a write error
+  }
+}
+
+bool isFollowable(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HTTPRequest redirectedRequest(const HTTPRequest& previous, int status, URL target) {
+  HTTPRequest next = previous;
+  next.url = std::move(target);
+  const std::string method = previous.method.empty() ? "GET" : previous.method;
+  const bool becomesGET = (status == 303 && method != "GET" && method != "HEAD") ||
+                          ((status == 301 || status == 302) && method == "POST");
+  if (becomesGET) {
+    next.method = "GET";
+    next.body.reset();
+    for (const char* name : {"Content-Type", "Content-Encoding", "Content-Language", "Content-Location"}) {
+      next.headers.remove(name);
+    }
+  }
+  return next;
+}
+
+}  // namespace
+
+struct CurlHTTPTransport::Handle {
+  CURL* curl = nullptr;
+  const Options* options = nullptr;
+  // The host of the transfer in progress, read by the chain check.
+  std::string host;
+  bool chainRefused = false;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  explicit Handle(const Options* options) : curl(curl_easy_init()), options(options) {
+    if (curl == nullptr) throw std::bad_alloc();
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { curl_easy_cleanup(curl); }
+
+  // OpenSSL's verification of a new connection's chain, then the caller's
+  // check over the chain it verified.
+  static int verifyChain(X509_STORE_CTX* context, void* arg) {
+    auto* handle = static_cast<Handle*>(arg);
+    const int verified = X509_verify_cert(context);
+    if (verified <= 0 || !handle->options->chainCheck) return verified;
+    bool accepted = false;
+    try {
+      std::vector<Bytes> spkis;
+      STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(context);
+      for (int i = 0; i < sk_X509_num(chain); ++i) {
+        unsigned char* der = nullptr;
+        const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(sk_X509_value(chain, i)), &der);
+        spkis.emplace_back(der, der + std::max(length, 0));
+        OPENSSL_free(der);
+      }
+      accepted = handle->options->chainCheck(handle->host, spkis);
+    } catch (...) {
+      accepted = false;
+    }
+    if (accepted) return 1;
+    handle->chainRefused = true;
+    X509_STORE_CTX_set_error(context, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+  }
+
+  // Called by curl for every new connection, before its handshake.
+  static CURLcode setUpTLS(CURL*, void* sslContext, void* arg) {
+    auto* handle = static_cast<Handle*>(arg);
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    for (const Bytes& der : handle->options->testSeam.extraTrustAnchors) {
+      const unsigned char* cursor = der.data();
+      X509* anchor = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
+      if (anchor == nullptr) return CURLE_SSL_CACERT_BADFILE;
+      const int added = X509_STORE_add_cert(store, anchor);
+      X509_free(anchor);
+      if (added != 1) return CURLE_SSL_CACERT_BADFILE;
+    }
+    SSL_CTX_set_cert_verify_callback(context, &Handle::verifyChain, handle);
+    return CURLE_OK;
+  }
+};
+
+struct CurlHTTPTransport::Exchange {
+  HTTPResponse response;
+  std::optional<std::string> redirectURL;
+};
+
+CurlHTTPTransport::CurlHTTPTransport(Options options) : options_(std::move(options)) { startCurl(); }
+
+CurlHTTPTransport::~CurlHTTPTransport() = default;
+
+std::unique_ptr<CurlHTTPTransport::Handle> CurlHTTPTransport::takeHandle() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      std::unique_ptr<Handle> handle = std::move(idle_.back());
+      idle_.pop_back();
+      return handle;
+    }
+  }
+  return std::make_unique<Handle>(&options_);
+}
+
+void CurlHTTPTransport::returnHandle(std::unique_ptr<Handle> handle) {
+  std::lock_guard lock(mutex_);
+  idle_.push_back(std::move(handle));
+}
+
+CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& request, steady_clock::time_point deadline) {
+  const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+  if (remaining.count() <= 0) {
+    throw HTTPTransportError(Kind::timedOut, CURLE_OPERATION_TIMEDOUT, "the request's time ran out");
+  }
+
+  struct Lease {
+    CurlHTTPTransport& owner;
+    std::unique_ptr<Handle> handle;
+    ~Lease() { owner.returnHandle(std::move(handle)); }
+  } lease{*this, takeHandle()};
+  Handle& handle = *lease.handle;
+  CURL* curl = handle.curl;
+  curl_easy_reset(curl);
+
+  const std::string url = request.url->absoluteString();
+  const std::string method = request.method.empty() ? "GET" : request.method;
+  const Slist headers = headerLines(request.headers);
+  Slist resolve;
+  for (const TestSeam::Resolve& entry : options_.testSeam.resolve) {
+    append(resolve, entry.host + ":" + std::to_string(entry.port) + ":" + entry.address);
+  }
+  Exchange exchange;
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(remaining.count()));
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  // The system's trust store from its bundle file alone: libcurl then parses
+  // it once per handle and keeps it, where a certificate folder beside it
+  // would have every new connection parse the whole bundle again.
+  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Handle::setUpTLS);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &handle);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle.errorBuffer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange.response.body);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  if (resolve) {
+    curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  }
+  if (method == "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  } else if (method == "GET" && !request.body) {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  } else if (request.body || method == "POST") {
+    static const char empty[] = "";
+    const bool hasBytes = request.body && !request.body->empty();
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(hasBytes ? request.body->size() : 0));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, hasBytes ? static_cast<const void*>(request.body->data()) : empty);
+    if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  handle.host = request.url->host();
+  handle.chainRefused = false;
+  handle.errorBuffer[0] = '\0';
+  const CURLcode code = curl_easy_perform(curl);
+  if (code != CURLE_OK) {
+    HTTPTransportError::CurlFailure failure;
+    failure.code = code;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &failure.osErrno);
+    failure.chainRefused = handle.chainRefused;
+    const bool lookupFailed = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+    throw HTTPTransportError::fromCurl(failure, !lookupFailed || hasUsableNetworkInterface(), handle.errorBuffer);
+  }
+
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  exchange.response.statusCode = static_cast<int>(status);
+  curl_header* previous = nullptr;
+  while (curl_header* header = curl_easy_nextheader(curl, CURLH_HEADER, -1, previous)) {
+    exchange.response.headers.add(header->name, header->value);
+    previous = header;
+  }
+  char* redirect = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
+    exchange.redirectURL = std::string(redirect);
+  }
+  return exchange;
+}
+
+HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request) {
+  checkRequest(request);
+  const steady_clock::time_point deadline = steady_clock::now() + request.timeout;
+  std::optional<HTTPRequest> redirected;
+  const HTTPRequest* current = &request;
+  for (int followed = 0;; ++followed) {
+    Exchange exchange = perform(*current, deadline);
+    if (!isFollowable(exchange.response.statusCode) || !exchange.redirectURL || !options_.redirectRule) {
+      return std::move(exchange.response);
+    }
+    std::optional<URL> target = URL::parse(*exchange.redirectURL);
+    if (!target || !equalsIgnoringCase(target->scheme(), "https") || target->host().empty() ||
+        !options_.redirectRule(*target)) {
+      return std::move(exchange.response);
+    }
+    if (followed == maximumRedirects) {
+      throw HTTPTransportError(Kind::unreachable, CURLE_TOO_MANY_REDIRECTS,
+                               "more than " + std::to_string(maximumRedirects) + " redirects");
+    }
+    HTTPRequest next = redirectedRequest(*current, exchange.response.statusCode, std::move(*target));
+    redirected = std::move(next);
+    current = &*redirected;
+  }
+}
+
+}  // namespace vesk::platform

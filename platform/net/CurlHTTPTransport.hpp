@@ -1,0 +1,117 @@
+#pragma once
+
+// HTTPS over libcurl with OpenSSL, with a caller's check over the verified
+// certificate chain and a caller's rule for redirects.
+//
+// What every send does, whatever the caller's checks:
+// - HTTPS only, TLS 1.2 or later, the peer's chain verified against the
+//   system's trust store and its certificate against the URL's host. The
+//   chain check runs inside OpenSSL's verification of each new connection,
+//   over the verified chain (leaf first, trust anchor last); its refusal
+//   fails the handshake before any byte of the request is sent.
+// - No TLS session is ever resumed, so no connection skips the chain check;
+//   a kept-alive connection is reused only by the transport that opened it
+//   (each transport has its own pool: one set of easy handles, each keeping
+//   its connections).
+// - The URL's path and query go out exactly as written (no dot-segment
+//   squashing), so what a caller signed is what is sent.
+// - No cookies and no cache. Proxies are libcurl's own reading of the
+//   proxy variables (https_proxy, no_proxy), as a system proxy setting
+//   would be; the TLS session still runs end to end with the server.
+// - curl never follows a redirect; this class does, itself, only when the
+//   caller's redirect rule accepts the target (see send).
+// - A request whose method or header names are not HTTP tokens, or whose
+//   header values hold CR, LF or NUL, is refused before anything is sent.
+//
+// Safe for concurrent use: send may run on many threads at once, each
+// transfer on an easy handle of its own taken from the pool.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/URL.hpp"
+#include "platform/net/Bytes.hpp"
+#include "platform/net/HTTPTransport.hpp"
+#include "platform/net/HTTPTransportError.hpp"
+
+namespace vesk::platform {
+
+class CurlHTTPTransport final : public HTTPTransport {
+ public:
+  // Decides whether a verified chain may serve a new connection. `host` is
+  // the request URL's host as written; `chainSPKIs` are the DER
+  // SubjectPublicKeyInfo of each certificate of the verified chain, leaf
+  // first, trust anchor last. Runs inside the TLS handshake, on the thread
+  // of the send that opens the connection; it must not throw (a throw counts
+  // as a refusal). A refusal fails the send with `pinRefused`.
+  using ChainCheck = std::function<bool(std::string_view host, const std::vector<Bytes>& chainSPKIs)>;
+
+  // Decides whether to follow a redirect to `target` (already resolved
+  // against the request's URL). Called on the sending thread.
+  using RedirectRule = std::function<bool(const URL& target)>;
+
+  // For tests only: filled by test code in the constructor's options, never
+  // from the environment, a file or a setting at run time.
+  struct TestSeam {
+    // DER certificates trusted as anchors beside the system's.
+    std::vector<Bytes> extraTrustAnchors;
+    // Connections to `host`:`port` go to `address` instead of what the name
+    // resolves to; the host name still drives SNI, the certificate's host
+    // check and the chain check. A transport with overrides connects
+    // directly, never through a proxy.
+    struct Resolve {
+      std::string host;
+      int port = 443;
+      std::string address;
+    };
+    std::vector<Resolve> resolve;
+  };
+
+  struct Options {
+    // Unset: every verified chain is accepted.
+    ChainCheck chainCheck;
+    // Unset: no redirect is followed.
+    RedirectRule redirectRule;
+    TestSeam testSeam;
+  };
+
+  // Redirects followed by one send at most; one more fails the send with
+  // `unreachable`.
+  static constexpr int maximumRedirects = 16;
+
+  explicit CurlHTTPTransport(Options options);
+  ~CurlHTTPTransport() override;
+
+  // Sends the request and returns the answer. The request's timeout bounds
+  // the whole send, redirects included (`timedOut` when it runs out).
+  //
+  // A 301, 302, 303, 307 or 308 answer with a Location is followed when the
+  // target is an "https" URL the redirect rule accepts; otherwise the 3xx
+  // answer itself is returned. Following works as browsers do: 303 turns
+  // every method but GET and HEAD into GET, 301 and 302 turn POST into GET;
+  // a request turned into GET loses its body and its Content-Type,
+  // Content-Encoding, Content-Language and Content-Location headers. 307 and
+  // 308 keep the method and body. Every other header is sent again as given.
+  //
+  // Throws HTTPTransportError.
+  HTTPResponse send(const HTTPRequest& request) override;
+
+ private:
+  struct Handle;
+  struct Exchange;
+
+  Exchange perform(const HTTPRequest& request, std::chrono::steady_clock::time_point deadline);
+  std::unique_ptr<Handle> takeHandle();
+  void returnHandle(std::unique_ptr<Handle> handle);
+
+  Options options_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Handle>> idle_;
+};
+
+}  // namespace vesk::platform

@@ -1,0 +1,53 @@
+// One process of the cross-process add tests: opens a keychain, says it is
+// ready, waits for the go, adds one item (or makes one key) and prints the
+// status.
+//
+//   vesk_keychain_add_helper files <folder> | secret-service <lock file>
+//                           password <service> <account> <data> | key <tag>
+//
+// Writes "ready\n" once the keychain is open (and, for the Secret Service,
+// connected), then reads one byte from standard input as the go and writes
+// the status in decimal.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "platform/keychain/FileKeychain.hpp"
+#include "platform/keychain/SecretServiceKeychain.hpp"
+
+int main(int argc, char** argv) {
+  using namespace vesk::platform;
+  if (argc < 5) return 2;
+  const std::string_view backend = argv[1];
+  std::shared_ptr<Keychain> keychain;
+  if (backend == "files") {
+    keychain = std::make_shared<FileKeychain>(argv[2]);
+  } else if (backend == "secret-service") {
+    keychain = std::make_shared<SecretServiceKeychain>(argv[2]);
+  } else {
+    return 2;
+  }
+  const std::string_view kind = argv[3];
+  if (kind == "password" ? argc != 7 : kind == "key" ? argc != 5 : true) return 2;
+
+  // Connects before the go, so both processes race on the add alone.
+  keychain->copyMatching(KeychainQuery::genericPassword("warm-up", "warm-up"), KeychainReturn::data);
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  char go = 0;
+  if (::read(0, &go, 1) != 1) return 3;
+
+  KeychainStatus status = 0;
+  if (kind == "password") {
+    status = keychain->add(KeychainQuery::genericPassword(argv[4], argv[5]), asBytes(argv[6]), KeychainReturn::nothing)
+                 .status;
+  } else {
+    status = keychain->generateKey(KeychainQuery::key(bytes(argv[4]))).status;
+  }
+  std::printf("%d\n", static_cast<int>(status));
+  return 0;
+}

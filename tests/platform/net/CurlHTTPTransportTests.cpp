@@ -1,0 +1,465 @@
+#include "platform/net/CurlHTTPTransport.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+#include "tests/support/net/LoopbackHTTPSServer.hpp"
+#include "tests/support/net/TestCertificateAuthority.hpp"
+
+namespace vesk::platform {
+namespace {
+
+using testing::KeyKind;
+using testing::LoopbackHTTPSServer;
+using testing::TestCertificateAuthority;
+using Kind = HTTPTransportError::Kind;
+
+HTTPRequest request(const std::string& url, std::string method = "GET") {
+  HTTPRequest r(*URL::parse(url));
+  r.method = std::move(method);
+  r.timeout = std::chrono::seconds(10);
+  return r;
+}
+
+Kind failureKind(HTTPTransport& transport, const HTTPRequest& r) {
+  try {
+    transport.send(r);
+  } catch (const HTTPTransportError& error) {
+    return error.kind();
+  }
+  ADD_FAILURE() << "the send did not fail";
+  return Kind::invalidRequest;
+}
+
+// A port on 127.0.0.1 with nothing listening: bound, then closed again.
+int closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Takes one connection on 127.0.0.1, reads the request head over TLS exactly
+// as it arrives (httplib drops fields with empty values) and answers 204.
+class RawRequestHead {
+ public:
+  explicit RawRequestHead(const testing::ServerIdentity& identity) : context_(SSL_CTX_new(TLS_server_method())) {
+    SSL_CTX_use_certificate(context_, identity.leaf.certificate());
+    SSL_CTX_use_PrivateKey(context_, identity.leaf.key());
+    for (const auto& link : identity.chain) SSL_CTX_add1_chain_cert(context_, link.certificate());
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 1);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serveOne(); });
+  }
+  ~RawRequestHead() {
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+    SSL_CTX_free(context_);
+  }
+
+  int port() const { return port_; }
+  std::string head() {
+    thread_.join();
+    return head_;
+  }
+
+ private:
+  void serveOne() {
+    const int connection = accept(listener_, nullptr, nullptr);
+    if (connection < 0) return;
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, connection);
+    if (SSL_accept(ssl) == 1) {
+      char buffer[4096];
+      while (head_.find("\r\n\r\n") == std::string::npos) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0) break;
+        head_.append(buffer, static_cast<size_t>(n));
+      }
+      const std::string answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+      SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+      SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    close(connection);
+  }
+
+  SSL_CTX* context_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string head_;
+};
+
+class CurlHTTPTransportTests : public ::testing::Test {
+ protected:
+  CurlHTTPTransportTests() : server(ca.identity(testing::originHost, KeyKind::p256)) {
+    server.route("GET", "/hello", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("X-Answer", "42");
+      response.set_content("hello", "text/plain");
+    });
+  }
+
+  CurlHTTPTransport::Options options() { return {{}, {}, testing::seamFor(server, ca.root())}; }
+  std::string url(const std::string& path) const { return server.url(testing::originHost, path); }
+
+  TestCertificateAuthority& ca = TestCertificateAuthority::shared();
+  LoopbackHTTPSServer server;
+};
+
+TEST_F(CurlHTTPTransportTests, ReturnsStatusHeadersAndBodyAndSendsWhatWasGiven) {
+  CurlHTTPTransport transport(options());
+  server.route("POST", "/echo", [](const httplib::Request& request, httplib::Response& response) {
+    response.status = 201;
+    response.set_content(request.body, "application/json");
+  });
+  HTTPRequest post = request(url("/echo"), "POST");
+  post.headers.set("Content-Type", "application/json");
+  post.body = bytes(R"({"a":1})");
+
+  const HTTPResponse answer = transport.send(post);
+  EXPECT_EQ(answer.statusCode, 201);
+  EXPECT_EQ(string(answer.body), R"({"a":1})");
+  EXPECT_EQ(answer.headers.value("content-type"), "application/json");
+  EXPECT_TRUE(answer.headers.value("Date"));
+
+  const auto recorded = server.requests();
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].method, "POST");
+  EXPECT_EQ(recorded[0].body, R"({"a":1})");
+  EXPECT_EQ(recorded[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(recorded[0].header("Expect"), std::nullopt);
+}
+
+TEST_F(CurlHTTPTransportTests, AHeaderWithAnEmptyValueIsSentEmpty) {
+  RawRequestHead raw(ca.identity(testing::originHost, KeyKind::p256));
+  CurlHTTPTransport::Options o = options();
+  o.testSeam.resolve = {{testing::originHost, raw.port(), "127.0.0.1"}};
+  CurlHTTPTransport transport(o);
+  HTTPRequest r = request("https://" + std::string(testing::originHost) + ":" + std::to_string(raw.port()) + "/v1");
+  r.headers.set("X-Vesk-Nonce", "");
+  r.headers.set("X-Vesk-Timestamp", "1700000000");
+  EXPECT_EQ(transport.send(r).statusCode, 204);
+  const std::string head = raw.head();
+  EXPECT_NE(head.find("\r\nX-Vesk-Nonce:\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nX-Vesk-Timestamp: 1700000000\r\n"), std::string::npos) << head;
+}
+
+TEST_F(CurlHTTPTransportTests, MethodsAndBodiesGoOutAsGiven) {
+  CurlHTTPTransport transport(options());
+  for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+    server.route(method, "/thing", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+  }
+  struct Case {
+    const char* method;
+    std::optional<std::string> body;
+  };
+  for (const Case& c : {Case{"PUT", "x=1"}, Case{"PATCH", ""}, Case{"DELETE", std::nullopt}, Case{"POST", std::nullopt},
+                        Case{"", std::nullopt}}) {
+    SCOPED_TRACE(c.method);
+    HTTPRequest r = request(url("/thing"), c.method);
+    if (c.body) r.body = bytes(*c.body);
+    EXPECT_EQ(transport.send(r).statusCode, 204);
+    const auto last = server.requests().back();
+    EXPECT_EQ(last.method, std::string(c.method).empty() ? "GET" : c.method);
+    EXPECT_EQ(last.body, c.body.value_or(""));
+  }
+}
+
+TEST_F(CurlHTTPTransportTests, ThePathGoesOutExactlyAsWritten) {
+  CurlHTTPTransport transport(options());
+  server.route("GET", ".*", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+  for (const char* path : {"/v1/a/../b/./c", "/v1/me/devices/a%2Fb?x=%20y&z=1", "/v1//double"}) {
+    SCOPED_TRACE(path);
+    transport.send(request(url(path)));
+    EXPECT_EQ(server.requests().back().target, path);
+  }
+}
+
+TEST_F(CurlHTTPTransportTests, RefusesUnsafeRequestsBeforeSendingAnything) {
+  CurlHTTPTransport transport(options());
+  std::vector<HTTPRequest> refused;
+  for (const std::string& value : {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\rb"),
+                                   std::string("a\0b", 3)}) {
+    HTTPRequest r = request(url("/hello"));
+    r.headers.set("X-Vesk-Signature", value);
+    refused.push_back(r);
+  }
+  HTTPRequest badName = request(url("/hello"));
+  badName.headers.set("Bad Name", "x");
+  refused.push_back(badName);
+  refused.push_back(request(url("/hello"), "GET /other HTTP/1.1\r\nX:"));
+  refused.push_back(request("http://" + std::string(testing::originHost) + ":" + std::to_string(server.port()) + "/hello"));
+  HTTPRequest noURL;
+  refused.push_back(noURL);
+  HTTPRequest noTime = request(url("/hello"));
+  noTime.timeout = std::chrono::nanoseconds(0);
+  refused.push_back(noTime);
+
+  for (const HTTPRequest& r : refused) {
+    try {
+      transport.send(r);
+      ADD_FAILURE() << "sent " << (r.url ? r.url->absoluteString() : "no URL");
+    } catch (const HTTPTransportError& error) {
+      EXPECT_EQ(error.kind(), Kind::invalidRequest) << error.what();
+      EXPECT_EQ(error.curlCode(), 0);
+    }
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CurlHTTPTransportTests, ASecondRequestReusesTheConnection) {
+  CurlHTTPTransport transport(options());
+  transport.send(request(url("/hello")));
+  transport.send(request(url("/hello")));
+  const auto recorded = server.requests();
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0].remotePort, recorded[1].remotePort);
+}
+
+TEST_F(CurlHTTPTransportTests, TransportsNeverShareConnectionsOrCookies) {
+  server.route("GET", "/cookie", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Set-Cookie", "session=abc; Path=/");
+  });
+  CurlHTTPTransport first(options());
+  CurlHTTPTransport second(options());
+  first.send(request(url("/cookie")));
+  first.send(request(url("/hello")));
+  second.send(request(url("/hello")));
+  const auto recorded = server.requests();
+  ASSERT_EQ(recorded.size(), 3u);
+  EXPECT_EQ(recorded[1].header("Cookie"), std::nullopt);
+  EXPECT_NE(recorded[2].remotePort, recorded[0].remotePort);
+}
+
+TEST_F(CurlHTTPTransportTests, NoTLSSessionIsResumed) {
+  CurlHTTPTransport transport(options());
+  HTTPRequest closing = request(url("/hello"));
+  closing.headers.set("Connection", "close");
+  transport.send(closing);
+  transport.send(closing);
+  const auto recorded = server.requests();
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_NE(recorded[0].remotePort, recorded[1].remotePort);
+  EXPECT_FALSE(recorded[1].resumedSession);
+}
+
+TEST_F(CurlHTTPTransportTests, TheChainCheckSeesTheVerifiedChainLeafFirstAndTheHost) {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::vector<Bytes>>> seen;
+  CurlHTTPTransport::Options o = options();
+  o.chainCheck = [&](std::string_view host, const std::vector<Bytes>& chain) {
+    std::lock_guard lock(mutex);
+    seen.emplace_back(std::string(host), chain);
+    return true;
+  };
+  CurlHTTPTransport transport(o);
+  const std::string upperCase = server.url("API.VESK.TEST", "/hello");
+  EXPECT_EQ(transport.send(request(upperCase)).statusCode, 200);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, "API.VESK.TEST");
+  const auto leaf = ca.leaf(testing::originHost, KeyKind::p256);
+  EXPECT_EQ(seen[0].second, (std::vector<Bytes>{leaf.spki(), ca.intermediate().spki(), ca.root().spki()}));
+}
+
+TEST_F(CurlHTTPTransportTests, ARefusedChainFailsBeforeTheRequestIsSent) {
+  CurlHTTPTransport::Options o = options();
+  o.chainCheck = [](std::string_view, const std::vector<Bytes>&) { return false; };
+  CurlHTTPTransport transport(o);
+  EXPECT_EQ(failureKind(transport, request(url("/hello"))), Kind::pinRefused);
+  // A check that throws refuses too.
+  o.chainCheck = [](std::string_view, const std::vector<Bytes>&) -> bool { throw std::runtime_error("broken"); };
+  CurlHTTPTransport throwing(o);
+  EXPECT_EQ(failureKind(throwing, request(url("/hello"))), Kind::pinRefused);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CurlHTTPTransportTests, ChainsThatDoNotVerifyFailAsTLS) {
+  // Not trusted: the system store knows nothing of the test root.
+  CurlHTTPTransport::Options untrusted = options();
+  untrusted.testSeam.extraTrustAnchors.clear();
+  CurlHTTPTransport strict(untrusted);
+  EXPECT_EQ(failureKind(strict, request(url("/hello"))), Kind::tls);
+
+  // Trusted, but the certificate is for another host.
+  CurlHTTPTransport transport(options());
+  EXPECT_EQ(failureKind(transport, request(server.url(testing::otherHost, "/hello"))), Kind::tls);
+
+  // Signed by another authority.
+  TestCertificateAuthority stranger;
+  server.setIdentity(stranger.identity(testing::originHost, KeyKind::p256));
+  EXPECT_EQ(failureKind(transport, request(url("/hello"))), Kind::tls);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CurlHTTPTransportTests, RedirectsAreFollowedOnlyWhereTheRuleAllows) {
+  server.route("GET", "/moved", [this](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", url("/hello"));
+  });
+  server.route("GET", "/relative", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 301;
+    response.set_header("Location", "hello");
+  });
+  std::vector<std::string> asked;
+  CurlHTTPTransport::Options o = options();
+  o.redirectRule = [&](const URL& target) {
+    asked.push_back(target.absoluteString());
+    return true;
+  };
+  CurlHTTPTransport following(o);
+  EXPECT_EQ(following.send(request(url("/moved"))).statusCode, 200);
+  EXPECT_EQ(following.send(request(url("/relative"))).statusCode, 200);
+  EXPECT_EQ(asked, (std::vector<std::string>{url("/hello"), url("/hello")}));
+
+  CurlHTTPTransport notFollowing(options());
+  const HTTPResponse answer = notFollowing.send(request(url("/moved")));
+  EXPECT_EQ(answer.statusCode, 302);
+  EXPECT_EQ(answer.headers.value("Location"), url("/hello"));
+
+  o.redirectRule = [](const URL&) { return false; };
+  CurlHTTPTransport refusing(o);
+  EXPECT_EQ(refusing.send(request(url("/moved"))).statusCode, 302);
+}
+
+TEST_F(CurlHTTPTransportTests, RedirectsChangeThePostAsABrowserWould) {
+  server.route("POST", "/from/([0-9]+)", [this](const httplib::Request& request, httplib::Response& response) {
+    response.status = std::stoi(request.matches[1]);
+    response.set_header("Location", url("/to"));
+  });
+  for (const char* method : {"GET", "POST", "PUT"}) {
+    server.route(method, "/to", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+  }
+  server.route("PUT", "/from/([0-9]+)", [this](const httplib::Request& request, httplib::Response& response) {
+    response.status = std::stoi(request.matches[1]);
+    response.set_header("Location", url("/to"));
+  });
+  CurlHTTPTransport::Options o = options();
+  o.redirectRule = [](const URL&) { return true; };
+  CurlHTTPTransport transport(o);
+
+  struct Case {
+    const char* method;
+    int status;
+    const char* followedWith;
+    bool keepsBody;
+  };
+  for (const Case& c : {Case{"POST", 301, "GET", false}, Case{"POST", 302, "GET", false},
+                        Case{"POST", 303, "GET", false}, Case{"POST", 307, "POST", true},
+                        Case{"POST", 308, "POST", true}, Case{"PUT", 301, "PUT", true}, Case{"PUT", 303, "GET", false}}) {
+    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status));
+    HTTPRequest r = request(url("/from/" + std::to_string(c.status)), c.method);
+    r.headers.set("Content-Type", "application/json");
+    r.headers.set("Authorization", "Bearer t");
+    r.body = bytes("{}");
+    EXPECT_EQ(transport.send(r).statusCode, 200);
+    const auto followed = server.requests().back();
+    EXPECT_EQ(followed.path, "/to");
+    EXPECT_EQ(followed.method, c.followedWith);
+    EXPECT_EQ(followed.body, c.keepsBody ? "{}" : "");
+    EXPECT_EQ(followed.header("Content-Type").has_value(), c.keepsBody);
+    EXPECT_EQ(followed.header("Authorization"), "Bearer t");
+  }
+}
+
+TEST_F(CurlHTTPTransportTests, ARedirectLoopEndsAsUnreachable) {
+  server.route("GET", "/loop", [this](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", url("/loop"));
+  });
+  CurlHTTPTransport::Options o = options();
+  o.redirectRule = [](const URL&) { return true; };
+  CurlHTTPTransport transport(o);
+  EXPECT_EQ(failureKind(transport, request(url("/loop"))), Kind::unreachable);
+  EXPECT_EQ(server.requests().size(), static_cast<size_t>(CurlHTTPTransport::maximumRedirects + 1));
+}
+
+TEST_F(CurlHTTPTransportTests, TheTimeoutBoundsTheWholeExchange) {
+  server.route("GET", "/stall", [this](const httplib::Request&, httplib::Response&) { server.waitUntilStopping(); });
+  CurlHTTPTransport transport(options());
+  HTTPRequest r = request(url("/stall"));
+  r.timeout = std::chrono::milliseconds(300);
+  try {
+    transport.send(r);
+    ADD_FAILURE() << "an answer came";
+  } catch (const HTTPTransportError& error) {
+    EXPECT_EQ(error.kind(), Kind::timedOut);
+    EXPECT_EQ(error.curlCode(), 28);
+  }
+}
+
+TEST_F(CurlHTTPTransportTests, OfflineAndUnreachableFollowTheLinuxRule) {
+  CurlHTTPTransport transport(options());
+
+  // A refused connection: something answered, the network works.
+  const std::string refused = "https://127.0.0.1:" + std::to_string(closedPort()) + "/";
+  EXPECT_EQ(failureKind(transport, request(refused)), Kind::unreachable);
+
+  // A lookup that fails on this machine without asking any server (a label
+  // longer than 63 characters): offline only when no interface is up.
+  const std::string noSuchHost = "https://" + std::string(64, 'a') + ".vesk.test/";
+  EXPECT_EQ(failureKind(transport, request(noSuchHost)),
+            hasUsableNetworkInterface() ? Kind::unreachable : Kind::offline);
+
+  // The server's side goes away in the middle of the body.
+  server.route("GET", "/cut", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1000, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+      sink.write("partial", 7);
+      return false;
+    });
+  });
+  EXPECT_EQ(failureKind(transport, request(url("/cut"))), Kind::offline);
+}
+
+TEST_F(CurlHTTPTransportTests, ConcurrentSendsEachGetTheirOwnAnswer) {
+  server.route("GET", "/n/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(request.matches[1], "text/plain");
+  });
+  CurlHTTPTransport transport(options());
+  constexpr int threads = 6;
+  constexpr int each = 5;
+  std::latch start(threads);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < each; ++i) {
+        const std::string n = std::to_string(t * 100 + i);
+        try {
+          if (string(transport.send(request(url("/n/" + n))).body) != n) ++wrong;
+        } catch (const std::exception&) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(server.requests().size(), static_cast<size_t>(threads * each));
+}
+
+}  // namespace
+}  // namespace vesk::platform
