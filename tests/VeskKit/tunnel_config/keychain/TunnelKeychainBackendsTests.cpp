@@ -195,7 +195,9 @@ TEST_P(TunnelKeychainBackends, ABlobSavedHereIsReadByReferenceInAnotherProcessAn
   const LiveTunnelSecretsWipe wipe(keys, configuration, reality);
   wipe.wipe();
   for (std::size_t i = 0; i < secrets.size(); ++i) EXPECT_FALSE(keeps(secrets[i])) << "secret #" << i;
-  if (GetParam() == Backend::secretService) EXPECT_TRUE(testing::keyringItems().empty());
+  if (GetParam() == Backend::secretService) {
+    EXPECT_TRUE(testing::keyringItems().empty());
+  }
   EXPECT_EQ(run({"resolve", platform::hexString(reference)}), "absent");
   EXPECT_EQ(configuration.resolve(reference), std::nullopt);
   EXPECT_NE(keys.loadOrCreate(), wireGuard) << "a new key after the wipe";
