@@ -6,7 +6,7 @@
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "VeskKit/tunnel_config/wire/KeyRegistration.hpp"
 #include "VeskKit/tunnel_config/wire/VPNConnectRequest.hpp"
-#include "tests/VeskKit/tunnel_config/wire/WireDocument.hpp"
+#include "tests/support/WireDocument.hpp"
 
 namespace vesk {
 namespace {
