@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "VeskKit/control_plane/pipeline/APIErrorEnvelope.hpp"
 #include "VeskKit/control_plane/pipeline/ControlPlaneError.hpp"
 #include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 #include "VeskKit/tunnel_config/keychain/RealityDeviceKeyStore.hpp"
 #include "VeskKit/tunnel_config/keychain/TunnelDeviceKeyStore.hpp"
+#include "VeskKit/tunnel_config/wire/KeyVerdict.hpp"
 #include "platform/core/JSON.hpp"
 #include "platform/net/Base64.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
@@ -144,6 +146,13 @@ TEST_F(TunnelCallsTests, TheStandInRefusesAConnectAsTheControlPlaneDoes) {
   const platform::Bytes publicKey = testing::keyBytes(0x01);
   EXPECT_EQ(thrown<ControlPlaneError>([&] { connect("fra-01", "wireguard"); }),
             ControlPlaneError::wgKeyNotRegistered());
+  try {
+    connect("fra-01", std::nullopt);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::exception& error) {
+    EXPECT_TRUE(KeyVerdict::matches(error, APIErrorCode::wgKeyNotRegistered)) << error.what();
+    EXPECT_FALSE(KeyVerdict::matches(error, APIErrorCode::realityKeyNotRegistered)) << error.what();
+  }
   registerWG(publicKey);
   EXPECT_EQ(thrown<ControlPlaneError>([&] { connect("ams-02", "xray-reality-xhttp"); }),
             ControlPlaneError::realityKeyNotRegistered());
