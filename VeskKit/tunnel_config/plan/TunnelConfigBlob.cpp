@@ -16,6 +16,11 @@ TunnelConfigBlob::TunnelConfigBlob(std::int64_t schema, VPNConnectResponse conne
       server(std::move(server)),
       interfacePrivateKey(std::move(interfacePrivateKey)) {}
 
+TunnelPlan TunnelConfigBlob::plan() const {
+  if (interfacePrivateKey.size() != 32) throw TunnelPlanError::malformedKey("interface_private_key");
+  return TunnelPlan::make(connect, server, settings);
+}
+
 std::string TunnelConfigBlob::description() const {
   return "TunnelConfigBlob(schema: " + std::to_string(schema) + ", node: " + connect.nodeID +
          ", protocol: " + connect.effectiveProtocol() + ", keys: <redacted>)";

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "VeskKit/foundations/TunnelServer.hpp"
+#include "VeskKit/tunnel_config/plan/TunnelPlan.hpp"
 #include "VeskKit/tunnel_config/plan/TunnelSettings.hpp"
 #include "VeskKit/tunnel_config/wire/VPNConnectResponse.hpp"
 #include "platform/core/JSON.hpp"
@@ -40,6 +41,12 @@ struct TunnelConfigBlob {
 
   TunnelConfigBlob(std::int64_t schema, VPNConnectResponse connect, TunnelSettings settings, TunnelServer server,
                    platform::SecureBytes interfacePrivateKey);
+
+  // The tunnel to bring up. Throws TunnelPlanError: malformedKey with
+  // "interface_private_key" when the interface key is not exactly 32 bytes,
+  // before anything of the connect answer is looked at; otherwise whatever
+  // TunnelPlan::make finds. The schema's value is not looked at.
+  TunnelPlan plan() const;
 
   // "TunnelConfigBlob(schema: 1, node: <node id>, protocol: <effective
   // protocol>, keys: <redacted>)".
