@@ -59,7 +59,7 @@ struct EasingRow {
   double x1, y1, x2, y2;
 };
 
-// Every token with the value the design gives it, colours by their text.
+// Every token with its expected value, colours by their text.
 const std::vector<ColorRow> colorRows = {
     {"Dark::bg", VeskTokens::Dark::bg, "#000000"},
     {"Dark::surface", VeskTokens::Dark::surface, "#1C1C1E"},
@@ -532,8 +532,9 @@ TEST(VeskTokens, EverySetHoldsItsNumberOfTokens) {
             332u);
 }
 
-// The colours the design says coincide, per theme set; a typo in one cell of a
-// set breaks the agreement even when the cell reads as a valid colour.
+// Colours that every theme set keeps equal to one another (or fixed); a typo
+// in one cell of a set breaks the agreement even when the cell reads as a
+// valid colour.
 struct ThemeView {
   std::string_view name;
   VeskColor bg, settingsGroupedBg, settingsCardBg, blue, argon, onArgon, onError, tileBlue;
@@ -547,7 +548,7 @@ struct ThemeView {
         VeskTokens::ns::accentAmberFill, VeskTokens::ns::accentPinkFill                                              \
   }
 
-TEST(VeskTokens, ThemeSetsAgreeWhereTheDesignSaysTheyCoincide) {
+TEST(VeskTokens, EveryThemeSetKeepsItsCoincidingColoursEqual) {
   const VeskColor white{0xFF, 0xFF, 0xFF, 1.0, "#FFFFFF"};
   for (const ThemeView& t : {VESK_THEME_VIEW(Dark), VESK_THEME_VIEW(Light), VESK_THEME_VIEW(Midnight),
                              VESK_THEME_VIEW(Sand)}) {
