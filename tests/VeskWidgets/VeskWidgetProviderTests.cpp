@@ -7,6 +7,7 @@
 #include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskKit/widget_snapshot/WidgetSnapshotStore.hpp"
 #include "platform/core/MainQueue.hpp"
+#include "tests/support/ConnectedSnapshot.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
 
@@ -61,16 +62,12 @@ class VeskWidgetProviderTest : public ::testing::Test {
   }
 };
 
+// Elsewhere than the gallery's sample, which shows Falkenstein.
 WidgetSnapshot helsinkiTeal(Date updatedAt) {
-  WidgetSnapshot s;
-  s.status = TunnelStateKind::connected;
+  WidgetSnapshot s = testing::connectedSnapshot(updatedAt);
   s.city = "Helsinki";
   s.country = "Finland";
   s.countryCode = "FI";
-  s.plan = WidgetSnapshot::Plan::subscribed;
-  s.signedIn = true;
-  s.updatedAt = updatedAt;
-  s.accent = VeskAccent::teal;
   return s;
 }
 
