@@ -116,6 +116,20 @@ std::size_t graphemeCount(std::string_view text) {
   return count;
 }
 
+std::vector<std::string> graphemes(std::string_view text) {
+  std::vector<std::string> out;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return out;
+  const icu::UnicodeString unicode = toUnicode(text);
+  it->setText(unicode);
+  int32_t start = it->first();
+  for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+    out.push_back(toUTF8(unicode.tempSubStringBetween(start, end)));
+  }
+  return out;
+}
+
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk::platform::text {
 
@@ -30,6 +31,10 @@ std::size_t canonicalHash(std::string_view text);
 
 // Number of user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);
+
+// The user-perceived characters of the text, in order, each as its UTF-8
+// bytes. Invalid UTF-8 is replaced by U+FFFD first.
+std::vector<std::string> graphemes(std::string_view text);
 
 // Removes leading and trailing white space and newlines: the space
 // separators, U+0009 to U+000D, U+0085 and the line and paragraph separators.

@@ -78,6 +78,15 @@ Slist headerLines(const HTTPHeaders& headers) {
   return list;
 }
 
+// A received field's value without the white space around it. curl 7.88
+// hands out a value sent empty as "\r"; HTTP takes it as empty.
+std::string_view fieldValue(std::string_view value) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!value.empty() && isSpace(value.back())) value.remove_suffix(1);
+  while (!value.empty() && isSpace(value.front())) value.remove_prefix(1);
+  return value;
+}
+
 size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
   try {
     auto* body = static_cast<Bytes*>(userdata);
@@ -215,8 +224,14 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   const std::string method = request.method.empty() ? "GET" : request.method;
   const Slist headers = headerLines(request.headers);
   Slist resolve;
+  Slist connectTo;
   for (const TestSeam::Resolve& entry : options_.testSeam.resolve) {
-    append(resolve, entry.host + ":" + std::to_string(entry.port) + ":" + entry.address);
+    const std::string from = entry.host + ":" + std::to_string(entry.port) + ":";
+    if (entry.connectPort == 0 || entry.connectPort == entry.port) {
+      append(resolve, from + entry.address);
+    } else {
+      append(connectTo, from + entry.address + ":" + std::to_string(entry.connectPort));
+    }
   }
   Exchange exchange;
 
@@ -242,10 +257,9 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange.response.body);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  if (resolve) {
-    curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  }
+  if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
+  if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
+  if (resolve || connectTo) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   if (method == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (method == "GET" && !request.body) {
@@ -279,7 +293,7 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   exchange.response.statusCode = static_cast<int>(status);
   curl_header* previous = nullptr;
   while (curl_header* header = curl_easy_nextheader(curl, CURLH_HEADER, -1, previous)) {
-    exchange.response.headers.add(header->name, header->value);
+    exchange.response.headers.add(header->name, fieldValue(header->value));
     previous = header;
   }
   char* redirect = nullptr;

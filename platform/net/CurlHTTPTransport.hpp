@@ -61,13 +61,16 @@ class CurlHTTPTransport final : public HTTPTransport {
     // DER certificates trusted as anchors beside the system's.
     std::vector<Bytes> extraTrustAnchors;
     // Connections to `host`:`port` go to `address` instead of what the name
-    // resolves to; the host name still drives SNI, the certificate's host
-    // check and the chain check. A transport with overrides connects
-    // directly, never through a proxy.
+    // resolves to, on `connectPort` when it is set (so a URL without a port
+    // can reach a server listening elsewhere); the host name still drives
+    // SNI, the certificate's host check and the chain check. A transport with
+    // overrides connects directly, never through a proxy.
     struct Resolve {
       std::string host;
       int port = 443;
       std::string address;
+      // 0: the same as `port`.
+      int connectPort = 0;
     };
     std::vector<Resolve> resolve;
   };

@@ -1,6 +1,7 @@
 #include "platform/core/Text.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,17 @@ TEST(QuotedDebug, EscapesQuotesBackslashesAndControlCharacters) {
       {"Z\xC3\xBCrich \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\"Z\xC3\xBCrich \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quotedDebug(c.input), c.expected) << c.expected;
+}
+
+TEST(Graphemes, SplitsIntoUserPerceivedCharacters) {
+  using List = std::vector<std::string>;
+  EXPECT_EQ(graphemes(""), List{});
+  EXPECT_EQ(graphemes("ab"), (List{"a", "b"}));
+  // A letter with a combining accent, a flag of two regional indicators and
+  // a CR LF pair are one character each.
+  EXPECT_EQ(graphemes("e\xCC\x81x\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\r\n"),
+            (List{"e\xCC\x81", "x", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\r\n"}));
+  EXPECT_EQ(graphemes("a\xFF"), (List{"a", fffd}));
 }
 
 }  // namespace

@@ -167,6 +167,28 @@ TEST_F(CurlHTTPTransportTests, AHeaderWithAnEmptyValueIsSentEmpty) {
   EXPECT_NE(head.find("\r\nX-Vesk-Timestamp: 1700000000\r\n"), std::string::npos) << head;
 }
 
+TEST_F(CurlHTTPTransportTests, AnAnswerFieldSentEmptyReadsEmpty) {
+  CurlHTTPTransport transport(options());
+  server.route("GET", "/empty", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("X-Vesk-Server-Nonce", "");
+    response.set_header("X-Padded", "  value ");
+  });
+  const HTTPResponse answer = transport.send(request(url("/empty")));
+  EXPECT_EQ(answer.headers.value("X-Vesk-Server-Nonce"), "");
+  EXPECT_EQ(answer.headers.value("X-Padded"), "value");
+}
+
+TEST_F(CurlHTTPTransportTests, AResolveOverrideCanSendTheDefaultPortToTheServersPort) {
+  CurlHTTPTransport::Options o = options();
+  o.testSeam.resolve = {{testing::originHost, 443, "127.0.0.1", server.port()}};
+  CurlHTTPTransport transport(o);
+  const HTTPResponse answer = transport.send(request("https://" + std::string(testing::originHost) + "/hello"));
+  EXPECT_EQ(answer.statusCode, 200);
+  ASSERT_EQ(server.requests().size(), 1u);
+  // The request still names the host as the URL does, without a port.
+  EXPECT_EQ(server.requests()[0].header("Host"), testing::originHost);
+}
+
 TEST_F(CurlHTTPTransportTests, MethodsAndBodiesGoOutAsGiven) {
   CurlHTTPTransport transport(options());
   for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {

@@ -4,7 +4,7 @@
 
 #include "VeskKit/tunnel_config/plan/TunnelConfigBlob.hpp"
 #include "platform/net/Base64.hpp"
-#include "tests/VeskKit/tunnel_config/wire/WireDocument.hpp"
+#include "tests/support/WireDocument.hpp"
 #include "tests/support/TunnelSecrets.hpp"
 
 namespace vesk {

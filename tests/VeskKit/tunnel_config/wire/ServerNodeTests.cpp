@@ -4,7 +4,7 @@
 
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "VeskKit/tunnel_config/wire/ServersResponse.hpp"
-#include "tests/VeskKit/tunnel_config/wire/WireDocument.hpp"
+#include "tests/support/WireDocument.hpp"
 
 namespace vesk {
 namespace {

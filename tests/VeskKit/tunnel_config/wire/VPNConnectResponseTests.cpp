@@ -5,7 +5,7 @@
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "VeskKit/tunnel_config/wire/TunnelProtocolName.hpp"
 #include "platform/net/Base64.hpp"
-#include "tests/VeskKit/tunnel_config/wire/WireDocument.hpp"
+#include "tests/support/WireDocument.hpp"
 #include "tests/support/TunnelSecrets.hpp"
 
 namespace vesk {
