@@ -1,0 +1,84 @@
+// One process of the tunnel keychain tests across processes: opens a
+// keychain and either reads the stored configuration by its persistent
+// reference (as the tunnel provider does) or makes or loads the WireGuard
+// key at the same moment as other processes.
+//
+//   vesk_tunnel_keychain_helper files <folder> | secret-service <lock file>
+//                               resolve <reference in hex> | load-or-create
+//
+// resolve writes the blob's bytes in hex, or "absent". load-or-create
+// writes "ready\n" once the keychain is open (and, for the Secret Service,
+// connected), reads one byte from standard input as the go, and writes the
+// public key in base64. A thrown error is written as "error: " and its text.
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "VeskKit/tunnel_config/keychain/TunnelConfigKeychain.hpp"
+#include "VeskKit/tunnel_config/keychain/TunnelDeviceKeyStore.hpp"
+#include "platform/keychain/FileKeychain.hpp"
+#include "platform/keychain/SecretServiceKeychain.hpp"
+#include "platform/net/Hex.hpp"
+
+namespace {
+
+std::optional<vesk::platform::Bytes> fromHex(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  vesk::platform::Bytes out;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    unsigned value = 0;
+    if (std::sscanf(std::string(text.substr(i, 2)).c_str(), "%2x", &value) != 1) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(value));
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vesk;
+  using namespace vesk::platform;
+  if (argc < 4) return 2;
+  const std::string_view backend = argv[1];
+  std::shared_ptr<Keychain> keychain;
+  if (backend == "files") {
+    keychain = std::make_shared<FileKeychain>(argv[2]);
+  } else if (backend == "secret-service") {
+    keychain = std::make_shared<SecretServiceKeychain>(argv[2]);
+  } else {
+    return 2;
+  }
+  const std::string_view command = argv[3];
+  try {
+    if (command == "resolve" && argc == 5) {
+      const auto reference = fromHex(argv[4]);
+      if (!reference) return 2;
+      const TunnelConfigKeychain store(std::string(TunnelConfigKeychain::defaultService),
+                                       std::string(TunnelConfigKeychain::defaultAccount), std::nullopt, true, keychain);
+      const auto blob = store.resolve(*reference);
+      std::printf("%s\n", blob ? hexString(blob->view()).c_str() : "absent");
+      return 0;
+    }
+    if (command == "load-or-create" && argc == 4) {
+      const TunnelDeviceKeyStore store(std::string(TunnelDeviceKeyStore::defaultService),
+                                       std::string(TunnelDeviceKeyStore::defaultAccount), std::nullopt, true, keychain);
+      // Connects before the go, so the processes race on the key alone.
+      keychain->copyMatching(KeychainQuery::genericPassword("warm-up", "warm-up"), KeychainReturn::data);
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+      char go = 0;
+      if (::read(0, &go, 1) != 1) return 3;
+      std::printf("%s\n", store.loadOrCreate().publicKeyBase64().c_str());
+      return 0;
+    }
+  } catch (const std::exception& error) {
+    std::printf("error: %s\n", error.what());
+    return 0;
+  }
+  return 2;
+}
