@@ -608,69 +608,19 @@ Entry ticket() {
                       knockout(path("M 15.6 9.4 V 10.2 M 15.6 13.8 V 14.6", rounded(1.8)))}}};
 }
 
+// The position of each glyph's row in the catalogue.
+enum class Row : std::size_t {
+#define VESK_GLYPH(name, draw) name,
+#include "VeskWidgets/GlyphCatalogue.def"
+#undef VESK_GLYPH
+};
+
 const std::vector<Entry>& catalogue() {
   // Built once, on first use from any thread; read-only afterwards.
   static const std::vector<Entry> entries{
-      noEntry(),
-      warning(),
-      laptopFilled(),
-      bellFilled(),
-      bellFilledBold(),
-      bolt(),
-      chat(),
-      clock(),
-      copy(),
-      laptop(),
-      phone(),
-      desktop(),
-      tablet(),
-      alertCircle(),
-      alertCircleRound(),
-      alertCircleBold(),
-      eyeSlash(),
-      gear(),
-      gift(),
-      globe(),
-      questionCircleBold(),
-      bell(),
-      photo(),
-      devices(),
-      eyeSlashFilled(),
-      personAdd(),
-      noEntry(),
-      arrowUpCircle(),
-      palette(),
-      phoneFilled(),
-      tabletFilled(),
-      shieldAlertFilled(),
-      qrCodeMarkers(),
-      ticketFilled(),
-      refreshCircle(),
-      contrast(),
-      arrowUpCircleRounded(),
-      padlock(),
-      mail(),
-      photoFilled(),
-      checkCircle(),
-      alertCircleLarge(),
-      clockCompact(),
-      qrCodeFilled(),
-      qrCode(),
-      ticketDashed(),
-      search(),
-      shieldAlert(),
-      home(),
-      globeFilled(),
-      gearFilled(),
-      star(),
-      globeGrid(),
-      questionCircle(),
-      shield(),
-      tag(),
-      thumbDown(),
-      thumbUp(),
-      arrowUpCircle(),
-      ticket(),
+#define VESK_GLYPH(name, draw) draw(),
+#include "VeskWidgets/GlyphCatalogue.def"
+#undef VESK_GLYPH
   };
   return entries;
 }
@@ -688,194 +638,21 @@ const SolidGlyph* SolidGlyph::counterpart(const Glyph& glyph) {
 
 std::optional<std::string_view> Glyph::catalogueName(const Glyph& glyph) {
   static constexpr std::string_view names[] = {
-    "noEntry",
-    "warning",
-    "laptopFilled",
-    "bellFilled",
-    "bellFilledBold",
-    "bolt",
-    "chat",
-    "clock",
-    "copy",
-    "laptop",
-    "phone",
-    "desktop",
-    "tablet",
-    "alertCircle",
-    "alertCircleRound",
-    "alertCircleBold",
-    "eyeSlash",
-    "gear",
-    "gift",
-    "globe",
-    "questionCircleBold",
-    "bell",
-    "photo",
-    "devices",
-    "eyeSlashFilled",
-    "personAdd",
-    "noEntryTwin",
-    "arrowUpCircle",
-    "palette",
-    "phoneFilled",
-    "tabletFilled",
-    "shieldAlertFilled",
-    "qrCodeMarkers",
-    "ticketFilled",
-    "refreshCircle",
-    "contrast",
-    "arrowUpCircleRounded",
-    "padlock",
-    "mail",
-    "photoFilled",
-    "checkCircle",
-    "alertCircleLarge",
-    "clockCompact",
-    "qrCodeFilled",
-    "qrCode",
-    "ticketDashed",
-    "search",
-    "shieldAlert",
-    "home",
-    "globeFilled",
-    "gearFilled",
-    "star",
-    "globeGrid",
-    "questionCircle",
-    "shield",
-    "tag",
-    "thumbDown",
-    "thumbUp",
-    "arrowUpCircleTwin",
-    "ticket",
+#define VESK_GLYPH(name, draw) #name,
+#include "VeskWidgets/GlyphCatalogue.def"
+#undef VESK_GLYPH
   };
-  static_assert(std::size(names) == 60);
   const auto& rows = catalogue();
-  for (std::size_t i = 0; i < rows.size() && i < std::size(names); ++i) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].first == glyph) return names[i];
   }
   return std::nullopt;
 }
 
-const Glyph& Glyph::noEntry() { return catalogue()[0].first; }
-const SolidGlyph& SolidGlyph::noEntry() { return catalogue()[0].second; }
-const Glyph& Glyph::warning() { return catalogue()[1].first; }
-const SolidGlyph& SolidGlyph::warning() { return catalogue()[1].second; }
-const Glyph& Glyph::laptopFilled() { return catalogue()[2].first; }
-const SolidGlyph& SolidGlyph::laptopFilled() { return catalogue()[2].second; }
-const Glyph& Glyph::bellFilled() { return catalogue()[3].first; }
-const SolidGlyph& SolidGlyph::bellFilled() { return catalogue()[3].second; }
-const Glyph& Glyph::bellFilledBold() { return catalogue()[4].first; }
-const SolidGlyph& SolidGlyph::bellFilledBold() { return catalogue()[4].second; }
-const Glyph& Glyph::bolt() { return catalogue()[5].first; }
-const SolidGlyph& SolidGlyph::bolt() { return catalogue()[5].second; }
-const Glyph& Glyph::chat() { return catalogue()[6].first; }
-const SolidGlyph& SolidGlyph::chat() { return catalogue()[6].second; }
-const Glyph& Glyph::clock() { return catalogue()[7].first; }
-const SolidGlyph& SolidGlyph::clock() { return catalogue()[7].second; }
-const Glyph& Glyph::copy() { return catalogue()[8].first; }
-const SolidGlyph& SolidGlyph::copy() { return catalogue()[8].second; }
-const Glyph& Glyph::laptop() { return catalogue()[9].first; }
-const SolidGlyph& SolidGlyph::laptop() { return catalogue()[9].second; }
-const Glyph& Glyph::phone() { return catalogue()[10].first; }
-const SolidGlyph& SolidGlyph::phone() { return catalogue()[10].second; }
-const Glyph& Glyph::desktop() { return catalogue()[11].first; }
-const SolidGlyph& SolidGlyph::desktop() { return catalogue()[11].second; }
-const Glyph& Glyph::tablet() { return catalogue()[12].first; }
-const SolidGlyph& SolidGlyph::tablet() { return catalogue()[12].second; }
-const Glyph& Glyph::alertCircle() { return catalogue()[13].first; }
-const SolidGlyph& SolidGlyph::alertCircle() { return catalogue()[13].second; }
-const Glyph& Glyph::alertCircleRound() { return catalogue()[14].first; }
-const SolidGlyph& SolidGlyph::alertCircleRound() { return catalogue()[14].second; }
-const Glyph& Glyph::alertCircleBold() { return catalogue()[15].first; }
-const SolidGlyph& SolidGlyph::alertCircleBold() { return catalogue()[15].second; }
-const Glyph& Glyph::eyeSlash() { return catalogue()[16].first; }
-const SolidGlyph& SolidGlyph::eyeSlash() { return catalogue()[16].second; }
-const Glyph& Glyph::gear() { return catalogue()[17].first; }
-const SolidGlyph& SolidGlyph::gear() { return catalogue()[17].second; }
-const Glyph& Glyph::gift() { return catalogue()[18].first; }
-const SolidGlyph& SolidGlyph::gift() { return catalogue()[18].second; }
-const Glyph& Glyph::globe() { return catalogue()[19].first; }
-const SolidGlyph& SolidGlyph::globe() { return catalogue()[19].second; }
-const Glyph& Glyph::questionCircleBold() { return catalogue()[20].first; }
-const SolidGlyph& SolidGlyph::questionCircleBold() { return catalogue()[20].second; }
-const Glyph& Glyph::bell() { return catalogue()[21].first; }
-const SolidGlyph& SolidGlyph::bell() { return catalogue()[21].second; }
-const Glyph& Glyph::photo() { return catalogue()[22].first; }
-const SolidGlyph& SolidGlyph::photo() { return catalogue()[22].second; }
-const Glyph& Glyph::devices() { return catalogue()[23].first; }
-const SolidGlyph& SolidGlyph::devices() { return catalogue()[23].second; }
-const Glyph& Glyph::eyeSlashFilled() { return catalogue()[24].first; }
-const SolidGlyph& SolidGlyph::eyeSlashFilled() { return catalogue()[24].second; }
-const Glyph& Glyph::personAdd() { return catalogue()[25].first; }
-const SolidGlyph& SolidGlyph::personAdd() { return catalogue()[25].second; }
-const Glyph& Glyph::noEntryTwin() { return catalogue()[26].first; }
-const SolidGlyph& SolidGlyph::noEntryTwin() { return catalogue()[26].second; }
-const Glyph& Glyph::arrowUpCircle() { return catalogue()[27].first; }
-const SolidGlyph& SolidGlyph::arrowUpCircle() { return catalogue()[27].second; }
-const Glyph& Glyph::palette() { return catalogue()[28].first; }
-const SolidGlyph& SolidGlyph::palette() { return catalogue()[28].second; }
-const Glyph& Glyph::phoneFilled() { return catalogue()[29].first; }
-const SolidGlyph& SolidGlyph::phoneFilled() { return catalogue()[29].second; }
-const Glyph& Glyph::tabletFilled() { return catalogue()[30].first; }
-const SolidGlyph& SolidGlyph::tabletFilled() { return catalogue()[30].second; }
-const Glyph& Glyph::shieldAlertFilled() { return catalogue()[31].first; }
-const SolidGlyph& SolidGlyph::shieldAlertFilled() { return catalogue()[31].second; }
-const Glyph& Glyph::qrCodeMarkers() { return catalogue()[32].first; }
-const SolidGlyph& SolidGlyph::qrCodeMarkers() { return catalogue()[32].second; }
-const Glyph& Glyph::ticketFilled() { return catalogue()[33].first; }
-const SolidGlyph& SolidGlyph::ticketFilled() { return catalogue()[33].second; }
-const Glyph& Glyph::refreshCircle() { return catalogue()[34].first; }
-const SolidGlyph& SolidGlyph::refreshCircle() { return catalogue()[34].second; }
-const Glyph& Glyph::contrast() { return catalogue()[35].first; }
-const SolidGlyph& SolidGlyph::contrast() { return catalogue()[35].second; }
-const Glyph& Glyph::arrowUpCircleRounded() { return catalogue()[36].first; }
-const SolidGlyph& SolidGlyph::arrowUpCircleRounded() { return catalogue()[36].second; }
-const Glyph& Glyph::padlock() { return catalogue()[37].first; }
-const SolidGlyph& SolidGlyph::padlock() { return catalogue()[37].second; }
-const Glyph& Glyph::mail() { return catalogue()[38].first; }
-const SolidGlyph& SolidGlyph::mail() { return catalogue()[38].second; }
-const Glyph& Glyph::photoFilled() { return catalogue()[39].first; }
-const SolidGlyph& SolidGlyph::photoFilled() { return catalogue()[39].second; }
-const Glyph& Glyph::checkCircle() { return catalogue()[40].first; }
-const SolidGlyph& SolidGlyph::checkCircle() { return catalogue()[40].second; }
-const Glyph& Glyph::alertCircleLarge() { return catalogue()[41].first; }
-const SolidGlyph& SolidGlyph::alertCircleLarge() { return catalogue()[41].second; }
-const Glyph& Glyph::clockCompact() { return catalogue()[42].first; }
-const SolidGlyph& SolidGlyph::clockCompact() { return catalogue()[42].second; }
-const Glyph& Glyph::qrCodeFilled() { return catalogue()[43].first; }
-const SolidGlyph& SolidGlyph::qrCodeFilled() { return catalogue()[43].second; }
-const Glyph& Glyph::qrCode() { return catalogue()[44].first; }
-const SolidGlyph& SolidGlyph::qrCode() { return catalogue()[44].second; }
-const Glyph& Glyph::ticketDashed() { return catalogue()[45].first; }
-const SolidGlyph& SolidGlyph::ticketDashed() { return catalogue()[45].second; }
-const Glyph& Glyph::search() { return catalogue()[46].first; }
-const SolidGlyph& SolidGlyph::search() { return catalogue()[46].second; }
-const Glyph& Glyph::shieldAlert() { return catalogue()[47].first; }
-const SolidGlyph& SolidGlyph::shieldAlert() { return catalogue()[47].second; }
-const Glyph& Glyph::home() { return catalogue()[48].first; }
-const SolidGlyph& SolidGlyph::home() { return catalogue()[48].second; }
-const Glyph& Glyph::globeFilled() { return catalogue()[49].first; }
-const SolidGlyph& SolidGlyph::globeFilled() { return catalogue()[49].second; }
-const Glyph& Glyph::gearFilled() { return catalogue()[50].first; }
-const SolidGlyph& SolidGlyph::gearFilled() { return catalogue()[50].second; }
-const Glyph& Glyph::star() { return catalogue()[51].first; }
-const SolidGlyph& SolidGlyph::star() { return catalogue()[51].second; }
-const Glyph& Glyph::globeGrid() { return catalogue()[52].first; }
-const SolidGlyph& SolidGlyph::globeGrid() { return catalogue()[52].second; }
-const Glyph& Glyph::questionCircle() { return catalogue()[53].first; }
-const SolidGlyph& SolidGlyph::questionCircle() { return catalogue()[53].second; }
-const Glyph& Glyph::shield() { return catalogue()[54].first; }
-const SolidGlyph& SolidGlyph::shield() { return catalogue()[54].second; }
-const Glyph& Glyph::tag() { return catalogue()[55].first; }
-const SolidGlyph& SolidGlyph::tag() { return catalogue()[55].second; }
-const Glyph& Glyph::thumbDown() { return catalogue()[56].first; }
-const SolidGlyph& SolidGlyph::thumbDown() { return catalogue()[56].second; }
-const Glyph& Glyph::thumbUp() { return catalogue()[57].first; }
-const SolidGlyph& SolidGlyph::thumbUp() { return catalogue()[57].second; }
-const Glyph& Glyph::arrowUpCircleTwin() { return catalogue()[58].first; }
-const SolidGlyph& SolidGlyph::arrowUpCircleTwin() { return catalogue()[58].second; }
-const Glyph& Glyph::ticket() { return catalogue()[59].first; }
-const SolidGlyph& SolidGlyph::ticket() { return catalogue()[59].second; }
+#define VESK_GLYPH(name, draw)                                                                       \
+  const Glyph& Glyph::name() { return catalogue()[static_cast<std::size_t>(Row::name)].first; } \
+  const SolidGlyph& SolidGlyph::name() { return catalogue()[static_cast<std::size_t>(Row::name)].second; }
+#include "VeskWidgets/GlyphCatalogue.def"
+#undef VESK_GLYPH
 
 }  // namespace vesk

@@ -48,10 +48,10 @@ MacMediumWidgetRoomProps MacMediumWidgetRoomView::props(const WidgetPresentation
   return props;
 }
 
-View MacMediumWidgetRoomView::body(const platform::FontLibrary& fonts) const {
+View MacMediumWidgetRoomView::body() const {
   const WidgetPresentation presentation = p;
-  return WidgetActionControl(p, [presentation, &fonts] {
-           return WidgetRoomFit(macMediumRoomSize, [presentation, &fonts] {
+  return WidgetActionControl(p, [presentation] {
+           return WidgetRoomFit(macMediumRoomSize, [presentation](const platform::FontLibrary& fonts) {
                     return MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(presentation)).body(fonts);
                   }).body();
          })

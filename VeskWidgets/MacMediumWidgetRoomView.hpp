@@ -18,7 +18,7 @@ class MacMediumWidgetRoomView {
   WidgetPresentation p;
 
   // Fills the offered space; the room keeps its proportions, centred.
-  platform::View body(const platform::FontLibrary& fonts) const;
+  platform::View body() const;
 
   // The props of a presentation. The current row is drawn in the accent
   // fill of roomAccent(), or of `accent` where given.

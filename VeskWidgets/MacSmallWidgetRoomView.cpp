@@ -42,10 +42,10 @@ MacSmallWidgetRoomProps MacSmallWidgetRoomView::props(const WidgetPresentation& 
   return props;
 }
 
-View MacSmallWidgetRoomView::body(const platform::FontLibrary& fonts) const {
+View MacSmallWidgetRoomView::body() const {
   const WidgetPresentation presentation = p;
-  return WidgetActionControl(p, [presentation, &fonts] {
-           return WidgetRoomFit(macSmallRoomSize, [presentation, &fonts] {
+  return WidgetActionControl(p, [presentation] {
+           return WidgetRoomFit(macSmallRoomSize, [presentation](const platform::FontLibrary& fonts) {
                     return MacSmallWidgetRoomLayout(MacSmallWidgetRoomView::props(presentation)).body(fonts);
                   }).body();
          })

@@ -17,7 +17,7 @@ class MacSmallWidgetRoomView {
   WidgetPresentation p;
 
   // Fills the offered space; the room keeps its proportions, centred.
-  platform::View body(const platform::FontLibrary& fonts) const;
+  platform::View body() const;
 
   static MacSmallWidgetRoomProps props(const WidgetPresentation& p);
 };

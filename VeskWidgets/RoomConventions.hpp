@@ -38,29 +38,29 @@ VeskStringKey roomStatusKey(VeskStringKey headline);
 // The arc shows only signed in, and then as the presentation says.
 bool roomShowsArc(const WidgetPresentation& p);
 
-// The card at `designSize`: surface in a 16-point continuous rounded
-// rectangle, the signed-out then the signed-in group laid over it from the
-// top-leading corner, clipped to the card, with a 0.5-point hairline ring
-// just outside its edge. The whole room sets the wordmark's foreground
-// (RoomPalette::fg()) for everything inside.
+// The card at `designSize`: surface in a continuous rounded rectangle, the
+// signed-out then the signed-in group laid over it from the top-leading
+// corner, clipped to the card, with a hairline ring just outside its edge.
+// The whole room sets the wordmark's foreground (RoomPalette::fg()) for
+// everything inside.
 platform::View roomCard(platform::Size designSize, const platform::View& signedOutGroup,
                         const platform::View& signedInGroup);
 
-// A state group: nothing when `present` is false; else `stack` padded top
-// (insetTop + 14), trailing 14, bottom `bottom`, leading 14, in that order,
-// then framed to fill with `alignment`.
+// A state group: nothing when `present` is false; else `stack` inside the
+// card's margins (the top one below `insetTop`, the bottom one `bottom`),
+// padded edge by edge, then framed to fill with `alignment`.
 platform::View roomStateGroup(bool present, const platform::View& stack, double insetTop, double bottom,
                               platform::Alignment alignment);
 
 // Shared element kinds. Each is tagged with `id`.
-// The signed-out wordmark: 12 high in a 107.33 by 12 frame when `glyph`.
+// The large wordmark of the signed-out card, when `glyph`.
 platform::View roomSignedOutWordmarkView(bool glyph, const std::string& id);
-// The header wordmark: 9 high in an 80.5 by 9 frame when `glyph`, in a band
-// 20 high that fills the width.
+// The small wordmark of the signed-in header, when `glyph`, in a band that
+// fills the width.
 platform::View roomHeaderWordmarkView(bool glyph, const std::string& id);
-// The status arc in the accent fill, 62 by 16; nothing unless both flags.
+// The status arc in the accent fill; nothing unless both flags.
 platform::View roomStatusArc(bool signedIn, bool arc, VeskAccent accent, const std::string& id);
-// The status label: semibold 15 "subhead", line height 20, RoomPalette::fg(),
+// The status label in the semibold "subhead" style and RoomPalette::fg(),
 // with the room's multi-line alignment when it sets one.
 platform::View roomStatusLabel(const std::optional<std::string>& text, VeskStringKey key,
                                std::optional<platform::TextAlignment> alignment, const std::string& id,

@@ -1,10 +1,10 @@
 #pragma once
 
-// The design's layered box shadows carried over to the view tree. A design
-// element lists its shadow layers as a style sheet does (offset, blur,
-// spread, inset, colour); hairline rings (no blur, no offset, a spread) are
-// drawn as strokes around or inside the element's outline and everything
-// else as a drop shadow.
+// Layered box shadows in the view tree. An element of a room lists its shadow
+// layers as a style sheet's box-shadow does (offset, blur, spread, inset,
+// colour); hairline rings (no blur, no offset, a spread) are drawn as bands
+// around or inside the element's outline and everything else as a drop
+// shadow.
 
 #include <optional>
 #include <vector>

@@ -12,7 +12,7 @@ using platform::View;
 
 RoomLineHeightPadding roomLineHeightPadding(double lineHeight, double ascender, double descender,
                                             double defaultLineHeight) {
-  // std::round takes halves away from zero, as the design's rounding does.
+  // Halves round away from zero (std::round), so a 0.5-point ascender rounds up.
   const double roundedAscender = std::round(ascender);
   const double roundedDescent = std::round(-descender);
   const double extra = lineHeight - defaultLineHeight;

@@ -1,11 +1,12 @@
 #pragma once
 
-// How every text of a room is set. The design gives each text a line height
-// L; the text is set in the room font and padded so that a one-line text
-// takes exactly L points whatever the face's own default line height D:
-// the difference goes to line spacing (when positive) and is split between
-// top and bottom padding so the glyphs sit where the design's line box puts
-// them. Measuring uses the face at the design size, as the drawing does.
+// How every text of a room is set. Each text has a fixed line height; the text
+// is set in the room font and padded so that a one-line text takes exactly
+// that height whatever the face's own default line height is: the difference
+// goes to line spacing (when positive) and is split between top and bottom
+// padding so that the baseline sits a whole number of points below the top
+// of the line box, the glyphs centred in it. Measuring uses the face at the
+// style's size, as the drawing does.
 
 #include <optional>
 #include <string>
@@ -25,22 +26,25 @@ struct RoomLineHeightPadding {
   friend bool operator==(const RoomLineHeightPadding&, const RoomLineHeightPadding&) = default;
 };
 
-// For line height L and a face of ascender A, descender E (negative) and
-// default line height D:
-//   extra = L − D, lineSpacing = max(extra, 0),
-//   top = floor((L − (round(−E) + round(A))) × 0.5) + round(A) − A,
+// For a line height, and a face's ascender, descender (negative) and
+// default line height:
+//   extra = lineHeight − defaultLineHeight, lineSpacing = max(extra, 0),
+//   top = floor((lineHeight − (round(−descender) + round(ascender))) × 0.5)
+//         + round(ascender) − ascender,
 //   bottom = extra − top,
-// with round taking halves away from zero.
+// with round taking halves away from zero. The bottom padding may be
+// negative: the reported frame shrinks, nothing is clipped.
 RoomLineHeightPadding roomLineHeightPadding(double lineHeight, double ascender, double descender,
                                             double defaultLineHeight);
 RoomLineHeightPadding roomLineHeightPadding(double lineHeight, const platform::FontMetrics& metrics);
 
-// A text element's style as the room tables give it.
+// How one text element of a room is set: weight, size, text style and line
+// height.
 struct RoomTextStyle {
   platform::FontWeight weight = platform::FontWeight::regular;
   double size = 13;
-  // The design's text-style name ("footnote", "subhead", "eyebrow"); the
-  // room font scales relative to it (by 1 on the desktop).
+  // The text style the size is relative to ("footnote", "subhead",
+  // "eyebrow"); the room font scales with it (by 1 on the desktop).
   std::string styleName;
   double lineHeight = 18;
 };
@@ -50,7 +54,7 @@ struct RoomTextStyle {
 std::string roomElementText(const std::optional<std::string>& override, VeskStringKey key);
 
 // The room font of a style: the text family's face for the weight at the
-// design size (the named face falls back to the system face of the weight
+// style's size (the named face falls back to the system face of the weight
 // when it is missing).
 platform::Font roomTextFont(const RoomTextStyle& style);
 

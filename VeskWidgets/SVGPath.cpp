@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <optional>
+#include <system_error>
 
 namespace vesk::SVGPath {
 
@@ -19,9 +21,17 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 // The "C" locale, so a process running under a comma-decimal locale still
-// reads "2.5" as two and a half.
+// reads "2.5" as two and a half. Numbers are never read in a null locale:
+// when it cannot be made (out of memory), this throws, and the next call
+// tries again.
 locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  static const locale_t locale = [] {
+    const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (made == static_cast<locale_t>(nullptr)) {
+      throw std::system_error(errno, std::generic_category(), "newlocale");
+    }
+    return made;
+  }();
   return locale;
 }
 

@@ -3,7 +3,8 @@
 // SVG path data ("M 11 2.5 L 4.5 11.5 ...") turned into a platform path in the
 // data's own coordinates. The parser never fails: malformed data yields the
 // path built up to the first fault. Numbers are read in the "C" locale
-// whatever the process locale is.
+// whatever the process locale is (std::system_error, before anything is
+// read, when that locale cannot be made).
 
 #include <functional>
 #include <mutex>

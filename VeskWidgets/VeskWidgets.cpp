@@ -9,9 +9,9 @@
 
 namespace vesk {
 
-platform::View VeskWidgetFamilyView::body(const platform::FontLibrary& fonts) const {
-  if (family == platform::WidgetFamily::systemMedium) return MacMediumWidgetRoomView(entry.presentation).body(fonts);
-  return MacSmallWidgetRoomView(entry.presentation).body(fonts);
+platform::View VeskWidgetFamilyView::body() const {
+  if (family == platform::WidgetFamily::systemMedium) return MacMediumWidgetRoomView(entry.presentation).body();
+  return MacSmallWidgetRoomView(entry.presentation).body();
 }
 
 StaticConfiguration VeskStatusWidget::configuration() const {
@@ -21,12 +21,11 @@ StaticConfiguration VeskStatusWidget::configuration() const {
                              families, true};
 }
 
-platform::View VeskStatusWidget::content(platform::WidgetFamily family, const VeskWidgetEntry& entry,
-                                         const platform::FontLibrary& fonts) {
+platform::View VeskStatusWidget::content(platform::WidgetFamily family, const VeskWidgetEntry& entry) {
   // Nothing in the rooms sets a foreground of its own; what inherits it (the
   // wordmark) draws in the primary room colour.
   return VeskWidgetFamilyView{family, entry}
-      .body(fonts)
+      .body()
       .background(WidgetCanvas{family}.body())
       .foregroundColor(RoomPalette::fg());
 }

@@ -27,7 +27,7 @@ struct VeskWidgetFamilyView {
   platform::WidgetFamily family = platform::WidgetFamily::systemSmall;
   VeskWidgetEntry entry;
 
-  platform::View body(const platform::FontLibrary& fonts) const;
+  platform::View body() const;
 };
 
 class VeskStatusWidget {
@@ -40,8 +40,7 @@ class VeskStatusWidget {
 
   // The entry's content as the host places it: the family view over the
   // widget's container background.
-  static platform::View content(platform::WidgetFamily family, const VeskWidgetEntry& entry,
-                                const platform::FontLibrary& fonts);
+  static platform::View content(platform::WidgetFamily family, const VeskWidgetEntry& entry);
 
  private:
   VeskWidgetProvider provider_;

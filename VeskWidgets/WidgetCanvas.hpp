@@ -1,8 +1,8 @@
 #pragma once
 
 // The widget's container background. The small family shows the room's own
-// surface colour; every other family the design's page background, dark or
-// light with the appearance it is drawn in.
+// surface colour; every other family the app's page background (the theme
+// token "bg"), dark or light with the appearance it is drawn in.
 
 #include "VeskWidgets/WidgetFamily.hpp"
 #include "platform/draw/Color.hpp"

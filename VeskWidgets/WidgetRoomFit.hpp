@@ -15,13 +15,13 @@ namespace vesk {
 
 class WidgetRoomFit {
  public:
-  // `content` makes the room, framed at `room`; it is called anew whenever
-  // the offered size changes.
-  WidgetRoomFit(platform::Size room, std::function<platform::View()> content)
+  // `content` makes the room, framed at `room`, with the fonts it is laid out
+  // with; it is called during layout, anew whenever the offered size changes.
+  WidgetRoomFit(platform::Size room, std::function<platform::View(const platform::FontLibrary&)> content)
       : room(room), content(std::move(content)) {}
 
   platform::Size room;
-  std::function<platform::View()> content;
+  std::function<platform::View(const platform::FontLibrary&)> content;
 
   // min(W / room width, H / room height), or 1 when any of the four is not
   // greater than 0 (NaN included) or the result is not finite.

@@ -1,8 +1,8 @@
 #pragma once
 
-// A text that breaks its lines where the design breaks them: measured in the
-// room font at the design's line width, broken after white space, and shown
-// with those breaks. A text the typesetter would break inside a word, a text
+// A text broken into lines ahead of layout, so its lines do not depend on the
+// width the layout later offers: measured in the room font at a fixed line
+// width, broken after white space, and shown with those breaks. A text the typesetter would break inside a word, a text
 // of one line and a text with breaks of its own are left to the platform's
 // wrapping.
 
@@ -20,12 +20,12 @@ namespace vesk {
 class WidgetRoomWrappedText {
  public:
   // `size` scales relative to the named text style, or to the body style when
-  // none is given; on the desktop both keep the design size.
+  // none is given; on the desktop both keep `size`.
   WidgetRoomWrappedText(std::string text, double width, double size, platform::FontWeight weight, bool mono,
                         std::optional<std::string_view> textStyleName = std::nullopt);
 
   std::string text;
-  // The design's line width in points.
+  // The fixed line width in points the text is broken at.
   double width;
   platform::FontWeight weight;
   bool mono;

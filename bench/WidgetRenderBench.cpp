@@ -26,7 +26,7 @@ void BM_TimelineMediumToPNG(benchmark::State& state) {
     std::optional<VeskWidgetEntry> entry;
     widget.provider().getTimeline({platform::WidgetFamily::systemMedium, {338, 158}, false},
                                   [&entry](platform::Timeline<VeskWidgetEntry> t) { entry = t.entries.front(); });
-    const auto view = VeskStatusWidget::content(platform::WidgetFamily::systemMedium, *entry, fonts).frame(338, 158);
+    const auto view = VeskStatusWidget::content(platform::WidgetFamily::systemMedium, *entry).frame(338, 158);
     const auto tree = platform::LayoutTree::make(view, {338, 158}, fonts);
     platform::render(tree, {platform::Appearance::light, 2}).writePNG(out);
   }

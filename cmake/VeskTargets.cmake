@@ -64,11 +64,18 @@ function(vesk_tests name dir)
   # gtest_discover_tests flattens a list-valued property, so an ENVIRONMENT of
   # several variables would keep only the first: set it once the tests are
   # known, from a file CTest reads after the discovered list.
+  set(environment "VESK_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESK_BUILD_DIR=${PROJECT_BINARY_DIR};VESK_BUNDLE=${VESK_BUNDLE_DIR};XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-home/data")
+  # Pango sets up fontconfig's process-wide configuration once and never
+  # frees it: the leak checker of the sanitized build is told so for the tests
+  # and the programs they start, never through the libraries themselves.
+  if(VESK_SANITIZE)
+    string(APPEND environment
+      ";LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/leak-suppressions.txt:print_suppressions=0")
+  endif()
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(CONFIGURE OUTPUT ${env_file} CONTENT [==[
 if(@name@_TESTS)
-  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT
-    "VESK_SOURCE_DIR=@PROJECT_SOURCE_DIR@;VESK_BUILD_DIR=@PROJECT_BINARY_DIR@;VESK_BUNDLE=@VESK_BUNDLE_DIR@;XDG_CONFIG_HOME=@PROJECT_BINARY_DIR@/test-home/config;XDG_DATA_HOME=@PROJECT_BINARY_DIR@/test-home/data")
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT "@environment@")
 endif()
 ]==] @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})

@@ -273,7 +273,7 @@ json::Value elementReport(const VeskWidgetEntry& entry, const RenderOptions& opt
           if (const auto catalogueName = Glyph::catalogueName(glyph)) glyphs[name] = std::string(*catalogueName);
         }
       },
-      [&] { return VeskWidgetFamilyView{options.family, entry}.body(fonts); });
+      [&] { return VeskWidgetFamilyView{options.family, entry}.body(); });
   platform::Environment environment;
   environment.foreground = RoomPalette::fg();
   collector.resolve(design, fonts, environment);
@@ -303,7 +303,7 @@ int render(const RenderOptions& options) {
   const VeskStatusWidget widget = VeskWidgetsBundle().body().front();
   const VeskWidgetEntry entry = ask(widget, options, size);
 
-  const platform::View view = VeskStatusWidget::content(options.family, entry, fonts).frame(size.width, size.height);
+  const platform::View view = VeskStatusWidget::content(options.family, entry).frame(size.width, size.height);
   const auto tree = platform::LayoutTree::make(view, {size.width, size.height}, fonts);
   // Everything is drawn and reported before anything is written, and then the
   // picture and the report replace their files together.

@@ -7,8 +7,9 @@
 
 namespace vesk {
 
-std::optional<ApplicationSupportPreferencesStorage> ApplicationSupportPreferencesStorage::inApplicationSupport() {
-  const std::optional<std::filesystem::path> directory = platform::applicationSupportDirectory();
+std::optional<ApplicationSupportPreferencesStorage> ApplicationSupportPreferencesStorage::inApplicationSupport(
+    const std::map<std::string, std::string>& environment) {
+  const std::optional<std::filesystem::path> directory = platform::applicationSupportDirectory(environment);
   if (!directory) return std::nullopt;
   std::error_code error;
   std::filesystem::create_directories(*directory, error);

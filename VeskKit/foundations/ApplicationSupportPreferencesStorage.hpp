@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "VeskKit/foundations/VeskPreferencesStorage.hpp"
@@ -26,10 +28,12 @@ class ApplicationSupportPreferencesStorage : public VeskPreferencesStorage {
   static constexpr std::string_view fileName = "preferences.v1.json";
   static constexpr std::size_t maxFileSize = std::size_t{4} << 20;
 
-  // The storage in the user's Application Support directory, which is made
-  // here when missing; nothing when it cannot be found or made. The
-  // "app.vesk" folder is made only by the first write.
-  static std::optional<ApplicationSupportPreferencesStorage> inApplicationSupport();
+  // The storage in the Application Support directory that `environment`
+  // (variable name to value) names, which is made here when missing; nothing
+  // when it cannot be found or made. The "app.vesk" folder is made only by
+  // the first write.
+  static std::optional<ApplicationSupportPreferencesStorage> inApplicationSupport(
+      const std::map<std::string, std::string>& environment);
 
   // A storage over any file.
   explicit ApplicationSupportPreferencesStorage(std::filesystem::path fileURL) : fileURL_(std::move(fileURL)) {}

@@ -9,16 +9,17 @@ namespace {
 using Kind = TunnelStateKind;
 using Event = ConnectEvent::Kind;
 
-// The attempt after A, never beyond the cap; a state without an attempt
-// starts at 1.
+// The attempt after `attempt`, never beyond the cap; a state without an
+// attempt starts at 1.
 std::int64_t nextAttempt(const std::optional<std::int64_t>& attempt) {
   if (!attempt) return 1;
   return std::clamp<std::int64_t>(*attempt, 0, TunnelState::maxReconnectAttempt - 1) + 1;
 }
 
-// Rules that keep the current server X. A state whose kind needs a server but
-// has none cannot be built; should one arrive anyway it fails generically
-// rather than inventing a server.
+// The next state of a rule that keeps the state's own server, made by `make`
+// from it. A state whose kind needs a server but has none cannot be built;
+// should one arrive anyway it fails generically rather than inventing a
+// server.
 template <class Make>
 TunnelState withServer(const TunnelState& state, Make make) {
   if (!state.server()) return TunnelState::failed(TunnelFailureReason::generic);
@@ -40,7 +41,9 @@ TunnelState ConnectReducer::reduce(const TunnelState& state, const ConnectEvent&
 
     case Event::handshakeSucceeded:
       if (kind == Kind::connecting || kind == Kind::reconnecting) {
-        return withServer(state, [&](const TunnelServer& x) { return TunnelState::connected(x, *event.atUnixMillis()); });
+        return withServer(state, [&](const TunnelServer& server) {
+          return TunnelState::connected(server, *event.atUnixMillis());
+        });
       }
       return state;
 
@@ -50,14 +53,15 @@ TunnelState ConnectReducer::reduce(const TunnelState& state, const ConnectEvent&
 
     case Event::transientFailure:
       if (kind == Kind::connecting || kind == Kind::connected) {
-        return withServer(state, [](const TunnelServer& x) { return TunnelState::reconnecting(x, 1); });
+        return withServer(state, [](const TunnelServer& server) { return TunnelState::reconnecting(server, 1); });
       }
       return state;
 
     case Event::retryStarted:
       if (kind == Kind::reconnecting) {
-        return withServer(state,
-                          [&](const TunnelServer& x) { return TunnelState::reconnecting(x, nextAttempt(state.attempt())); });
+        return withServer(state, [&](const TunnelServer& server) {
+          return TunnelState::reconnecting(server, nextAttempt(state.attempt()));
+        });
       }
       return state;
 

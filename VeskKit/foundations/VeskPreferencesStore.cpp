@@ -43,7 +43,7 @@ VeskPreferencesStore& VeskPreferencesStore::shared() {
 std::shared_ptr<const VeskPreferencesStorage> VeskPreferencesStore::storageFor(
     const std::map<std::string, std::string>& environment) {
   if (environment.contains("VESK_UIWALK")) return std::make_shared<NullPreferencesStorage>();
-  if (auto file = ApplicationSupportPreferencesStorage::inApplicationSupport()) {
+  if (auto file = ApplicationSupportPreferencesStorage::inApplicationSupport(environment)) {
     return std::make_shared<ApplicationSupportPreferencesStorage>(std::move(*file));
   }
   return std::make_shared<NullPreferencesStorage>();

@@ -51,8 +51,9 @@ class VeskPreferencesStore {
   // environment), starting from the defaults, on the process's main queue.
   static VeskPreferencesStore& shared();
 
-  // "VESK_UIWALK" in the environment (any value, empty included): memory
-  // only. Otherwise the file in Application Support, which makes that
+  // "VESK_UIWALK" in `environment` (any value, empty included): memory only.
+  // Otherwise the file in the Application Support directory that
+  // `environment` names (XDG_DATA_HOME, else HOME), which makes that
   // directory when missing; memory only when it cannot be found or made.
   static std::shared_ptr<const VeskPreferencesStorage> storageFor(
       const std::map<std::string, std::string>& environment);

@@ -6,11 +6,12 @@
 // read-only storage: reading one never fails, never allocates and is safe from
 // any thread.
 //
-// Names are grouped as the design groups them, so a token reads the same here
-// as in the design (VeskTokens::Dark::surface, VeskTokens::Motion::Duration::fade).
-// The tables below were generated once from the design's token definitions;
+// Names are grouped by theme and by kind (VeskTokens::Dark::surface,
+// VeskTokens::Motion::Duration::fade).
+// The tables below were generated once from the product's token definitions;
 // tests/VeskKit/foundations/VeskTokensTests.cpp holds every token's expected
-// value and checks each colour's text against its components.
+// value, checks that it names every token declared here, and checks each
+// colour's text against its components.
 
 #include <cstdint>
 #include <optional>

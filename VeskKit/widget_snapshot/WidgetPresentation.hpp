@@ -15,7 +15,7 @@ namespace vesk {
 struct WidgetPresentation {
   enum class Action { openApp, connect, disconnect };
 
-  VeskStringKey headline;
+  VeskStringKey headline = VeskStringKey::widget_status_signed_out;
   bool showsArc = false;
   bool isProtected = false;
   Action action = Action::openApp;

@@ -143,10 +143,27 @@ std::filesystem::path keepAside(const std::filesystem::path& path) {
   }
 }
 
-std::optional<std::filesystem::path> applicationSupportDirectory() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg);
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share";
+namespace {
+
+std::optional<std::filesystem::path> applicationSupportFrom(const char* xdg, const char* home) {
+  if (xdg && *xdg == '/') return std::filesystem::path(xdg);
+  if (home && *home) return std::filesystem::path(home) / ".local" / "share";
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> applicationSupportDirectory() {
+  return applicationSupportFrom(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+std::optional<std::filesystem::path> applicationSupportDirectory(
+    const std::map<std::string, std::string>& environment) {
+  const auto value = [&](const char* name) -> const char* {
+    const auto found = environment.find(name);
+    return found == environment.end() ? nullptr : found->second.c_str();
+  };
+  return applicationSupportFrom(value("XDG_DATA_HOME"), value("HOME"));
 }
 
 }  // namespace vesk::platform

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,12 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::size
 // then leaves the file where it was.
 std::filesystem::path keepAside(const std::filesystem::path& path);
 
-// Application Support: $XDG_DATA_HOME, else ~/.local/share. Nothing when
-// neither can be found.
+// Application Support: $XDG_DATA_HOME (when absolute), else ~/.local/share.
+// Nothing when neither can be found.
 std::optional<std::filesystem::path> applicationSupportDirectory();
+// The same, read from `environment` (variable name to value) rather than from
+// the process's own.
+std::optional<std::filesystem::path> applicationSupportDirectory(
+    const std::map<std::string, std::string>& environment);
 
 }  // namespace vesk::platform

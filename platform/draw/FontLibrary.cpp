@@ -260,14 +260,3 @@ FontMetrics FontLibrary::metrics(const Font& font) const {
 }
 
 }  // namespace vesk::platform
-
-// Pango initialises fontconfig's process-wide default configuration once, on
-// a thread of its own, and never frees it; everything this layer creates in
-// fontconfig it destroys. The leak checker of sanitized builds reads this
-// list; it lives here so that every program that draws carries it.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-// Nor does it list the suppressions it used on standard error, which belongs
-// to the program.
-extern "C" const char* __lsan_default_options();
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,7 +100,16 @@ void boxPass(std::vector<float>& values, std::vector<float>& scratch, int start,
 
 // A blurred copy of the coverage of an ARGB32 image surface, as an A8
 // surface with the same device offset.
-cairo_surface_t* blurredCoverage(cairo_surface_t* source, double sigma) {
+// Cairo objects owned for a scope, released however it is left.
+struct CairoRelease {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
+template <class T>
+using CairoOwned = std::unique_ptr<T, CairoRelease>;
+
+CairoOwned<cairo_surface_t> blurredCoverage(cairo_surface_t* source, double sigma) {
   cairo_surface_flush(source);
   const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
   const int stride = cairo_image_surface_get_stride(source);
@@ -120,7 +130,8 @@ cairo_surface_t* blurredCoverage(cairo_surface_t* source, double sigma) {
       for (int x = 0; x < w; ++x) boxPass(alpha, scratch, x, h, w, radius);
     }
   }
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  CairoOwned<cairo_surface_t> owned(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+  cairo_surface_t* mask = owned.get();
   unsigned char* out = cairo_image_surface_get_data(mask);
   const int outStride = cairo_image_surface_get_stride(mask);
   for (int y = 0; y < h; ++y) {
@@ -135,7 +146,7 @@ cairo_surface_t* blurredCoverage(cairo_surface_t* source, double sigma) {
   cairo_surface_get_device_scale(source, &sx, &sy);
   cairo_surface_set_device_offset(mask, dx, dy);
   cairo_surface_set_device_scale(mask, sx, sy);
-  return mask;
+  return owned;
 }
 
 // A box in device space.
@@ -337,28 +348,31 @@ class Painter {
 
   void paintShadow(const Node& n, const ShadowNode& shadow) {
     cairo_push_group(cr_);
-    paintChildren(n);
-    cairo_pattern_t* content = cairo_pop_group(cr_);
+    try {
+      paintChildren(n);
+    } catch (...) {
+      // The context is left as it was found, its group closed.
+      cairo_pattern_destroy(cairo_pop_group(cr_));
+      throw;
+    }
+    const CairoOwned<cairo_pattern_t> content(cairo_pop_group(cr_));
     cairo_surface_t* surface = nullptr;
-    if (cairo_pattern_get_surface(content, &surface) == CAIRO_STATUS_SUCCESS &&
+    if (cairo_pattern_get_surface(content.get(), &surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
       cairo_matrix_t ctm;
       cairo_get_matrix(cr_, &ctm);
       const double deviceScale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
-      cairo_surface_t* blurred = blurredCoverage(surface, shadow.radius * deviceScale);
-      cairo_pattern_t* mask = cairo_pattern_create_for_surface(blurred);
+      const CairoOwned<cairo_surface_t> blurred = blurredCoverage(surface, shadow.radius * deviceScale);
+      const CairoOwned<cairo_pattern_t> mask(cairo_pattern_create_for_surface(blurred.get()));
       cairo_matrix_t matrix;
-      cairo_pattern_get_matrix(content, &matrix);
+      cairo_pattern_get_matrix(content.get(), &matrix);
       cairo_matrix_translate(&matrix, -shadow.x, -shadow.y);
-      cairo_pattern_set_matrix(mask, &matrix);
+      cairo_pattern_set_matrix(mask.get(), &matrix);
       setColor(cr_, shadow.color.resolve(appearance_));
-      cairo_mask(cr_, mask);
-      cairo_pattern_destroy(mask);
-      cairo_surface_destroy(blurred);
+      cairo_mask(cr_, mask.get());
     }
-    cairo_set_source(cr_, content);
+    cairo_set_source(cr_, content.get());
     cairo_paint(cr_);
-    cairo_pattern_destroy(content);
   }
 
   cairo_t* cr_;
@@ -379,10 +393,11 @@ Bitmap render(const LayoutTree& tree, const RenderOptions& options) {
   const int width = static_cast<int>(std::ceil(size.width * options.scale - 1e-9));
   const int height = static_cast<int>(std::ceil(size.height * options.scale - 1e-9));
   Bitmap bitmap(width, height);
-  cairo_t* cr = cairo_create(bitmap.surface());
-  cairo_scale(cr, options.scale, options.scale);
-  draw(tree, cr, options.appearance);
-  cairo_destroy(cr);
+  {
+    const CairoOwned<cairo_t> cr(cairo_create(bitmap.surface()));
+    cairo_scale(cr.get(), options.scale, options.scale);
+    draw(tree, cr.get(), options.appearance);
+  }
   cairo_surface_flush(bitmap.surface());
   return bitmap;
 }

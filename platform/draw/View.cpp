@@ -83,7 +83,14 @@ View View::zstack(Alignment alignment, std::vector<View> children) {
   return make(ZStackNode{alignment}, present(std::move(children)));
 }
 
-View View::geometryReader(std::function<View(Size)> content) { return make(GeometryReaderNode{std::move(content)}); }
+View View::geometryReader(std::function<View(Size)> content) {
+  if (!content) return make(GeometryReaderNode{});
+  return make(GeometryReaderNode{[content = std::move(content)](Size size, const FontLibrary&) { return content(size); }});
+}
+
+View View::geometryReader(std::function<View(Size, const FontLibrary&)> content) {
+  return make(GeometryReaderNode{std::move(content)});
+}
 
 namespace {
 

@@ -31,6 +31,8 @@ typedef struct _RsvgHandle RsvgHandle;
 
 namespace vesk::platform {
 
+class FontLibrary;
+
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
 enum class HorizontalAlignment { leading, center, trailing };
@@ -137,6 +139,10 @@ class View {
   // Takes the whole proposed size and builds its content for that size,
   // placed at its top-leading corner.
   static View geometryReader(std::function<View(Size)> content);
+  // The same, with the fonts the tree is laid out with handed to `content`,
+  // so that content built during layout never holds fonts of its own that
+  // might be gone by then.
+  static View geometryReader(std::function<View(Size, const FontLibrary&)> content);
 
   bool isEmpty() const { return node_ == nullptr; }
   const Node* node() const { return node_.get(); }
@@ -227,7 +233,7 @@ struct ZStackNode {
   Alignment alignment;
 };
 struct GeometryReaderNode {
-  std::function<View(Size)> content;
+  std::function<View(Size, const FontLibrary&)> content;
 };
 struct FrameNode {
   std::optional<double> width, height;

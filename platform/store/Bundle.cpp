@@ -19,9 +19,7 @@ bool isSafeComponent(std::string_view text) {
 std::optional<PropertyListValue::Dictionary> readDictionary(const std::filesystem::path& path) {
   const auto bytes = readFile(path);
   if (!bytes) return std::nullopt;
-  auto value = parsePropertyList(*bytes);
-  if (!value || !value->asDictionary()) return std::nullopt;
-  return *value->asDictionary();
+  return parsePropertyListDictionary(*bytes);
 }
 
 std::optional<std::string> infoString(const PropertyListValue::Dictionary& info, const char* key) {

@@ -420,24 +420,30 @@ std::optional<PropertyListValue> parsePropertyList(std::string_view bytes) {
   return fromNode(raw, 0);
 }
 
-std::string binaryPropertyList(const PropertyListValue& value) {
+namespace {
+
+// One of libplist's writers with the function that frees what it wrote.
+std::string writtenBy(const PropertyListValue& value, void (*write)(plist_t, char**, std::uint32_t*),
+                      void (*release)(char*)) {
   const Node node = toNode(value);
   char* out = nullptr;
   std::uint32_t length = 0;
-  plist_to_bin(static_cast<plist_t>(node.get()), &out, &length);
+  write(static_cast<plist_t>(node.get()), &out, &length);
   std::string result(out ? out : "", out ? length : 0);
-  plist_to_bin_free(out);
+  release(out);
   return result;
 }
 
-std::string xmlPropertyList(const PropertyListValue& value) {
-  const Node node = toNode(value);
-  char* out = nullptr;
-  std::uint32_t length = 0;
-  plist_to_xml(static_cast<plist_t>(node.get()), &out, &length);
-  std::string result(out ? out : "", out ? length : 0);
-  plist_to_xml_free(out);
-  return result;
+}  // namespace
+
+std::optional<PropertyListValue::Dictionary> parsePropertyListDictionary(std::string_view bytes) {
+  auto value = parsePropertyList(bytes);
+  if (!value || !value->asDictionary()) return std::nullopt;
+  return *value->asDictionary();
 }
+
+std::string binaryPropertyList(const PropertyListValue& value) { return writtenBy(value, plist_to_bin, plist_to_bin_free); }
+
+std::string xmlPropertyList(const PropertyListValue& value) { return writtenBy(value, plist_to_xml, plist_to_xml_free); }
 
 }  // namespace vesk::platform

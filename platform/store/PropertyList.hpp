@@ -3,11 +3,13 @@
 // Property lists: the typed values that user defaults and bundle resources
 // hold, and their XML and binary file forms (read with libplist).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -22,7 +24,13 @@ class PropertyListValue {
   using Dictionary = std::map<std::string, PropertyListValue>;
 
   PropertyListValue(std::string value) : storage_(std::move(value)) {}
+  // A C string (never null) is text. Every other pointer, and nullptr, is
+  // refused rather than taken as a bool.
   PropertyListValue(const char* value) : storage_(std::string(value)) {}
+  template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, char>)
+  PropertyListValue(T*) = delete;
+  PropertyListValue(std::nullptr_t) = delete;
   PropertyListValue(std::int64_t value) : storage_(value) {}
   PropertyListValue(int value) : storage_(std::int64_t{value}) {}
   PropertyListValue(double value) : storage_(value) {}
@@ -57,6 +65,11 @@ class PropertyListValue {
 // each reference counts), or binary references that come back to a value
 // that holds them. Those limits are checked before the bytes reach libplist.
 std::optional<PropertyListValue> parsePropertyList(std::string_view bytes);
+
+// The dictionary at the top of a property list: nothing when parsePropertyList
+// gives nothing or a value of another type. What bundles and user defaults
+// read from their files.
+std::optional<PropertyListValue::Dictionary> parsePropertyListDictionary(std::string_view bytes);
 
 // The binary and XML file forms. Dates keep microseconds in the binary form
 // and whole seconds in the XML form. Throws std::invalid_argument, rather

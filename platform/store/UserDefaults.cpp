@@ -43,9 +43,9 @@ StoredSuite readSuite(const std::filesystem::path& path) {
       case FileReadFailure::unreadable: return {StoredSuite::State::unreadable, {}};
     }
   }
-  auto value = parsePropertyList(*bytes);
-  if (!value || !value->asDictionary()) return {StoredSuite::State::damaged, {}};
-  return {StoredSuite::State::read, std::move(*value->asDictionary())};
+  auto values = parsePropertyListDictionary(*bytes);
+  if (!values) return {StoredSuite::State::damaged, {}};
+  return {StoredSuite::State::read, std::move(*values)};
 }
 
 // Holds an exclusive flock on the suite's lock file while alive.

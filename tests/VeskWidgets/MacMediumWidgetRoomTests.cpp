@@ -314,7 +314,7 @@ TEST(MacMediumWidgetRoomView, CurrentRowTakesTheAdoptedAccent) {
 }
 
 TEST(MacMediumWidgetRoomView, FillsTheOfferedSpaceAndScalesTheCard) {
-  const Collected c = collect(MacMediumWidgetRoomView(roomtest::falkenstein()).body(platform::drawtest::bundleFonts()),
+  const Collected c = collect(MacMediumWidgetRoomView(roomtest::falkenstein()).body(),
                               {676, 316});
   expectFrame(c, "macMedium.header.wordmark", Rect(28, 28, 620, 40));
 }

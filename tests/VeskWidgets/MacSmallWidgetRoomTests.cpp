@@ -208,7 +208,7 @@ TEST(MacSmallWidgetRoomLayout, PromptCapsuleIsTheAccentFill) {
 
 TEST(MacSmallWidgetRoomView, KeepsItsProportionsInAWideSpace) {
   const Collected c =
-      collect(MacSmallWidgetRoomView(roomtest::falkenstein()).body(platform::drawtest::bundleFonts()), {400, 316});
+      collect(MacSmallWidgetRoomView(roomtest::falkenstein()).body(), {400, 316});
   // Scale 2, centred horizontally: the card spans x 42 to 358.
   expectFrame(c, "macSmall.header.wordmark", Rect(42 + 28, 28, 260, 40));
 }

@@ -30,7 +30,7 @@ TEST(RoomLineHeightPadding, WorkedExamples) {
   EXPECT_EQ(roomLineHeightPadding(18, 13, -2.5, 15.5).top, 1);
 }
 
-TEST(RoomLineHeightPadding, DefaultLineHeightAboveAndBelowTheDesign) {
+TEST(RoomLineHeightPadding, FaceLineHeightAboveAndBelowTheTextsLineHeight) {
   struct Case {
     double defaultLineHeight;
     double lineSpacing;

@@ -55,7 +55,7 @@ TEST(RoomFont, TextStyleNamesAreExact) {
 TEST(RoomFont, FontNamesTheFaceAndFallsBackToTheSystemFaceOfTheWeight) {
   const platform::Font text = RoomFont::font(false, FontWeight::heavy, 11, "caption1");
   EXPECT_EQ(text.postScriptName, "GolosText-Bold");
-  EXPECT_EQ(text.size, 11);  // relative to a text style, the desktop keeps the design size
+  EXPECT_EQ(text.size, 11);  // relative to a text style, the desktop keeps the size given
   EXPECT_EQ(text.weight, FontWeight::heavy);
   EXPECT_EQ(text.design, platform::FontDesign::standard);
   const platform::Font mono = RoomFont::font(true, FontWeight::bold, 9);

@@ -7,6 +7,7 @@
 #include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskKit/widget_snapshot/WidgetSnapshotStore.hpp"
 #include "platform/core/MainQueue.hpp"
+#include "tests/support/ConnectedSnapshot.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
 
@@ -24,7 +25,15 @@ class VeskWidgetProviderTest : public ::testing::Test {
   VeskWidgetProvider provider;
   VeskWidgetProvider::Context context;
 
-  void SetUp() override { platform::MainQueue::shared(); }
+  // The tests make the shared store adopt accents: each leaves it with the
+  // accent it found.
+  VeskAccent accentBefore = VeskAccent::blue;
+
+  void SetUp() override {
+    platform::MainQueue::shared();
+    accentBefore = adoptedAccent();
+  }
+  void TearDown() override { VeskPreferencesStore::shared().adoptAccent(accentBefore); }
 
   static void store(const WidgetSnapshot& snapshot) {
     WidgetSnapshotStore::write(snapshot, *WidgetSnapshotStore::shared());
@@ -53,16 +62,12 @@ class VeskWidgetProviderTest : public ::testing::Test {
   }
 };
 
+// Elsewhere than the gallery's sample, which shows Falkenstein.
 WidgetSnapshot helsinkiTeal(Date updatedAt) {
-  WidgetSnapshot s;
-  s.status = TunnelStateKind::connected;
+  WidgetSnapshot s = testing::connectedSnapshot(updatedAt);
   s.city = "Helsinki";
   s.country = "Finland";
   s.countryCode = "FI";
-  s.plan = WidgetSnapshot::Plan::subscribed;
-  s.signedIn = true;
-  s.updatedAt = updatedAt;
-  s.accent = VeskAccent::teal;
   return s;
 }
 
@@ -75,8 +80,11 @@ TEST_F(VeskWidgetProviderTest, NothingStoredGivesOneSignedOutEntryInTheDefaultAc
   EXPECT_EQ(t.policy, platform::TimelineReloadPolicy::never);
   EXPECT_GE(t.entries[0].date, before);
   EXPECT_LE(t.entries[0].date, after);
-  EXPECT_EQ(t.entries[0].presentation, WidgetPresentation::resolve(WidgetSnapshot::signedOut(before, std::nullopt)));
-  EXPECT_EQ(t.entries[0].presentation.headline, VeskStringKey::widget_status_signed_out);
+  const WidgetPresentation& p = t.entries[0].presentation;
+  EXPECT_EQ(p.headline, VeskStringKey::widget_status_signed_out);
+  EXPECT_FALSE(p.showsArc || p.isProtected);
+  EXPECT_EQ(p.action, WidgetPresentation::Action::openApp);
+  EXPECT_FALSE(p.city || p.country || p.countryCode);
   EXPECT_EQ(adoptedAccent(), VeskAccent::blue);
 }
 
@@ -92,7 +100,12 @@ TEST_F(VeskWidgetProviderTest, StoredTealSnapshotInGalleryAndOutside) {
 
   VeskPreferencesStore::shared().adoptAccent(VeskAccent::amber);
   const VeskWidgetEntry live = snapshotEntry(false);
-  EXPECT_EQ(live.presentation, WidgetPresentation::resolve(helsinkiTeal(hoursAgo)));
+  EXPECT_EQ(live.presentation.headline, VeskStringKey::dt_home_status_connected);
+  EXPECT_TRUE(live.presentation.showsArc && live.presentation.isProtected);
+  EXPECT_EQ(live.presentation.action, WidgetPresentation::Action::disconnect);
+  EXPECT_EQ(live.presentation.city, "Helsinki");
+  EXPECT_EQ(live.presentation.country, "Finland");
+  EXPECT_EQ(live.presentation.countryCode, "FI");
   EXPECT_GT(live.date.timeIntervalSince(hoursAgo), 3 * 3600);  // dated by the request, not the snapshot
   EXPECT_EQ(adoptedAccent(), VeskAccent::teal);
 

@@ -14,15 +14,14 @@ using platform::WidgetFamily;
 TEST(VeskWidgetFamilyView, MediumFamilyShowsTheMediumRoomEveryOtherTheSmallRoom) {
   const WidgetPresentation p = roomtest::falkenstein();
   const VeskWidgetEntry entry{Date(0), p};
-  const auto& fonts = platform::drawtest::bundleFonts();
   const platform::Size size{338, 158};
-  const auto medium = roomtest::collect(MacMediumWidgetRoomView(p).body(fonts), size).frames;
-  const auto small = roomtest::collect(MacSmallWidgetRoomView(p).body(fonts), size).frames;
+  const auto medium = roomtest::collect(MacMediumWidgetRoomView(p).body(), size).frames;
+  const auto small = roomtest::collect(MacSmallWidgetRoomView(p).body(), size).frames;
   ASSERT_NE(medium, small);
 
-  EXPECT_EQ(roomtest::collect(VeskWidgetFamilyView{WidgetFamily::systemMedium, entry}.body(fonts), size).frames, medium);
+  EXPECT_EQ(roomtest::collect(VeskWidgetFamilyView{WidgetFamily::systemMedium, entry}.body(), size).frames, medium);
   for (const auto family : {WidgetFamily::systemSmall, WidgetFamily::systemLarge, WidgetFamily::systemExtraLarge}) {
-    EXPECT_EQ(roomtest::collect(VeskWidgetFamilyView{family, entry}.body(fonts), size).frames, small)
+    EXPECT_EQ(roomtest::collect(VeskWidgetFamilyView{family, entry}.body(), size).frames, small)
         << static_cast<int>(family);
   }
 }

@@ -11,19 +11,18 @@ namespace {
 
 using platform::Appearance;
 using platform::RGBA;
-namespace T = VeskTokens;
-
-RGBA rgba(const T::VeskColor& token) { return {token.r / 255.0, token.g / 255.0, token.b / 255.0, token.a}; }
+RGBA opaque(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }
 
 TEST(WidgetCanvas, SmallFamilyShowsTheRoomSurfaceOthersThePageBackground) {
+  const RGBA black = opaque(0x00, 0x00, 0x00), white = opaque(0xFF, 0xFF, 0xFF), graphite = opaque(0x1C, 0x1C, 0x1E);
   EXPECT_EQ(WidgetCanvas{WidgetFamily::systemSmall}.color(), RoomPalette::surface());
   for (const auto family : {WidgetFamily::systemMedium, WidgetFamily::systemLarge, WidgetFamily::systemExtraLarge}) {
     const auto color = WidgetCanvas{family}.color();
-    EXPECT_EQ(color.resolve(Appearance::dark), rgba(T::Dark::bg));
-    EXPECT_EQ(color.resolve(Appearance::light), rgba(T::Light::bg));
+    EXPECT_EQ(color.resolve(Appearance::dark), black);
+    EXPECT_EQ(color.resolve(Appearance::light), white);
   }
-  EXPECT_EQ(WidgetCanvas{WidgetFamily::systemSmall}.color().resolve(Appearance::dark), rgba(T::Dark::surface));
-  EXPECT_EQ(WidgetCanvas{WidgetFamily::systemSmall}.color().resolve(Appearance::light), rgba(T::Light::surface));
+  EXPECT_EQ(WidgetCanvas{WidgetFamily::systemSmall}.color().resolve(Appearance::dark), graphite);
+  EXPECT_EQ(WidgetCanvas{WidgetFamily::systemSmall}.color().resolve(Appearance::light), white);
 }
 
 TEST(WidgetCanvas, FillsTheWholeWidget) {

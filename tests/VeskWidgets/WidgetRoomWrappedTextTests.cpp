@@ -40,7 +40,7 @@ std::string broken(const std::string& text, double width, const Font& font = kFo
   return WidgetRoomWrappedText::brokenText(text, width, font, bundleFonts());
 }
 
-TEST(WidgetRoomWrappedText, LeavesTextUnchangedWhereTheDesignHasNoBreakToGive) {
+TEST(WidgetRoomWrappedText, LeavesTextUnchangedForThePlatformToWrap) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     std::string text;

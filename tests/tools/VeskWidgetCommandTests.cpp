@@ -20,6 +20,7 @@
 #include "platform/core/JSON.hpp"
 #include "platform/draw/Bitmap.hpp"
 #include "platform/store/UserDefaults.hpp"
+#include "tests/support/ConnectedSnapshot.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
 
 namespace vesk {
@@ -117,16 +118,7 @@ TEST_F(VeskWidgetCommandTest, NothingStoredGivesTheSignedOutRooms) {
 }
 
 TEST_F(VeskWidgetCommandTest, ATealConnectedSnapshotGivesTheConnectedRoomsInTeal) {
-  WidgetSnapshot snapshot;
-  snapshot.status = TunnelStateKind::connected;
-  snapshot.city = "Falkenstein";
-  snapshot.country = "Germany";
-  snapshot.countryCode = "DE";
-  snapshot.plan = WidgetSnapshot::Plan::subscribed;
-  snapshot.signedIn = true;
-  snapshot.updatedAt = Date::now();
-  snapshot.accent = VeskAccent::teal;
-  storeSnapshot(snapshot);
+  storeSnapshot(testing::connectedSnapshot(Date::now()));
 
   const json::Value medium = render("timeline", "medium", "dark");
   EXPECT_TRUE(medium["frames"].contains("macMedium.status.arc"));

@@ -10,9 +10,11 @@
 namespace vesk {
 namespace {
 
-const TunnelServer current{"de-1", "Berlin", "DE"};  // X: the state's server
-const TunnelServer other{"nl-2", "Amsterdam", "NL"};  // S: the event's server
-constexpr std::int64_t handshakeAt = 42000;          // T: the event's time
+// The server a state holds, the server an event names, and the time a
+// handshake event carries.
+const TunnelServer current{"de-1", "Berlin", "DE"};
+const TunnelServer other{"nl-2", "Amsterdam", "NL"};
+constexpr std::int64_t handshakeAt = 42000;
 
 std::string show(const TunnelState& state) {
   return platform::json::encode(state);

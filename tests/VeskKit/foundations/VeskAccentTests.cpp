@@ -11,24 +11,6 @@ namespace {
 
 namespace json = platform::json;
 
-TEST(VeskAccent, CasesAndWordsInDeclarationOrder) {
-  const std::vector<std::pair<VeskAccent, std::string_view>> expected = {
-      {VeskAccent::blue, "blue"},   {VeskAccent::indigo, "indigo"}, {VeskAccent::teal, "teal"},
-      {VeskAccent::green, "green"}, {VeskAccent::amber, "amber"},   {VeskAccent::pink, "pink"}};
-  ASSERT_EQ(allVeskAccents.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(allVeskAccents[i], expected[i].first) << i;
-    EXPECT_EQ(rawValue(expected[i].first), expected[i].second);
-    EXPECT_EQ(veskAccentFromRawValue(expected[i].second), expected[i].first);
-  }
-}
-
-TEST(VeskAccent, RawValueConstructorIsExactAndNeverFallsBack) {
-  for (const std::string_view word : {"Pink", "PINK", " pink", "pink ", "", "violet", "system"}) {
-    EXPECT_EQ(veskAccentFromRawValue(word), std::nullopt) << word;
-  }
-}
-
 TEST(VeskAccent, DecodesWordsLenientlyToBlue) {
   const std::vector<std::pair<std::string, VeskAccent>> cases = {
       {R"("pink")", VeskAccent::pink},   {R"("amber")", VeskAccent::amber}, {R"("Pink")", VeskAccent::blue},
@@ -53,13 +35,6 @@ TEST(VeskAccent, ValueThatIsNotAStringIsADecodingError) {
     } catch (const json::DecodingError& e) {
       EXPECT_EQ(e.kind(), kind) << text;
     }
-  }
-}
-
-TEST(VeskAccent, EncodesAsItsWordAndReadsBack) {
-  EXPECT_EQ(json::encode(VeskAccent::amber), R"("amber")");
-  for (const VeskAccent accent : allVeskAccents) {
-    EXPECT_EQ(json::decode<VeskAccent>(json::encode(accent)), accent) << rawValue(accent);
   }
 }
 

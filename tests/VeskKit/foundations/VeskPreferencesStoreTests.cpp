@@ -13,6 +13,7 @@
 #include "VeskKit/foundations/ApplicationSupportPreferencesStorage.hpp"
 #include "platform/core/AtomicFile.hpp"
 #include "platform/core/MainQueue.hpp"
+#include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/Unprivileged.hpp"
 
 namespace vesk {
@@ -563,45 +564,45 @@ TEST_F(PreferencesFileTest, AFailedWriteKeepsTheValueInMemoryAndRaisesNothing) {
       << "a later change writes again";
 }
 
-class ScopedDataHome {
- public:
-  explicit ScopedDataHome(const fs::path& path) {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
-    setenv("XDG_DATA_HOME", path.c_str(), 1);
-  }
-  ~ScopedDataHome() {
-    if (saved_) {
-      setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 TEST_F(PreferencesFileTest, StorageChoiceFollowsTheEnvironment) {
   const fs::path dataHome = root / "data";
-  const ScopedDataHome scope(dataHome);
+  // The process's own variables point elsewhere: only the map given decides.
+  const fs::path processHome = root / "process";
+  const testing::ScopedEnvironment process{{"XDG_DATA_HOME", (processHome / "data").string()},
+                                           {"HOME", processHome.string()}};
 
   for (const char* value : {"", "1"}) {
-    const auto walk = VeskPreferencesStore::storageFor({{"VESK_UIWALK", value}});
+    const auto walk =
+        VeskPreferencesStore::storageFor({{"VESK_UIWALK", value}, {"XDG_DATA_HOME", dataHome.string()}});
     EXPECT_NE(dynamic_cast<const NullPreferencesStorage*>(walk.get()), nullptr);
     EXPECT_FALSE(fs::exists(dataHome)) << "memory-only mode touches no file";
   }
 
-  const auto chosen = VeskPreferencesStore::storageFor({{"HOME", "/nowhere"}});
+  const auto chosen =
+      VeskPreferencesStore::storageFor({{"XDG_DATA_HOME", dataHome.string()}, {"HOME", "/nowhere"}});
   const auto* fileStorage = dynamic_cast<const ApplicationSupportPreferencesStorage*>(chosen.get());
   ASSERT_NE(fileStorage, nullptr);
   EXPECT_EQ(fileStorage->fileURL(), dataHome / "app.vesk" / "preferences.v1.json");
   EXPECT_TRUE(fs::is_directory(dataHome)) << "Application Support is made when missing";
   EXPECT_FALSE(fs::exists(dataHome / "app.vesk"));
 
+  // Without an absolute XDG_DATA_HOME, the folder under HOME.
+  const fs::path home = root / "home";
+  for (const char* xdg : {"", "relative/data"}) {
+    const auto underHome = VeskPreferencesStore::storageFor({{"XDG_DATA_HOME", xdg}, {"HOME", home.string()}});
+    const auto* homeStorage = dynamic_cast<const ApplicationSupportPreferencesStorage*>(underHome.get());
+    ASSERT_NE(homeStorage, nullptr) << xdg;
+    EXPECT_EQ(homeStorage->fileURL(), home / ".local" / "share" / "app.vesk" / "preferences.v1.json") << xdg;
+  }
+
+  // Neither variable, or a folder that cannot be made: memory only.
   writeText(root / "plain", "x");
-  const ScopedDataHome blocked(root / "plain" / "data");
-  const auto fallback = VeskPreferencesStore::storageFor({});
-  EXPECT_NE(dynamic_cast<const NullPreferencesStorage*>(fallback.get()), nullptr);
+  using Environment = std::map<std::string, std::string>;
+  for (const Environment& environment : {Environment{}, Environment{{"XDG_DATA_HOME", (root / "plain" / "data").string()}}}) {
+    const auto fallback = VeskPreferencesStore::storageFor(environment);
+    EXPECT_NE(dynamic_cast<const NullPreferencesStorage*>(fallback.get()), nullptr);
+  }
+  EXPECT_FALSE(fs::exists(processHome)) << "the process's own folders are never looked at";
 }
 
 TEST_F(PreferencesStoreTest, AMemoryOnlyStoreLoadsDefaultsAndKeepsChangesInMemory) {

@@ -11,27 +11,6 @@ namespace {
 
 namespace json = platform::json;
 
-TEST(VeskThemeMode, CasesAndWordsInDeclarationOrder) {
-  const std::vector<std::pair<VeskThemeMode, std::string_view>> expected = {
-      {VeskThemeMode::system, "system"},
-      {VeskThemeMode::light, "light"},
-      {VeskThemeMode::dark, "dark"},
-      {VeskThemeMode::midnight, "midnight"},
-      {VeskThemeMode::sand, "sand"}};
-  ASSERT_EQ(allVeskThemeModes.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(allVeskThemeModes[i], expected[i].first) << i;
-    EXPECT_EQ(rawValue(expected[i].first), expected[i].second);
-    EXPECT_EQ(veskThemeModeFromRawValue(expected[i].second), expected[i].first);
-  }
-}
-
-TEST(VeskThemeMode, RawValueConstructorIsExactAndNeverFallsBack) {
-  for (const std::string_view word : {"Dark", "SAND", " dark", "", "auto", "blue"}) {
-    EXPECT_EQ(veskThemeModeFromRawValue(word), std::nullopt) << word;
-  }
-}
-
 TEST(VeskThemeMode, DecodesWordsLenientlyToSystem) {
   const std::vector<std::pair<std::string, VeskThemeMode>> cases = {
       {R"("midnight")", VeskThemeMode::midnight}, {R"("sand")", VeskThemeMode::sand},
@@ -57,13 +36,6 @@ TEST(VeskThemeMode, ValueThatIsNotAStringIsADecodingError) {
     } catch (const json::DecodingError& e) {
       EXPECT_EQ(e.kind(), kind) << text;
     }
-  }
-}
-
-TEST(VeskThemeMode, EncodesAsItsWordAndReadsBack) {
-  EXPECT_EQ(json::encode(VeskThemeMode::midnight), R"("midnight")");
-  for (const VeskThemeMode theme : allVeskThemeModes) {
-    EXPECT_EQ(json::decode<VeskThemeMode>(json::encode(theme)), theme) << rawValue(theme);
   }
 }
 

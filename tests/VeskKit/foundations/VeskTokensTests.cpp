@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "VeskKit/foundations/VeskThemeMode.hpp"
+#include "platform/core/AtomicFile.hpp"
 
 namespace vesk {
 namespace {
@@ -56,7 +59,7 @@ struct EasingRow {
   double x1, y1, x2, y2;
 };
 
-// Every token with the value the design gives it, colours by their text.
+// Every token with its expected value, colours by their text.
 const std::vector<ColorRow> colorRows = {
     {"Dark::bg", VeskTokens::Dark::bg, "#000000"},
     {"Dark::surface", VeskTokens::Dark::surface, "#1C1C1E"},
@@ -465,7 +468,46 @@ TEST(VeskTokens, NumbersMatchTheirDefinitions) {
   }
 }
 
+// Every token the header declares, by its name inside VeskTokens
+// ("Motion::Duration::fade"), read from the header's text.
+std::set<std::string> declaredTokens() {
+  const char* source = std::getenv("VESK_SOURCE_DIR");
+  const auto text = platform::readFile(std::filesystem::path(source ? source : ".") / "VeskKit" / "foundations" /
+                                       "VeskTokens.hpp");
+  EXPECT_TRUE(text.has_value()) << "set VESK_SOURCE_DIR to the source tree";
+  if (!text) return {};
+  static const std::regex opens(R"(namespace (\w+) \{)");
+  static const std::regex closes(R"(\}  // namespace (\w+))");
+  static const std::regex token(R"(inline constexpr [\w:]+ (\w+) *(=|\{).*)");
+  std::set<std::string> names;
+  std::vector<std::string> scope;
+  std::istringstream lines(*text);
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, m, opens)) {
+      scope.push_back(m[1]);
+    } else if (std::regex_match(line, m, closes)) {
+      EXPECT_FALSE(scope.empty() || scope.back() != m[1]) << line;
+      if (!scope.empty()) scope.pop_back();
+    } else if (std::regex_match(line, m, token)) {
+      std::string name;
+      for (const auto& part : scope) name += part + "::";
+      names.insert(name + m[1].str());
+    }
+  }
+  return names;
+}
+
 TEST(VeskTokens, EverySetHoldsItsNumberOfTokens) {
+  // The tables above name every token the header declares, and no other.
+  std::set<std::string> listed;
+  for (const ColorRow& row : colorRows) listed.emplace(row.name);
+  for (const NumberRow& row : numberRows) listed.emplace(row.name);
+  for (const TypeStyleRow& row : typeStyleRows) listed.insert("TypeScale::" + std::string(row.name));
+  for (const EasingRow& row : easingRows) listed.insert("Motion::Easing::" + std::string(row.name));
+  for (const DurationRow& row : durationRows) listed.insert("Motion::Duration::" + std::string(row.name));
+  EXPECT_EQ(declaredTokens(), listed);
+
   std::map<std::string_view, int> perSet;
   std::set<std::string_view> names;
   for (const ColorRow& row : colorRows) {
@@ -490,8 +532,9 @@ TEST(VeskTokens, EverySetHoldsItsNumberOfTokens) {
             332u);
 }
 
-// The colours the design says coincide, per theme set; a typo in one cell of a
-// set breaks the agreement even when the cell reads as a valid colour.
+// Colours that every theme set keeps equal to one another (or fixed); a typo
+// in one cell of a set breaks the agreement even when the cell reads as a
+// valid colour.
 struct ThemeView {
   std::string_view name;
   VeskColor bg, settingsGroupedBg, settingsCardBg, blue, argon, onArgon, onError, tileBlue;
@@ -505,7 +548,7 @@ struct ThemeView {
         VeskTokens::ns::accentAmberFill, VeskTokens::ns::accentPinkFill                                              \
   }
 
-TEST(VeskTokens, ThemeSetsAgreeWhereTheDesignSaysTheyCoincide) {
+TEST(VeskTokens, EveryThemeSetKeepsItsCoincidingColoursEqual) {
   const VeskColor white{0xFF, 0xFF, 0xFF, 1.0, "#FFFFFF"};
   for (const ThemeView& t : {VESK_THEME_VIEW(Dark), VESK_THEME_VIEW(Light), VESK_THEME_VIEW(Midnight),
                              VESK_THEME_VIEW(Sand)}) {

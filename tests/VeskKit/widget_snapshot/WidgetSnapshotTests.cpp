@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ConnectedSnapshot.hpp"
+
 namespace vesk {
 namespace {
 
@@ -15,18 +17,7 @@ std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text) {
   }
 }
 
-WidgetSnapshot connectedTeal() {
-  WidgetSnapshot s;
-  s.status = TunnelStateKind::connected;
-  s.city = "Falkenstein";
-  s.country = "Germany";
-  s.countryCode = "DE";
-  s.plan = WidgetSnapshot::Plan::subscribed;
-  s.signedIn = true;
-  s.updatedAt = Date(7.25);
-  s.accent = VeskAccent::teal;
-  return s;
-}
+WidgetSnapshot connectedTeal() { return testing::connectedSnapshot(Date(7.25)); }
 
 TEST(WidgetSnapshotCoding, WritesMembersInOrderAndLeavesAbsentOnesOut) {
   EXPECT_EQ(json::encode(connectedTeal()),

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "tests/support/TemporaryDirectory.hpp"
@@ -101,6 +104,44 @@ TEST_F(AtomicFileTests, KeepAsideMovesTheFileToAFreshNameBesideIt) {
   EXPECT_EQ(kept.size(), 3u);
   for (const auto& aside : kept) EXPECT_TRUE(fs::exists(aside));
   EXPECT_THROW(keepAside(path("missing")), fs::filesystem_error);
+}
+
+// The names in the folder, so a test can tell that a failed write left no
+// temporary file behind.
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(AtomicFileTests, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  writeFileAtomically(path("suite.plist"), "old");
+  fs::create_directories(path("taken") / "inside");
+  const std::set<std::string> before = namesIn(dir.path());
+
+  // The temporary file cannot be made: no folder.
+  EXPECT_THROW(writeFileAtomically(path("missing") / "suite.plist", "new"), fs::filesystem_error);
+
+  // Writing fails half way: the file size limit stops it after four bytes.
+  {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(writeFileAtomically(path("suite.plist"), "a document longer than four bytes"),
+                 fs::filesystem_error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+  }
+
+  // The rename fails: a folder that is not empty stands at the path.
+  EXPECT_THROW(writeFileAtomically(path("taken"), "new"), fs::filesystem_error);
+  EXPECT_TRUE(fs::is_directory(path("taken") / "inside"));
+
+  EXPECT_EQ(namesIn(dir.path()), before);
+  EXPECT_EQ(readFile(path("suite.plist")), "old");
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <chrono>
+#include <latch>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -89,8 +92,10 @@ TEST(TaskHandle, EveryJoinerGetsTheResultOnItsExecutor) {
   spawn(queue, joinInto(sleeper, &seen));
   queue.runUntilIdle();
   EXPECT_EQ(seen.size(), 3u) << "joining a finished task goes on at once";
-  EXPECT_EQ(sleeper, sleeper);
-  EXPECT_NE(sleeper, spawn(queue, immediate(7)));
+  EXPECT_EQ(seen.back(), 7);
+  const TaskHandle<int> copy = sleeper;
+  EXPECT_EQ(copy, sleeper) << "a copied handle is the same task";
+  EXPECT_NE(sleeper, spawn(queue, immediate(7))) << "another task with an equal result is not the same task";
   queue.runUntilIdle();
 }
 
@@ -296,6 +301,95 @@ TEST(Cancellation, AJoinerSeesTheCancellationError) {
   sleeper.cancel();
   queue.runUntilIdle();
   EXPECT_EQ(outcome, "cancelled");
+}
+
+struct Outcomes {
+  int woke = 0;
+  int cancelled = 0;
+};
+
+Task<> sleepCounting(Clock* clock, Clock::Duration d, Outcomes* outcomes) {
+  try {
+    co_await clock->sleep(d);
+    ++outcomes->woke;
+  } catch (const CancellationError&) {
+    ++outcomes->cancelled;
+  }
+}
+
+TEST(Cancellation, RacingTheTimerEndsTheSleepOnceByWhicheverCameFirst) {
+  // The clock runs no queue of its own, so a fired sleep's resumption waits
+  // on the task's queue while the cancellation arrives.
+  MainQueue queue;
+  ManualClock clock;
+
+  Outcomes firedFirst;
+  const auto a = spawn(queue, sleepCounting(&clock, 1s, &firedFirst));
+  queue.runUntilIdle();
+  clock.advance(1s);
+  a.cancel();
+  queue.runUntilIdle();
+  EXPECT_EQ(firedFirst.woke, 1) << "the deadline came first: the sleep is over";
+  EXPECT_EQ(firedFirst.cancelled, 0);
+  EXPECT_TRUE(a.isDone());
+
+  Outcomes cancelledFirst;
+  const auto b = spawn(queue, sleepCounting(&clock, 1s, &cancelledFirst));
+  queue.runUntilIdle();
+  b.cancel();
+  clock.advance(1s);
+  queue.runUntilIdle();
+  EXPECT_EQ(cancelledFirst.cancelled, 1);
+  EXPECT_EQ(cancelledFirst.woke, 0) << "the passing deadline does not resume it again";
+  EXPECT_TRUE(b.isDone());
+  EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
+Task<> sleepCountingThenStop(Clock* clock, Clock::Duration d, Outcomes* outcomes, int* finished, int total,
+                             MainQueue* queue) {
+  co_await sleepCounting(clock, d, outcomes);
+  if (++*finished == total) queue->stop();
+}
+
+TEST(Cancellation, RacingTheTimerThreadEndsEverySleepExactlyOnce) {
+  MainQueue queue;
+  MonotonicClock clock;
+  constexpr int total = 200;
+  Outcomes outcomes;
+  int finished = 0;
+  std::vector<TaskHandle<>> tasks;
+  for (int i = 0; i < total; ++i) {
+    tasks.push_back(
+        spawn(queue, sleepCountingThenStop(&clock, std::chrono::microseconds(5 * i), &outcomes, &finished, total, &queue)));
+  }
+  queue.runUntilIdle();
+  // The timer thread is firing the earliest deadlines while these arrive.
+  for (const auto& task : tasks) task.cancel();
+  if (finished < total) queue.run();
+  EXPECT_EQ(finished, total);
+  EXPECT_EQ(outcomes.woke + outcomes.cancelled, total);
+}
+
+TEST(BackgroundPool, RunsTheJobsStillQueuedWhenItIsDestroyed) {
+  std::latch release(1), destroying(1);
+  std::mutex mutex;
+  std::vector<int> ran;
+  auto pool = std::make_unique<BackgroundPool>(1);
+  pool->post([&] { release.wait(); });
+  for (int i = 0; i < 5; ++i) {
+    pool->post([&, i] {
+      std::lock_guard lock(mutex);
+      ran.push_back(i);
+    });
+  }
+  std::thread destroyer([&] {
+    destroying.count_down();
+    pool.reset();
+  });
+  destroying.wait();
+  release.count_down();
+  destroyer.join();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(ManualClock, ADeadlineAlreadyReachedDoesNotSuspend) {

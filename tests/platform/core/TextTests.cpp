@@ -53,6 +53,106 @@ TEST(RepairedUTF8, ReplacesEachMaximalSubpartWithOneReplacementCharacter) {
   }
 }
 
+TEST(CanonicalText, EquivalentSpellingsAreEqualAndHashAlike) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      // "é" precomposed and "e" with a combining acute.
+      {"caf\xC3\xA9", "cafe\xCC\x81", true},
+      // Combining marks of different classes in either order.
+      {"a\xCC\xA3\xCC\x81", "a\xCC\x81\xCC\xA3", true},
+      // The Ångström sign and "Å".
+      {"\xE2\x84\xAB", "\xC3\x85", true},
+      {"", "", true},
+      // Compatibility forms are not canonical: the "ﬁ" ligature is not "fi".
+      {"\xEF\xAC\x81", "fi", false},
+      {"Cafe", "cafe", false},
+      {"e\xCC\x81", "e", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(canonicallyEqual(c.a, c.b), c.equal) << quotedDebug(c.a) << " " << quotedDebug(c.b);
+    if (c.equal) {
+      EXPECT_EQ(canonicalHash(c.a), canonicalHash(c.b)) << quotedDebug(c.a);
+      EXPECT_EQ(nfc(c.a), nfc(c.b)) << quotedDebug(c.a);
+    }
+  }
+  EXPECT_EQ(nfc("cafe\xCC\x81"), "caf\xC3\xA9");
+}
+
+TEST(GraphemeCount, CountsWhatAReaderSeesAsOneCharacter) {
+  struct Case {
+    std::string text;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"cafe\xCC\x81", 4},
+      // A flag is two regional indicators; a family is joined emoji.
+      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
+      // CR LF is one cluster.
+      {"a\r\nb", 3},
+      {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", 6},
+  };
+  for (const Case& c : cases) EXPECT_EQ(graphemeCount(c.text), c.count) << quotedDebug(c.text);
+}
+
+TEST(Trimming, RemovesWhiteSpaceAndNewlinesAtBothEndsOnly) {
+  struct Case {
+    std::string input, expected;
+  };
+  const Case cases[] = {
+      {"  Home \t", "Home"},
+      {"\n\r\x0B\x0C Home Wi-Fi \r\n", "Home Wi-Fi"},
+      // No-break space, next line, line and paragraph separators, ideographic space.
+      {"\xC2\xA0\xC2\x85Home\xE2\x80\xA8\xE2\x80\xA9\xE3\x80\x80", "Home"},
+      // What is inside stays, and a zero-width space is not white space.
+      {" a \n b ", "a \n b"},
+      {"\xE2\x80\x8BHome", "\xE2\x80\x8BHome"},
+      {" \t\n", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimmingWhitespaceAndNewlines(c.input), c.expected) << quotedDebug(c.input);
+}
+
+TEST(Uppercased, FollowsTheLocaleAndExpandsWhereTheRulesSay) {
+  struct Case {
+    std::string text, locale, expected;
+  };
+  const Case cases[] = {
+      {"helsinki", "", "HELSINKI"},
+      {"\xD0\xB1\xD1\x8B\xD1\x81\xD1\x82\xD1\x80\xD0\xBE", "ru", "\xD0\x91\xD0\xAB\xD0\xA1\xD0\xA2\xD0\xA0\xD0\x9E"},
+      // "ß" becomes "SS".
+      {"stra\xC3\x9F" "e", "de", "STRASSE"},
+      // Turkish dotted i; the root locale gives a plain "I".
+      {"istanbul", "tr", "\xC4\xB0STANBUL"},
+      {"istanbul", "", "ISTANBUL"},
+      // A tag that cannot be read falls back to the root rules.
+      {"istanbul", "not a tag!", "ISTANBUL"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uppercased(c.text, c.locale), c.expected) << c.text << " " << c.locale;
+}
+
+TEST(QuotedDebug, EscapesQuotesBackslashesAndControlCharacters) {
+  struct Case {
+    std::string input, expected;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {R"(say "hi" it's \ here)", R"("say \"hi\" it\'s \\ here")"},
+      {std::string("a\0b", 3), R"("a\0b")"},
+      {"\t\n\r", R"("\t\n\r")"},
+      // Other controls in lower-case hex without leading zeros, C1 included.
+      {"\x01\x1B\x7F\xC2\x85", R"("\u{1}\u{1b}\u{7f}\u{85}")"},
+      // Everything else as it is, non-ASCII included.
+      {"Z\xC3\xBCrich \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\"Z\xC3\xBCrich \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quotedDebug(c.input), c.expected) << c.expected;
+}
+
 TEST(Graphemes, SplitsIntoUserPerceivedCharacters) {
   using List = std::vector<std::string>;
   EXPECT_EQ(graphemes(""), List{});

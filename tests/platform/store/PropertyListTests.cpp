@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/support/HandMadePropertyList.hpp"
@@ -46,6 +48,34 @@ PropertyListValue everyType() {
       {"before2001", Date(-99.75)},
       {"list", PropertyListValue::Array{"a", 1, PropertyListValue::Array{}, PropertyListValue::Dictionary{}}},
   });
+}
+
+// A pointer that is not text must not quietly become a bool.
+static_assert(std::is_convertible_v<const char*, PropertyListValue>);
+static_assert(std::is_convertible_v<char*, PropertyListValue>);
+static_assert(!std::is_constructible_v<PropertyListValue, const int*>);
+static_assert(!std::is_constructible_v<PropertyListValue, std::string*>);
+static_assert(!std::is_constructible_v<PropertyListValue, const unsigned char*>);
+static_assert(!std::is_constructible_v<PropertyListValue, std::nullptr_t>);
+
+TEST(PropertyListTests, TextFromACStringStaysText) {
+  char buffer[] = "mutable";
+  const PropertyListValue fromBuffer = static_cast<char*>(buffer);
+  const PropertyListValue fromLiteral = "literal";
+  ASSERT_NE(fromBuffer.asString(), nullptr);
+  EXPECT_EQ(*fromBuffer.asString(), "mutable");
+  ASSERT_NE(fromLiteral.asString(), nullptr);
+  EXPECT_EQ(*fromLiteral.asString(), "literal");
+}
+
+TEST(PropertyListTests, ADictionaryReadsOnlyFromAListHoldingOne) {
+  EXPECT_EQ(parsePropertyListDictionary(binaryPropertyList(everyType())), *everyType().asDictionary());
+  EXPECT_EQ(parsePropertyListDictionary(binaryPropertyList(PropertyListValue::Dictionary{})),
+            PropertyListValue::Dictionary{});
+  for (const std::string& bytes : {binaryPropertyList(PropertyListValue::Array{"a"}), xmlPropertyList("text"),
+                                   std::string("not a property list")}) {
+    EXPECT_EQ(parsePropertyListDictionary(bytes), std::nullopt) << bytes;
+  }
 }
 
 TEST(PropertyListTests, BinaryFormKeepsEveryTypeExactly) {
