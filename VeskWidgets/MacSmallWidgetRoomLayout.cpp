@@ -85,7 +85,8 @@ View MacSmallWidgetRoomLayout::body(const FontLibrary& fonts, VeskAccent accent)
       props.showSignedOutWordmark,
       View::vstack(HorizontalAlignment::center, 10,
                    {View::when(props.wSignedOut, MacSmallWidget_MacSmallSignedOutWordmarkView{props}.body()),
-                    View::when(props.wSignedOut, signedOutLabel(props, fonts)),
+                    // Set only when shown: its lines are broken by measuring.
+                    props.wSignedOut ? signedOutLabel(props, fonts) : View(),
                     View::when(props.wSignedOut,
                                roomSignInPrompt(props.wSignIn, accent, "macSmall.signedOut.cta", fonts))}),
       props.insetTop, 14, Alignment::center());

@@ -14,10 +14,10 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   clang-14 libclang-rt-14-dev
   libssl-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libcpp-httplib-dev liburiparser-dev
   libcairo2-dev libpango1.0-dev librsvg2-dev libfontconfig-dev
   libplist-dev libplist++-dev libhowardhinnant-date-dev nlohmann-json3-dev libfmt-dev
-  fonts-jetbrains-mono nodejs npm
+  fonts-jetbrains-mono nodejs npm python3
   libsecret-1-dev gnome-keyring dbus
 )
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +34,10 @@ namespace {
 
 using namespace vesk;
 namespace json = vesk::platform::json;
+
+// Output goes through standard C I/O: starting iostreams (their locales and
+// facets) would cost every run more than the three lines written.
+void print(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
 
 constexpr const char* usage =
     "usage: vesk-widget describe\n"
@@ -218,7 +221,7 @@ int describe() {
   out["displayName"] = configuration.displayName;
   out["families"] = families;
   out["contentMarginsDisabled"] = configuration.contentMarginsDisabled;
-  std::cout << json::serialize(out) << '\n';
+  print(stdout, json::serialize(out) + '\n');
   return 0;
 }
 
@@ -320,7 +323,7 @@ int main(int argc, char** argv) {
   try {
     if (args.empty()) throw UsageError("say what to do: describe or render (see --help)");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-      std::cout << usage;
+      std::fputs(usage, stdout);
       return 0;
     }
     if (args[0] == "describe") {
@@ -335,7 +338,7 @@ int main(int argc, char** argv) {
     for (char& c : message) {
       if (c == '\n') c = ' ';
     }
-    std::cerr << "vesk-widget: " << message << '\n';
+    print(stderr, "vesk-widget: " + message + '\n');
     return 2;
   }
 }

@@ -1,17 +1,10 @@
 #include "platform/core/URL.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
+#include <uriparser/Uri.h>
 
 namespace vesk::platform {
 
 namespace {
-
-struct HandleDeleter {
-  void operator()(CURLU* h) const { curl_url_cleanup(h); }
-};
-using Handle = std::unique_ptr<CURLU, HandleDeleter>;
 
 // Characters that are never valid in a URL's text (RFC 3986 excludes them;
 // the platform's parser refuses them).
@@ -39,37 +32,22 @@ bool isSegmentCharacter(unsigned char c) {
   }
 }
 
-Handle parsed(const std::string& text) {
-  Handle h(curl_url());
-  if (!h) return nullptr;
-  if (curl_url_set(h.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return nullptr;
-  return h;
+// Characters a host name may hold once its escapes are decoded: letters,
+// digits, "-", ".", "_", "~" and bytes of non-ASCII names. Sub-delimiters,
+// though RFC 3986 allows them, name no host that can be reached.
+bool isHostNameCharacter(unsigned char c) {
+  if (c >= 0x80) return true;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-std::optional<std::string> part(const std::string& text, CURLUPart which) {
-  Handle h = parsed(text);
-  if (!h) return std::nullopt;
-  char* value = nullptr;
-  if (curl_url_get(h.get(), which, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
-  std::string result(value);
-  curl_free(value);
-  return result;
-}
-
-struct Split {
-  std::size_t pathBegin;
-  std::size_t pathEnd;  // where "?" or "#" or the end is
-};
-
-Split split(const std::string& text) {
-  std::size_t i = text.find(':') + 1;
-  if (text.compare(i, 2, "//") == 0) {
-    i = text.find_first_of("/?#", i + 2);
-    if (i == std::string::npos) i = text.size();
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
   }
-  std::size_t end = text.find_first_of("?#", i);
-  if (end == std::string::npos) end = text.size();
-  return {i, end};
+  return true;
 }
 
 int hexValue(char c) {
@@ -79,22 +57,131 @@ int hexValue(char c) {
   return -1;
 }
 
+bool isEscape(std::string_view text, std::size_t i) {
+  return text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0;
+}
+
 std::string percentDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hexValue(text[i + 1]);
-      const int lo = hexValue(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
+    if (isEscape(text, i)) {
+      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
     }
-    out.push_back(text[i]);
   }
   return out;
+}
+
+struct Split {
+  std::size_t authorityBegin;  // after "//"; equal to pathBegin without one
+  std::size_t pathBegin;
+  std::size_t pathEnd;  // where "?" or "#" or the end is
+};
+
+Split split(const std::string& text) {
+  std::size_t i = text.find(':') + 1;
+  std::size_t authority = i;
+  if (text.compare(i, 2, "//") == 0) {
+    authority = i + 2;
+    i = text.find_first_of("/?#", authority);
+    if (i == std::string::npos) i = text.size();
+  }
+  std::size_t end = text.find_first_of("?#", i);
+  if (end == std::string::npos) end = text.size();
+  return {authority, i, end};
+}
+
+// The text as RFC 3986 reads it, with what addresses commonly carry beyond
+// its grammar escaped: "[" and "]" outside the host, a "%" that starts no
+// escape, and every "#" after the first. The host and the port are left as
+// they are, so they are checked as written.
+std::string tolerated(const std::string& text, const Split& s) {
+  std::string out = text.substr(0, s.authorityBegin);
+  bool inFragment = false;
+  const std::size_t at = text.find('@', s.authorityBegin);
+  const std::size_t userInfoEnd = at != std::string::npos && at < s.pathBegin ? at : s.authorityBegin;
+  for (std::size_t i = s.authorityBegin; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool inHost = i >= userInfoEnd && i < s.pathBegin;
+    if (inHost) {
+      out.push_back(c);
+    } else if (c == '[' || c == ']' || (c == '%' && !isEscape(text, i)) || (c == '#' && inFragment)) {
+      static constexpr char digits[] = "0123456789ABCDEF";
+      out.push_back('%');
+      out.push_back(digits[static_cast<unsigned char>(c) >> 4]);
+      out.push_back(digits[static_cast<unsigned char>(c) & 0x0f]);
+    } else {
+      if (c == '#' && i >= s.pathBegin) inFragment = true;
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string_view range(const UriTextRangeA& r) {
+  if (r.first == nullptr || r.afterLast == nullptr) return {};
+  return {r.first, static_cast<std::size_t>(r.afterLast - r.first)};
+}
+
+// The components of an address, read once.
+struct Components {
+  std::string host;
+  std::optional<int> port;
+};
+
+std::optional<Components> components(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  // Schemes longer than this are not taken for schemes.
+  if (colon == std::string::npos || colon > 40) return std::nullopt;
+  if (text.compare(colon + 1, 2, "//") != 0) return std::nullopt;
+  const Split s = split(text);
+  const std::string readable = tolerated(text, s);
+
+  UriUriA uri;
+  const char* errorPosition = nullptr;
+  if (uriParseSingleUriExA(&uri, readable.data(), readable.data() + readable.size(), &errorPosition) != URI_SUCCESS) {
+    return std::nullopt;
+  }
+  struct Release {
+    UriUriA* uri;
+    ~Release() { uriFreeUriMembersA(uri); }
+  } release{&uri};
+  if (uri.hostData.ipFuture.first != nullptr) return std::nullopt;
+
+  Components c;
+  const bool literal = uri.hostData.ip4 != nullptr || uri.hostData.ip6 != nullptr;
+  c.host = literal ? std::string(range(uri.hostText)) : percentDecoded(range(uri.hostText));
+  if (!literal) {
+    for (char ch : c.host) {
+      if (!isHostNameCharacter(static_cast<unsigned char>(ch))) return std::nullopt;
+    }
+  }
+
+  const std::string_view port = range(uri.portText);
+  if (!port.empty()) {
+    int value = 0;
+    for (char digit : port) {
+      value = value * 10 + (digit - '0');
+      if (value > 65535) return std::nullopt;
+    }
+    c.port = value;
+  }
+
+  // A file address names a file on this machine: no host but this one, and a path.
+  if (equalsIgnoringCase(std::string_view(text).substr(0, colon), "file")) {
+    const std::string_view authority = std::string_view(text).substr(s.authorityBegin, s.pathBegin - s.authorityBegin);
+    if (!(authority.empty() || equalsIgnoringCase(authority, "localhost") || authority == "127.0.0.1")) {
+      return std::nullopt;
+    }
+    if (s.pathBegin == text.size() || text[s.pathBegin] != '/') return std::nullopt;
+    c.host.clear();
+  } else if (c.host.empty()) {
+    return std::nullopt;
+  }
+  return c;
 }
 
 }  // namespace
@@ -114,26 +201,20 @@ std::optional<URL> URL::parse(std::string_view text) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (!(letter || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))) return std::nullopt;
   }
-  if (!parsed(owned)) return std::nullopt;
+  if (!components(owned)) return std::nullopt;
   return URL(std::move(owned));
 }
 
 std::string URL::scheme() const { return text_.substr(0, text_.find(':')); }
 
 std::string URL::host() const {
-  std::string host = part(text_, CURLUPART_HOST).value_or("");
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return host;
+  const auto c = components(text_);
+  return c ? c->host : std::string();
 }
 
 std::optional<int> URL::port() const {
-  const auto value = part(text_, CURLUPART_PORT);
-  if (!value) return std::nullopt;
-  try {
-    return std::stoi(*value);
-  } catch (...) {
-    return std::nullopt;
-  }
+  const auto c = components(text_);
+  return c ? c->port : std::nullopt;
 }
 
 std::string URL::path() const {

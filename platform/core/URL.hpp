@@ -2,7 +2,8 @@
 
 // An absolute web address. The text is kept exactly as it was given (or as
 // appendingPathComponent built it) and is what absoluteString() and equality
-// use; the components are read through libcurl's URL parser.
+// use; the components are read by RFC 3986 (uriparser, which brings no
+// network library into the programs that hold addresses).
 
 #include <optional>
 #include <string>
@@ -12,18 +13,23 @@ namespace vesk::platform {
 
 class URL {
  public:
-  // An absolute address in the "scheme://authority/path" form (or a scheme
-  // curl knows, such as "file:///tmp"), or nothing for a relative one, an
-  // empty text, one without "//" such as "mailto:" addresses, or one holding a
-  // character that cannot appear in a URL (blanks, control characters,
-  // non-ASCII bytes, `"<>\^`{|}`).
+  // An absolute address in the "scheme://authority/path" form with a host
+  // (a "file:" address may leave it out: "file:///tmp"), or nothing for a
+  // relative one, an empty text, one without "//" such as "mailto:"
+  // addresses, one whose host holds anything but letters, digits, "-", ".",
+  // "_" and "~" (escapes decoded) or a bracketed IP address, one whose port
+  // is above 65535, or one holding a character that cannot appear in a URL
+  // (blanks, control characters, non-ASCII bytes, `"<>\^`{|}`). Outside the
+  // host, "[", "]", a "%" that starts no escape and a second "#" are taken
+  // as they are.
   static std::optional<URL> parse(std::string_view text);
 
   const std::string& absoluteString() const { return text_; }
 
   // The scheme as written ("https").
   std::string scheme() const;
-  // The host without brackets or port; empty when the address has none.
+  // The host without brackets or port, its escapes decoded; empty when the
+  // address has none (and for every "file:" address).
   std::string host() const;
   // The port only when the address spells one out.
   std::optional<int> port() const;

@@ -74,16 +74,55 @@ std::string adoptHostFamily(FcConfig* host, FcConfig* target, const char* generi
   return family;
 }
 
+// Ascender, descender and line gap from the face's horizontal header, at
+// `size`; false when the face has none (or they are all zero).
+bool readHeader(hb_face_t* face, double size, FontMetrics& m) {
+  hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(hhea, &length);
+  const double upem = hb_face_get_upem(face);
+  bool read = false;
+  if (data != nullptr && length >= 10 && upem > 0) {
+    const double scale = size / upem;
+    m.ascender = readInt16(data, 4) * scale;
+    m.descender = readInt16(data, 6) * scale;
+    m.leading = readInt16(data, 8) * scale;
+    read = m.ascender != 0 || m.descender != 0;
+  }
+  hb_blob_destroy(hhea);
+  return read;
+}
+
 }  // namespace
 
 struct FontLibrary::Impl {
   FcConfig* config = nullptr;
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
+  bool fallbackLoaded = false;
   std::string systemSans;
   std::string systemMono;
   std::map<std::string, FcPattern*> faces;
   mutable std::map<std::tuple<std::string, double, int, int>, FontMetrics> metricsCache;
+
+  // Adds the faces of the configuration not yet known by PostScript name.
+  void listFaces() {
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, nullptr);
+    if (FcFontSet* set = FcFontList(config, all, objects)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        const std::string name = patternString(set->fonts[i], FC_POSTSCRIPT_NAME);
+        if (!name.empty() && faces.count(name) == 0) {
+          FcPatternReference(set->fonts[i]);
+          faces.emplace(name, set->fonts[i]);
+        }
+      }
+      FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(all);
+  }
 
   ~Impl() {
     for (auto& [name, pattern] : faces) FcPatternDestroy(pattern);
@@ -117,27 +156,7 @@ FontLibrary::FontLibrary(const std::vector<std::filesystem::path>& fontPaths) : 
       FcConfigAppFontAddFile(impl_->config, bytes);
     }
   }
-  if (FcConfig* host = FcInitLoadConfigAndFonts()) {
-    impl_->systemSans = adoptHostFamily(host, impl_->config, "sans-serif");
-    impl_->systemMono = adoptHostFamily(host, impl_->config, "monospace");
-    FcConfigDestroy(host);
-  }
-
-  FcPattern* all = FcPatternCreate();
-  FcObjectSet* objects =
-      FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, nullptr);
-  if (FcFontSet* set = FcFontList(impl_->config, all, objects)) {
-    for (int i = 0; i < set->nfont; ++i) {
-      const std::string name = patternString(set->fonts[i], FC_POSTSCRIPT_NAME);
-      if (!name.empty() && impl_->faces.count(name) == 0) {
-        FcPatternReference(set->fonts[i]);
-        impl_->faces.emplace(name, set->fonts[i]);
-      }
-    }
-    FcFontSetDestroy(set);
-  }
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(all);
+  impl_->listFaces();
 
   impl_->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (impl_->fontMap == nullptr) throw std::runtime_error("pango: no FreeType font map");
@@ -159,11 +178,32 @@ FontLibrary::~FontLibrary() = default;
 
 bool FontLibrary::hasFace(const std::string& postScriptName) const { return impl_->faces.count(postScriptName) != 0; }
 
+bool FontLibrary::hasLoadedFallback() const { return impl_->fallbackLoaded; }
+
+void FontLibrary::loadFallback() const {
+  if (impl_->fallbackLoaded) return;
+  impl_->fallbackLoaded = true;
+  // The process's default configuration, which Pango loads anyway (on a
+  // thread of its own): reading it again would double the cost.
+  if (FcConfig* host = FcConfigReference(nullptr)) {
+    impl_->systemSans = adoptHostFamily(host, impl_->config, "sans-serif");
+    impl_->systemMono = adoptHostFamily(host, impl_->config, "monospace");
+    FcConfigDestroy(host);
+  }
+  impl_->listFaces();
+  // Pango keeps what it read of the configuration until told it changed.
+  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(impl_->fontMap));
+}
+
 PangoContext* FontLibrary::context() const { return impl_->context; }
 
 PangoFontDescription* FontLibrary::description(const Font& font) const {
+  auto found = font.postScriptName.empty() ? impl_->faces.end() : impl_->faces.find(font.postScriptName);
+  if (found == impl_->faces.end()) {
+    loadFallback();
+    if (!font.postScriptName.empty()) found = impl_->faces.find(font.postScriptName);
+  }
   PangoFontDescription* desc = nullptr;
-  const auto found = font.postScriptName.empty() ? impl_->faces.end() : impl_->faces.find(font.postScriptName);
   if (found != impl_->faces.end()) {
     desc = pango_fc_font_description_from_pattern(found->second, FALSE);
   } else {
@@ -183,32 +223,36 @@ FontMetrics FontLibrary::metrics(const Font& font) const {
   if (auto it = impl_->metricsCache.find(key); it != impl_->metricsCache.end()) return it->second;
 
   FontMetrics m;
-  PangoFontDescription* desc = description(font);
-  PangoFont* loaded = pango_font_map_load_font(impl_->fontMap, impl_->context, desc);
-  pango_font_description_free(desc);
-  if (loaded != nullptr) {
-    if (PANGO_IS_FC_FONT(loaded)) {
-      m.face = patternString(pango_fc_font_get_pattern(PANGO_FC_FONT(loaded)), FC_POSTSCRIPT_NAME);
+  // A loaded face is read from its file: loading it through Pango would set
+  // up a font set (and the threads Pango starts for one) apart from the one
+  // its texts are set in.
+  const auto found = font.postScriptName.empty() ? impl_->faces.end() : impl_->faces.find(font.postScriptName);
+  if (found != impl_->faces.end()) {
+    int index = 0;
+    FcPatternGetInteger(found->second, FC_INDEX, 0, &index);
+    if (hb_blob_t* blob = hb_blob_create_from_file_or_fail(patternString(found->second, FC_FILE).c_str())) {
+      hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(index));
+      if (readHeader(face, font.size, m)) m.face = found->first;
+      hb_face_destroy(face);
+      hb_blob_destroy(blob);
     }
-    hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(loaded));
-    hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(hhea, &length);
-    const double upem = hb_face_get_upem(face);
-    if (data != nullptr && length >= 10 && upem > 0) {
-      const double scale = font.size / upem;
-      m.ascender = readInt16(data, 4) * scale;
-      m.descender = readInt16(data, 6) * scale;
-      m.leading = readInt16(data, 8) * scale;
+  }
+  if (m.face.empty()) {
+    PangoFontDescription* desc = description(font);
+    PangoFont* loaded = pango_font_map_load_font(impl_->fontMap, impl_->context, desc);
+    pango_font_description_free(desc);
+    if (loaded != nullptr) {
+      if (PANGO_IS_FC_FONT(loaded)) {
+        m.face = patternString(pango_fc_font_get_pattern(PANGO_FC_FONT(loaded)), FC_POSTSCRIPT_NAME);
+      }
+      if (!readHeader(hb_font_get_face(pango_font_get_hb_font(loaded)), font.size, m)) {
+        PangoFontMetrics* pm = pango_font_get_metrics(loaded, nullptr);
+        m.ascender = pango_font_metrics_get_ascent(pm) / double(PANGO_SCALE);
+        m.descender = -pango_font_metrics_get_descent(pm) / double(PANGO_SCALE);
+        pango_font_metrics_unref(pm);
+      }
+      g_object_unref(loaded);
     }
-    hb_blob_destroy(hhea);
-    if (m.ascender == 0 && m.descender == 0) {
-      PangoFontMetrics* pm = pango_font_get_metrics(loaded, nullptr);
-      m.ascender = pango_font_metrics_get_ascent(pm) / double(PANGO_SCALE);
-      m.descender = -pango_font_metrics_get_descent(pm) / double(PANGO_SCALE);
-      pango_font_metrics_unref(pm);
-    }
-    g_object_unref(loaded);
   }
   m.lineHeight = m.ascender - m.descender + m.leading;
   impl_->metricsCache.emplace(key, m);

@@ -2,9 +2,11 @@
 
 // The fonts text is set in: a private fontconfig configuration holding the
 // bundle's font files (nothing of the host's font setup leaks in, so every
-// machine measures alike) plus the host's sans-serif and monospace families,
-// which stand in for the system face. One library serves one thread: create
-// it at start-up and keep it alive while any laid-out tree that used it.
+// machine measures alike) and, once a text needs a face the bundle lacks, the
+// host's sans-serif and monospace families, which stand in for the system
+// face and the characters no bundle face has. One library serves one
+// thread: create it at start-up and keep it alive while any laid-out tree
+// that used it.
 
 #include <filesystem>
 #include <memory>
@@ -44,8 +46,16 @@ class FontLibrary {
   FontLibrary(const FontLibrary&) = delete;
   FontLibrary& operator=(const FontLibrary&) = delete;
 
-  // True when a loaded font file has this PostScript name.
+  // True when a loaded font file has this PostScript name (the fallback's
+  // faces only once it is loaded).
   bool hasFace(const std::string& postScriptName) const;
+
+  // The fallback is built on first need: a font asked for that no loaded
+  // face has (the system face, a missing name), or a text that the text
+  // layer finds set partly in a face other than its own. Loading it adds
+  // the host's families; texts set before keep their fonts.
+  bool hasLoadedFallback() const;
+  void loadFallback() const;
 
   FontMetrics metrics(const Font& font) const;
 

@@ -155,16 +155,19 @@ class Engine {
     for (const auto& [proposal, layout] : n.texts) {
       if (proposal == p) return layout;
     }
-    const Environment& e = n.environment;
-    TextStyle style;
-    style.font = e.font;
-    style.lineSpacing = e.lineSpacing;
-    style.tracking = e.tracking;
-    style.alignment = e.multilineTextAlignment;
-    style.lineLimit = e.lineLimit;
-    style.truncationMode = e.truncationMode;
-    style.minimumScaleFactor = e.minimumScaleFactor;
-    auto layout = std::make_shared<TextLayout>(fonts_, n.shownText, style, p);
+    if (!n.textSetter) {
+      const Environment& e = n.environment;
+      TextStyle style;
+      style.font = e.font;
+      style.lineSpacing = e.lineSpacing;
+      style.tracking = e.tracking;
+      style.alignment = e.multilineTextAlignment;
+      style.lineLimit = e.lineLimit;
+      style.truncationMode = e.truncationMode;
+      style.minimumScaleFactor = e.minimumScaleFactor;
+      n.textSetter = std::make_shared<TextSetter>(fonts_, n.shownText, style);
+    }
+    auto layout = std::make_shared<TextLayout>(n.textSetter->layout(p));
     n.texts.emplace_back(p, layout);
     return layout;
   }

@@ -37,9 +37,11 @@ class LayoutTree {
     // The frame as drawn: `frame` through `transform`.
     Rect drawnFrame() const;
 
-    // Layout caches, per proposal.
+    // Layout caches, per proposal. A text leaf is set once, on first need,
+    // and measured and drawn from that one setting.
     std::vector<std::pair<ProposedSize, Size>> sizes;
     std::vector<std::pair<ProposedSize, std::shared_ptr<TextLayout>>> texts;
+    std::shared_ptr<TextSetter> textSetter;
     View builtContent;  // a geometry reader's content, kept alive here
   };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Overloaded.hpp"
@@ -136,6 +138,20 @@ cairo_surface_t* blurredCoverage(cairo_surface_t* source, double sigma) {
   return mask;
 }
 
+// A box in device space.
+struct Box {
+  double x0 = infinity(), y0 = infinity(), x1 = -infinity(), y1 = -infinity();
+
+  static double infinity() { return std::numeric_limits<double>::infinity(); }
+  bool isEmpty() const { return !(x0 < x1 && y0 < y1); }
+  void add(const Box& other) {
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+  }
+};
+
 class Painter {
  public:
   Painter(cairo_t* cr, Appearance appearance) : cr_(cr), appearance_(appearance) {}
@@ -177,24 +193,13 @@ class Painter {
                      paintChildren(n);
                      cairo_restore(cr_);
                    },
-                   [&](const GroupNode&) {
-                     cairo_push_group(cr_);
-                     paintChildren(n);
-                     cairo_pop_group_to_source(cr_);
-                     cairo_paint(cr_);
-                   },
+                   [&](const GroupNode&) { paintGroup(n, CAIRO_OPERATOR_OVER); },
                    [&](const BlendNode& blend) {
                      if (blend.mode == BlendMode::normal) {
                        paintChildren(n);
                        return;
                      }
-                     cairo_push_group(cr_);
-                     paintChildren(n);
-                     cairo_pop_group_to_source(cr_);
-                     cairo_save(cr_);
-                     cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_OUT);
-                     cairo_paint(cr_);
-                     cairo_restore(cr_);
+                     paintGroup(n, CAIRO_OPERATOR_DEST_OUT);
                    },
                    [&](const ShadowNode& shadow) { paintShadow(n, shadow); },
                    [&](const auto&) { paintChildren(n); },
@@ -205,6 +210,101 @@ class Painter {
  private:
   void paintChildren(const Node& n) {
     for (const Node& c : n.children) paint(c);
+  }
+
+  // Draws the children into an offscreen group composited with `op`. The
+  // group is no larger than the whole device pixels the children can draw
+  // on, when that is known, rather than the whole canvas.
+  void paintGroup(const Node& n, cairo_operator_t op) {
+    cairo_save(cr_);
+    std::optional<Box> bounds = Box{};
+    for (const Node& c : n.children) {
+      const auto drawn = bounds ? inkBounds(c) : std::nullopt;
+      if (drawn) bounds->add(*drawn);
+      else bounds.reset();
+    }
+    if (bounds) {
+      cairo_matrix_t userSpace;
+      cairo_get_matrix(cr_, &userSpace);
+      cairo_identity_matrix(cr_);
+      cairo_new_path(cr_);
+      if (!bounds->isEmpty()) {
+        const double x0 = std::floor(bounds->x0), y0 = std::floor(bounds->y0);
+        cairo_rectangle(cr_, x0, y0, std::ceil(bounds->x1) - x0, std::ceil(bounds->y1) - y0);
+      }
+      cairo_set_matrix(cr_, &userSpace);
+      cairo_clip(cr_);
+    }
+    cairo_push_group(cr_);
+    paintChildren(n);
+    cairo_pop_group_to_source(cr_);
+    cairo_set_operator(cr_, op);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+  }
+
+  // The device box of a user-space box under the current transform.
+  Box deviceBox(double x0, double y0, double x1, double y1) const {
+    Box box;
+    for (double x : {x0, x1}) {
+      for (double y : {y0, y1}) {
+        double dx = x, dy = y;
+        cairo_user_to_device(cr_, &dx, &dy);
+        box.add({dx, dy, dx, dy});
+      }
+    }
+    return box;
+  }
+
+  // Where a subtree can draw, in device space; none when that is not known
+  // ahead (text, images and shadows draw beyond their frames as they like).
+  std::optional<Box> inkBounds(const Node& n) {
+    const auto children = [&]() -> std::optional<Box> {
+      Box box;
+      for (const Node& c : n.children) {
+        const auto drawn = inkBounds(c);
+        if (!drawn) return std::nullopt;
+        box.add(*drawn);
+      }
+      return box;
+    };
+    return std::visit(
+        Overloaded{
+            [&](const EmptyLeaf&) -> std::optional<Box> { return Box{}; },
+            [&](const ColorLeaf&) -> std::optional<Box> {
+              return deviceBox(n.frame.minX(), n.frame.minY(), n.frame.maxX(), n.frame.maxY());
+            },
+            [&](const ShapeLeaf& shape) -> std::optional<Box> {
+              cairo_save(cr_);
+              appendPath(cr_, shape.shape.path(n.frame));
+              double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+              if (shape.mode == ShapeLeaf::Mode::fill) {
+                cairo_set_fill_rule(cr_, fillRule(shape.rule));
+                cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
+              } else {
+                applyStroke(cr_, shape.style);
+                cairo_stroke_extents(cr_, &x0, &y0, &x1, &y1);
+              }
+              cairo_new_path(cr_);
+              cairo_restore(cr_);
+              if (!(x0 < x1 && y0 < y1)) return Box{};
+              return deviceBox(x0, y0, x1, y1);
+            },
+            [&](const TextLeaf&) -> std::optional<Box> { return std::nullopt; },
+            [&](const ImageLeaf&) -> std::optional<Box> { return std::nullopt; },
+            [&](const ShadowNode&) -> std::optional<Box> { return std::nullopt; },
+            [&](const ScaleNode& scale) -> std::optional<Box> {
+              cairo_save(cr_);
+              cairo_translate(cr_, n.frame.midX(), n.frame.midY());
+              cairo_scale(cr_, scale.scale, scale.scale);
+              cairo_translate(cr_, -n.frame.midX(), -n.frame.midY());
+              const auto box = children();
+              cairo_restore(cr_);
+              return box;
+            },
+            [&](const auto&) { return children(); },
+        },
+        n.view->kind);
   }
 
   void paintShape(const Node& n, const ShapeLeaf& s) {

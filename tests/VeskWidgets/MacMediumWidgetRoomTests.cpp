@@ -220,6 +220,59 @@ TEST(MacMediumWidgetRoomLayout, LongCityStaysOnOneLineInsideItsRow) {
   EXPECT_LE(city.maxX(), row.maxX() + 1e-6);
 }
 
+// A city may hold any newline; each keeps the one-line row one line, as a
+// line feed does.
+TEST(MacMediumWidgetRoomLayout, ANewlineOfAnyKindInACityKeepsItsRowOneLine) {
+  const auto cityFrame = [](const std::string& city) {
+    return collectMedium(MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connected, city, "DE"),
+                                                        VeskAccent::blue))
+        .frames.at("macMedium.fav.city[1]");
+  };
+  const Rect lineFeed = cityFrame("Berlin\nMitte");
+  EXPECT_NEAR(lineFeed.height(), 18, 1e-6);
+  for (const char* city : {"Berlin\rMitte", "Berlin\r\nMitte", "Berlin\u2029Mitte", "Berlin\u0085Mitte"}) {
+    const Rect frame = cityFrame(city);
+    EXPECT_NEAR(frame.height(), 18, 1e-6) << city;
+    EXPECT_EQ(frame, lineFeed) << city;
+  }
+}
+
+// A city of any length: the room hands the typesetter no more of it than
+// its row can show, at every proposal the row is measured at.
+TEST(MacMediumWidgetRoomLayout, AHugeCityLaysOutOnlyWhatItsRowCanShow) {
+  const std::string city(32000, 'a');
+  const auto texts = roomtest::laidOutTexts(
+      MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(
+                                    presentation(true, TunnelStateKind::connected, city, "DE"), VeskAccent::blue))
+          .body(platform::drawtest::bundleFonts(), VeskAccent::blue),
+      macMediumRoomSize);
+  std::size_t cityLayouts = 0;
+  for (const std::string& text : texts) {
+    if (text.rfind("aaaa", 0) != 0) continue;
+    ++cityLayouts;
+    EXPECT_LE(platform::text::graphemeCount(text), platform::maxLaidOutGraphemes);
+  }
+  EXPECT_GT(cityLayouts, 0u);
+  // What is drawn is what one line of the row can hold: its 171.5 points at
+  // a tenth of an em (1.3 points) per cluster, twice over.
+  const auto tree = platform::LayoutTree::make(
+      MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(
+                                    presentation(true, TunnelStateKind::connected, city, "DE"), VeskAccent::blue))
+          .body(platform::drawtest::bundleFonts(), VeskAccent::blue),
+      platform::ProposedSize{macMediumRoomSize.width, macMediumRoomSize.height}, platform::drawtest::bundleFonts());
+  std::vector<const platform::LayoutTree::Node*> pending{tree.root()};
+  const platform::LayoutTree::Node* cityNode = nullptr;
+  while (!pending.empty() && cityNode == nullptr) {
+    const auto* node = pending.back();
+    pending.pop_back();
+    if (node->text && node->shownText == city) cityNode = node;
+    for (const auto& child : node->children) pending.push_back(&child);
+  }
+  ASSERT_NE(cityNode, nullptr);
+  EXPECT_EQ(cityNode->text->lineCount(), 1);
+  EXPECT_LE(platform::text::graphemeCount(cityNode->text->laidOutText()), 2 * (171.5 / 1.3 + 1) + 1);
+}
+
 TEST(MacMediumWidgetRoomLayout, InsetTopMovesBothGroupsDown) {
   auto props = MacMediumWidgetRoomView::props(roomtest::falkenstein(), VeskAccent::blue);
   props.insetTop = 10;

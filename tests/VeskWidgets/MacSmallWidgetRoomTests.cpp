@@ -4,6 +4,7 @@
 #include "VeskWidgets/MacSmallWidgetRoomView.hpp"
 #include "VeskWidgets/RoomConventions.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/draw/Renderer.hpp"
 #include "tests/VeskWidgets/RoomFixture.hpp"
 
@@ -164,6 +165,24 @@ TEST(MacSmallWidgetRoomLayout, LongStatusWrapsInsteadOfTruncating) {
   const Rect label = c.frames.at("macSmall.status.label");
   EXPECT_LE(label.width(), 130 + 1e-6);
   EXPECT_GT(label.height(), 20 + 1e-6);
+}
+
+// A city of any length wraps in the region row, but the room hands the
+// typesetter no more of it than its lines can show.
+TEST(MacSmallWidgetRoomLayout, AHugeCityLaysOutOnlyWhatItsLinesCanShow) {
+  for (const std::string& city : {std::string(32000, 'a'), std::string(32000, ' ').replace(0, 4, "aaaa")}) {
+    auto props = MacSmallWidgetRoomView::props(roomtest::falkenstein());
+    props.wCity = city;
+    std::size_t cityLayouts = 0;
+    for (const std::string& text : roomtest::laidOutTexts(
+             MacSmallWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), VeskAccent::blue),
+             macSmallRoomSize)) {
+      if (text.rfind("aaaa", 0) != 0) continue;
+      ++cityLayouts;
+      EXPECT_LE(platform::text::graphemeCount(text), platform::maxLaidOutGraphemes);
+    }
+    EXPECT_GT(cityLayouts, 0u);
+  }
 }
 
 // The pixel halfway between the prompt capsule's left end and its text.

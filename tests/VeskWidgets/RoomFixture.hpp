@@ -90,4 +90,19 @@ inline std::vector<std::string> shownTexts(const platform::View& room, platform:
   return out;
 }
 
+// Every text the room hands to the typesetter while it is laid out, at
+// every proposal it is measured at.
+inline void laidOutTexts(const platform::LayoutTree::Node& node, std::vector<std::string>& out) {
+  for (const auto& [proposal, text] : node.texts) out.push_back(text->laidOutText());
+  for (const auto& child : node.children) laidOutTexts(child, out);
+}
+
+inline std::vector<std::string> laidOutTexts(const platform::View& room, platform::Size size) {
+  const auto tree = platform::LayoutTree::make(room, platform::ProposedSize{size.width, size.height},
+                                               platform::drawtest::bundleFonts());
+  std::vector<std::string> out;
+  if (tree.root() != nullptr) laidOutTexts(*tree.root(), out);
+  return out;
+}
+
 }  // namespace vesk::roomtest

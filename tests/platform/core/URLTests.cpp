@@ -54,6 +54,49 @@ TEST(URLTests, RefusesRelativeAndMalformedText) {
   }
 }
 
+TEST(URLTests, ReadsTheComponentsOfAddressesBeyondTheStrictGrammar) {
+  // What addresses commonly carry outside RFC 3986's letter is taken as it is
+  // written, and the host is read with its escapes decoded.
+  struct Case {
+    const char* text;
+    const char* host;
+    std::optional<int> port;
+    const char* path;
+    std::optional<std::string> query;
+  } cases[] = {
+      {"https://h/a[b]?q=[1]", "h", std::nullopt, "/a[b]", "q=[1]"},
+      {"https://h/100%?p=5%", "h", std::nullopt, "/100%", "p=5%"},
+      {"https://h/a#b#c", "h", std::nullopt, "/a", std::nullopt},
+      {"https://u[x]:p%zz@h:0443/x", "h", 443, "/x", std::nullopt},
+      {"https://a%41.example/", "aA.example", std::nullopt, "/", std::nullopt},
+      {"https://h:/x", "h", std::nullopt, "/x", std::nullopt},
+      {"https://h:65535", "h", 65535, "", std::nullopt},
+      {"http://[::ffff:1.2.3.4]:8/", "::ffff:1.2.3.4", 8, "/", std::nullopt},
+      {"http://192.168.0.1/", "192.168.0.1", std::nullopt, "/", std::nullopt},
+      {"x-y+z.1://h_1~x", "h_1~x", std::nullopt, "", std::nullopt},
+      {"file:///tmp/a%20b", "", std::nullopt, "/tmp/a b", std::nullopt},
+      {"FILE://localhost/tmp", "", std::nullopt, "/tmp", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto url = URL::parse(c.text);
+    ASSERT_TRUE(url) << c.text;
+    EXPECT_EQ(url->host(), c.host) << c.text;
+    EXPECT_EQ(url->port(), c.port) << c.text;
+    EXPECT_EQ(url->path(), c.path) << c.text;
+    EXPECT_EQ(url->query(), c.query) << c.text;
+  }
+}
+
+TEST(URLTests, RefusesHostsAndPortsNoAddressCanHave) {
+  for (const char* text : {"https://a+b/", "https://a%2Bb/", "https://a%/", "https://a@b@h/", "https://h]/",
+                           "http://[1:2:3:4:5:6:7:8:9]/", "http://[v1.x]/", "https://h:65536/",
+                           "https://h:99999999999999999999/", "https://h:+80/", "https://h:1:2/", "https:///x",
+                           "https:/x", "file://host/tmp", "file://", "mailto:someone@vesk.example",
+                           "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa://h/"}) {
+    EXPECT_FALSE(URL::parse(text)) << text;
+  }
+}
+
 TEST(URLTests, AppendingEncodesOneSegment) {
   const URL base = *URL::parse("https://vesk.example/v1/devices");
   struct Case {

@@ -121,6 +121,40 @@ TEST(Renderer, DestinationOutKnocksAHoleThroughItsGroupOnly) {
   expectPixel(b, 12, 4, kOpaqueRed, 0, "the glyph around the hole");
 }
 
+// A group is drawn offscreen over no more than its content can cover, so
+// content that reaches past the group's frame (a stroke straddling an edge,
+// an overflowing child, a scaled layer, text) comes out as it does without
+// the group, and a knockout reaching past it still erases only its group.
+TEST(Renderer, AGroupDrawsAllItsContentWhereverItReaches) {
+  const Color translucent = Color::srgb(0.1, 0.4, 0.9).opacity(0.6);
+  const View contents[] = {
+      View::stroke(Shape::rectangle(), kRed, lineWidth(5)).frame(10, 10),
+      View::color(translucent).frame(40, 3).frame(10, 10),
+      View::fill(Shape::circle(), kRed).frame(10, 10).scaleEffect(2.5),
+      View::text("Wide text").font(Font::custom("GolosText-Regular", 13)).fixedSize(true, true).frame(10, 10),
+  };
+  const auto placed = [](const View& v) { return v.frame(60, 40).background(kWhite); };
+  for (std::size_t i = 0; i < std::size(contents); ++i) {
+    const Bitmap grouped = draw(placed(contents[i].compositingGroup()), {}, {Appearance::light, 1.5});
+    const Bitmap plain = draw(placed(contents[i]), {}, {Appearance::light, 1.5});
+    int differing = 0;
+    for (int y = 0; y < grouped.height(); ++y) {
+      for (int x = 0; x < grouped.width(); ++x) differing += grouped.pixel(x, y) == plain.pixel(x, y) ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0) << "content " << i;
+  }
+
+  const View ring = View::zstack(Alignment::center(), {View::fill(Shape::circle(), kRed).frame(30, 30),
+                                                       View::fill(Shape::circle(), Color::black())
+                                                           .frame(8, 8)
+                                                           .blendMode(BlendMode::destinationOut)})
+                        .frame(10, 10)
+                        .compositingGroup();
+  const Bitmap b = draw(placed(ring), {}, {Appearance::light, 2});
+  expectPixel(b, 60, 40, kOpaqueWhite, 0, "the hole shows the background");
+  expectPixel(b, 60, 40 - 24, kOpaqueRed, 0, "the ring beyond the group's frame");
+}
+
 TEST(Renderer, DropShadowIsABlurredOffsetCopyUnderTheContent) {
   const View square = View::color(Color::black())
                           .frame(10, 10)

@@ -1,7 +1,10 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "platform/core/Text.hpp"
+#include "platform/draw/Bitmap.hpp"
 #include "platform/draw/ElementReport.hpp"
 #include "platform/draw/LayoutTree.hpp"
 #include "platform/draw/TextLayout.hpp"
@@ -46,6 +49,33 @@ TEST(FontLibrary, MissingFaceFallsBackToASystemFaceOfItsWeight) {
   EXPECT_GT(m.lineHeight, 0);
   const FontMetrics regular = bundleFonts().metrics(Font::custom("NoSuchFace-Regular", 13));
   EXPECT_NE(regular.face, m.face) << "the weight must choose the face";
+}
+
+TEST(FontLibrary, TheFallbackIsBuiltOnlyWhenATextNeedsAFaceTheBundleLacks) {
+  const FontLibrary fonts(drawtest::bundleFontPaths());
+  for (const char* face : drawtest::kBundleFaces) {
+    for (const char* text : {"Falkenstein", "Избранное Зюрих", "Zürich – Genève…"}) {
+      TextStyle s = style(face, 13);
+      s.lineLimit = 1;
+      (void)TextLayout(fonts, text, s, {40.0, std::nullopt});
+      (void)TextLayout(fonts, text, s, {});
+    }
+  }
+  EXPECT_FALSE(fonts.hasLoadedFallback());
+  (void)fonts.metrics(Font::system(13));
+  EXPECT_TRUE(fonts.hasLoadedFallback());
+}
+
+TEST(FontLibrary, ATextSetBeforeTheFallbackIsLoadedComesOutAsWithIt) {
+  // Hebrew is in no bundle face: the text loads the fallback and is set in it.
+  const std::string text = "Tel Aviv תל אביב";
+  const TextStyle s = style("GolosText-Regular", 13);
+  const FontLibrary lazy(drawtest::bundleFontPaths());
+  const TextLayout first(lazy, text, s, {});
+  EXPECT_TRUE(lazy.hasLoadedFallback());
+  const FontLibrary eager(drawtest::bundleFontPaths());
+  eager.loadFallback();
+  EXPECT_DOUBLE_EQ(first.size().width, TextLayout(eager, text, s, {}).size().width);
 }
 
 TEST(TextLayout, OneLineTakesExactlyTheLineHeight) {
@@ -165,6 +195,96 @@ TEST(TextLayout, TextIsNeverReadAsMarkup) {
   EXPECT_EQ(TextLayout(bundleFonts(), "bad \xff\xfe utf8", s, {}).lineCount(), 1);
 }
 
+// Every newline breaks the line inside the one paragraph as a line feed
+// does: a one-line label stays one line, and a free text takes one line more.
+TEST(TextLayout, EveryNewlineBreaksTheLineAsALineFeedDoes) {
+  TextStyle limited = style("GolosText-Regular", 13);
+  limited.lineLimit = 1;
+  const TextStyle free = style("GolosText-Regular", 13);
+  const TextLayout lineFeedLimited(bundleFonts(), "Berlin\nMitte", limited, {200.0, std::nullopt});
+  const TextLayout lineFeedFree(bundleFonts(), "Berlin\nMitte", free, {200.0, std::nullopt});
+  ASSERT_EQ(lineFeedLimited.lineCount(), 1);
+  ASSERT_EQ(lineFeedFree.lineCount(), 2);
+  for (const char* text : {"Berlin\rMitte", "Berlin\r\nMitte", "Berlin\u2029Mitte", "Berlin\u2028Mitte",
+                           "Berlin\u0085Mitte", "Berlin\vMitte", "Berlin\fMitte"}) {
+    const TextLayout one(bundleFonts(), text, limited, {200.0, std::nullopt});
+    EXPECT_EQ(one.lineCount(), 1) << text;
+    EXPECT_EQ(one.size(), lineFeedLimited.size()) << text;
+    EXPECT_EQ(one.laidOutText(), lineFeedLimited.laidOutText()) << text;
+    const TextLayout two(bundleFonts(), text, free, {200.0, std::nullopt});
+    EXPECT_EQ(two.lineCount(), 2) << text;
+    EXPECT_EQ(two.size(), lineFeedFree.size()) << text;
+  }
+}
+
+// However long a text, what is handed to Pango is bounded by what the
+// proposal can show, and it is the text's start (tail truncation).
+TEST(TextLayout, ALongTextLaysOutOnlyWhatItsLinesCanShow) {
+  std::string spaced;
+  while (spaced.size() < 36000) spaced += "Falkenstein ";
+  const TextStyle plain = style("GolosText-Regular", 13);
+  TextStyle oneLine = plain;
+  oneLine.lineLimit = 1;
+  struct Case {
+    const char* what;
+    TextStyle style;
+    ProposedSize proposal;
+    std::size_t graphemes;
+    int lines;
+  } cases[] = {
+      // A one-line row: its 151.5 points hold at most 117 clusters a tenth of an em wide.
+      {"one line", oneLine, {151.5, 17.6}, 2 * 118 + 1, 1},
+      {"three lines that fit", plain, {110.0, 52.6}, 2 * 3 * 85 + 1, 3},
+      {"no width", plain, {}, maxLaidOutGraphemes, 1},
+      {"no limit at no width", plain, {0.0, std::nullopt}, 2 * maxLaidOutLines + 1, maxLaidOutLines},
+      {"no limit", plain, {110.0, std::nullopt}, maxLaidOutGraphemes, maxLaidOutLines},
+  };
+  for (const std::string& text : {std::string(32000, 'a'), spaced}) {
+    for (const Case& c : cases) {
+      const TextLayout layout(bundleFonts(), text, c.style, c.proposal);
+      EXPECT_LE(text::graphemeCount(layout.laidOutText()), c.graphemes) << c.what;
+      EXPECT_EQ(layout.laidOutText().compare(0, 100, text, 0, 100), 0) << c.what;
+      EXPECT_LE(layout.lineCount(), c.lines) << c.what;
+      if (c.proposal.width) {
+        // At no width, each line is one cluster: at most an em.
+        EXPECT_LE(layout.size().width, std::max(*c.proposal.width, 13.0) + 1e-9) << c.what;
+      }
+    }
+  }
+}
+
+// Drawn after the text was measured at other proposals, each layout draws
+// the lines it measured, as a layout made for it alone does.
+TEST(TextSetter, EveryLayoutDrawsItsOwnLinesFromTheOneSetting) {
+  TextStyle s = style("GolosText-Regular", 13);
+  s.alignment = TextAlignment::center;
+  const std::string text = "Frankfurt am Main, Hessen, Deutschland";
+  const double d = bundleFonts().metrics(s.font).lineHeight;
+  const ProposedSize proposals[] = {{}, {60.0, std::nullopt}, {60.0, 2 * d}, {0.0, d}, {500.0, std::nullopt}};
+  TextSetter setter(bundleFonts(), text, s);
+  std::vector<TextLayout> measured;
+  for (const ProposedSize& p : proposals) measured.push_back(setter.layout(p));
+
+  const auto drawn = [](const TextLayout& layout) {
+    const Bitmap bitmap(240, 120);
+    cairo_t* cr = cairo_create(bitmap.surface());
+    layout.draw(cr, Rect(0, 0, 240, 120), {0, 0, 0, 1});
+    cairo_destroy(cr);
+    cairo_surface_flush(bitmap.surface());
+    std::vector<Pixel> pixels;
+    for (int y = 0; y < bitmap.height(); ++y) {
+      for (int x = 0; x < bitmap.width(); ++x) pixels.push_back(bitmap.pixel(x, y));
+    }
+    return pixels;
+  };
+  for (std::size_t i = std::size(proposals); i-- > 0;) {
+    const TextLayout alone(bundleFonts(), text, s, proposals[i]);
+    EXPECT_EQ(measured[i].size(), alone.size()) << i;
+    EXPECT_EQ(measured[i].lineCount(), alone.lineCount()) << i;
+    EXPECT_TRUE(drawn(measured[i]) == drawn(alone)) << i;
+  }
+}
+
 struct BreakCase {
   const char* text;
   double widthOfPrefix;  // the width is that of the text's first n UTF-8 bytes plus a little
@@ -191,6 +311,11 @@ TEST(SuggestLineBreak, CountsUTF16UnitsOfTheFirstLine) {
   EXPECT_LT(inside, 20u);
   // Cyrillic, two bytes per letter but one UTF-16 unit.
   EXPECT_EQ(suggestLineBreak(bundleFonts(), "Войдите чтобы", font, widthOf("Войдите") + 2), 8u);
+  // A newline ends the line and stays on it, whichever it is.
+  for (const auto& [text, units] : std::vector<std::pair<std::string, std::size_t>>{
+           {"Sign\nin", 5u}, {"Sign\r\nin", 6u}, {"Sign\rin", 5u}, {"Sign\u2029in", 5u}, {"Sign\u0085in", 5u}}) {
+    EXPECT_EQ(suggestLineBreak(bundleFonts(), text, font, 500), units) << text;
+  }
 }
 
 // The line-height rule the rooms apply to every text: a one-line text
