@@ -174,17 +174,19 @@ class PoolBlocker {
         ++held_;
         changed_.notify_all();
         changed_.wait(lock, [this] { return released_; });
+        --held_;
+        changed_.notify_all();
       });
     }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return held_ == 4; });
   }
+  // Waits until every held thread has let go of this object.
   ~PoolBlocker() {
-    {
-      std::lock_guard lock(mutex_);
-      released_ = true;
-    }
+    std::unique_lock lock(mutex_);
+    released_ = true;
     changed_.notify_all();
+    changed_.wait(lock, [this] { return held_ == 0; });
   }
 
  private:
