@@ -9,6 +9,10 @@
 // coroutine on the executor it was running on (inline on the pool thread when
 // it was running on none), with the function's result or its exception. The
 // function is a plain callable, never a coroutine; it may capture freely.
+//
+// Work that may block for minutes (a long poll) must not hold one of the
+// pool's few threads: onOwnThread(fn) runs it the same way on a thread
+// started for it alone, which ends with the work.
 
 #include <condition_variable>
 #include <coroutine>
@@ -59,14 +63,15 @@ class BackgroundAwaiter {
  public:
   using Result = std::invoke_result_t<F&>;
 
-  BackgroundAwaiter(BackgroundPool& pool, F& fn) : pool_(pool), fn_(fn) {}
+  // A null pool runs the work on a thread of its own.
+  BackgroundAwaiter(BackgroundPool* pool, F& fn) : pool_(pool), fn_(fn) {}
 
   bool await_ready() const noexcept { return false; }
 
   void await_suspend(std::coroutine_handle<> awaiter) {
     Executor* const home = Executor::current();
     if (home) home->beginOutsideWork();
-    pool_.post([this, awaiter, home] {
+    auto job = [this, awaiter, home] {
       try {
         if constexpr (std::is_void_v<Result>) {
           fn_();
@@ -84,7 +89,12 @@ class BackgroundAwaiter {
       } else {
         awaiter.resume();
       }
-    });
+    };
+    if (pool_) {
+      pool_->post(std::move(job));
+    } else {
+      std::thread(std::move(job)).detach();
+    }
   }
 
   Result await_resume() {
@@ -93,7 +103,7 @@ class BackgroundAwaiter {
   }
 
  private:
-  BackgroundPool& pool_;
+  BackgroundPool* pool_;
   F& fn_;
   std::optional<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>> value_;
   std::exception_ptr error_;
@@ -107,7 +117,19 @@ class BackgroundAwaiter {
 // awaiting frame keeps it alive while the work runs.
 template <class F>
 Task<std::invoke_result_t<F&>> background(F& fn) {
-  detail::BackgroundAwaiter<F> work(BackgroundPool::shared(), fn);
+  detail::BackgroundAwaiter<F> work(&BackgroundPool::shared(), fn);
+  if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+    co_await work;
+  } else {
+    co_return co_await work;
+  }
+}
+
+// background(fn) on a thread started for this one call, for work that may
+// block far longer than a pool thread should be held. The same lvalue rule.
+template <class F>
+Task<std::invoke_result_t<F&>> onOwnThread(F& fn) {
+  detail::BackgroundAwaiter<F> work(nullptr, fn);
   if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
     co_await work;
   } else {

@@ -14,6 +14,8 @@ bool isPathCharacter(unsigned char c) {
   return isAlphanumeric(c) || std::string_view("!$&'()*+,-./:;=@_~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+bool isQueryValueCharacter(unsigned char c) { return c == '?' || (c != '&' && c != '=' && isPathCharacter(c)); }
+
 bool isHostCharacter(unsigned char c) {
   return isAlphanumeric(c) || std::string_view("!$&'()*+,-.:;=[]_~").find(static_cast<char>(c)) != std::string_view::npos;
 }
@@ -41,6 +43,22 @@ std::optional<URL> URLComponents::url() const {
   if (scheme.empty() || host.empty()) return std::nullopt;
   if (!path.empty() && path.front() != '/') return std::nullopt;
   return URL::parse(scheme + "://" + percentEncoded(host, isHostCharacter) + percentEncoded(path, isPathCharacter));
+}
+
+std::optional<URL> URLComponents::url(const std::vector<QueryItem>& items) const {
+  if (items.empty()) return url();
+  if (scheme.empty() || host.empty()) return std::nullopt;
+  if (!path.empty() && path.front() != '/') return std::nullopt;
+  std::string text = scheme + "://" + percentEncoded(host, isHostCharacter) + percentEncoded(path, isPathCharacter);
+  char separator = '?';
+  for (const QueryItem& item : items) {
+    text += separator;
+    text += percentEncoded(item.name, isQueryValueCharacter);
+    text += '=';
+    text += percentEncoded(item.value, isQueryValueCharacter);
+    separator = '&';
+  }
+  return URL::parse(text);
 }
 
 }  // namespace vesk::platform

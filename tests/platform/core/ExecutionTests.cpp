@@ -1,4 +1,5 @@
 #include <chrono>
+#include <condition_variable>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -165,6 +166,61 @@ TEST(Background, RunsOffTheQueueAndResumesOnIt) {
   EXPECT_NE(workedOn, std::this_thread::get_id());
   EXPECT_TRUE(resumedOnQueue);
   EXPECT_EQ(error, "disk");
+}
+
+// Holds every thread of the shared pool until released.
+class PoolBlocker {
+ public:
+  PoolBlocker() {
+    for (int i = 0; i < 4; ++i) {
+      BackgroundPool::shared().post([this] {
+        std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+        --held_;
+        changed_.notify_all();
+      });
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return held_ == 4; });
+  }
+  // Waits until every held thread has let go of this object.
+  ~PoolBlocker() {
+    std::unique_lock lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return held_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int held_ = 0;
+  bool released_ = false;
+};
+
+Task<> ownThreadRoundTrip(std::thread::id* workedOn, std::string* error) {
+  auto whereAmI = [] { return std::this_thread::get_id(); };
+  *workedOn = co_await onOwnThread(whereAmI);
+  auto fail = [] { throw std::runtime_error("poll"); };
+  try {
+    co_await onOwnThread(fail);
+  } catch (const std::runtime_error& e) {
+    *error = e.what();
+  }
+}
+
+TEST(Background, OwnThreadWorkRunsWhileEveryPoolThreadIsHeld) {
+  const PoolBlocker blocker;
+  MainQueue queue;
+  std::thread::id workedOn;
+  std::string error;
+  const auto task = spawn(queue, ownThreadRoundTrip(&workedOn, &error));
+  queue.runUntilIdle();
+  EXPECT_TRUE(task.isDone());
+  EXPECT_NE(workedOn, std::this_thread::get_id());
+  EXPECT_EQ(error, "poll");
 }
 
 struct Tick {

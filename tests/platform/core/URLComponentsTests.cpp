@@ -33,5 +33,26 @@ TEST(URLComponentsTests, PartsThatFormNoURLGiveNothing) {
   EXPECT_EQ(URLComponents({"https", "", "/v1"}).url(), std::nullopt);
 }
 
+TEST(URLComponentsTests, EncodesQueryValuesSoTheyStayOneValue) {
+  const struct {
+    const char* value;
+    const char* query;
+  } cases[] = {
+      {"abc-_~", "n=abc-_~"},
+      {"a&b=c", "n=a%26b%3Dc"},
+      {"a b#c%", "n=a%20b%23c%25"},
+      {"/?+", "n=/?+"},
+      {"", "n="},
+  };
+  for (const auto& c : cases) {
+    const auto url = URLComponents{"https", "h.test", "/v1/wait"}.url({{"n", c.value}});
+    ASSERT_TRUE(url) << c.value;
+    EXPECT_EQ(url->query(), c.query);
+    EXPECT_EQ(url->path(), "/v1/wait");
+  }
+  EXPECT_EQ(URLComponents({"https", "h.test", "/v1"}).url({}), URLComponents({"https", "h.test", "/v1"}).url());
+  EXPECT_EQ(URLComponents({"https", "", "/v1"}).url({{"n", "1"}}), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vesk::platform

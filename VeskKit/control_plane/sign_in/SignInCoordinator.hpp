@@ -1,0 +1,150 @@
+#pragma once
+
+// Drives a device's sign-in from the user's first step to a device-bound
+// session in the keychain: an e-mail code, an Apple or Google identity
+// token, or a Telegram login ends in a verification token, which is
+// exchanged for a pairing bound to the device key; the coordinator then
+// waits for the signed pairing answer, verifies it against the pinned
+// pairing key, stores its server nonce and saves the session. It never
+// throws: every step ends in an outcome value.
+//
+// Concurrency. The coordinator is an actor: its state is guarded by one
+// mutex that is never held across a call to the sign-in client, so other
+// operations run while one waits on the network, exactly at those points.
+// Two guards keep such interleavings sound: verifyInFlight admits one token
+// flow (code, identity token, Telegram) at a time, and exchangeGeneration,
+// moved only by a successful requestCode, makes a token flow whose first
+// answer arrives after a new code request end in restartRequired. The
+// device-link generation is consulted after every pairing answer when a
+// device link waits (the device-link operations themselves are added
+// beside this class).
+//
+// Each operation is a task. requestCode blocks a background pool thread for
+// one call; the token flows end in the pairing wait, a long poll of up to
+// ten minutes repeated up to three times, so they run on a thread of their
+// own (onOwnThread) and never hold one of the pool's few threads. Key,
+// proof, verification, nonce-store and session-store calls are made on that
+// same thread. The coordinator must outlive every task it hands out.
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
+#include "VeskKit/control_plane/pipeline/DeviceKeyProviding.hpp"
+#include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/sign_in/AuthClient.hpp"
+#include "VeskKit/control_plane/sign_in/AuthTransportError.hpp"
+#include "VeskKit/control_plane/sign_in/SignInFailure.hpp"
+#include "VeskKit/control_plane/sign_in/SignInOutcome.hpp"
+#include "VeskKit/control_plane/sign_in/SocialProvider.hpp"
+#include "VeskKit/control_plane/sign_in/TelegramWidgetRequest.hpp"
+#include "VeskKit/control_plane/sign_in/VerifiedPairing.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+class SignInCoordinator {
+ public:
+  // Code attempts per code request: the fifth refused code ends it.
+  static constexpr std::int64_t maximumCodeAttempts = 5;
+
+  // `pinnedPairingKeyHex` is the Ed25519 key pairing answers must be signed
+  // with (the kit's is VeskSecurityConstants::pairingResponseSigningKeyHex());
+  // `deviceLabel` is sent only when not empty. The stores and the key
+  // provider must not be null.
+  SignInCoordinator(AuthClient client, std::shared_ptr<SessionStoring> sessionStore,
+                    std::shared_ptr<DPoPNonceStore> nonceStore, std::shared_ptr<DeviceKeyProviding> keyProvider,
+                    std::string pinnedPairingKeyHex, std::string appVersion, std::string platform,
+                    std::string deviceLabel, std::string installID);
+  SignInCoordinator(const SignInCoordinator&) = delete;
+  SignInCoordinator& operator=(const SignInCoordinator&) = delete;
+
+  // maximumCodeAttempts less the codes refused for the pending request,
+  // never below 0.
+  std::int64_t attemptsRemaining() const;
+  // Whether an e-mail code request waits for its code.
+  bool hasPendingCode() const;
+
+  // Asks for an e-mail code for the address as given (nothing is checked
+  // here). On success the request becomes the pending one, its attempts
+  // start again and the exchange generation moves; on failure the pending
+  // state stays as it was. Tests no flag.
+  platform::Task<RequestCodeOutcome> requestCode(std::string email);
+
+  // Verifies `code` for the pending request and, when it passes, pairs the
+  // device with the verification token. restartRequired without a pending
+  // request; busy while another token flow is in flight.
+  platform::Task<SignInOutcome> submitCode(std::string code);
+
+  // Signs in with an identity token the provider issued for `nonce`; busy
+  // while another token flow is in flight.
+  platform::Task<SignInOutcome> signIn(SocialProvider provider, std::string idToken, std::string nonce);
+
+  // Signs in with the Telegram login widget's data, passed through as
+  // given; busy while another token flow is in flight.
+  platform::Task<SignInOutcome> signInWithTelegram(TelegramWidgetRequest request);
+
+  // The outcome of a failed Telegram call: an AuthTransportError 401 gives
+  // restartRequired, 429 rateLimited, any other status failed(server);
+  // any other error the fallback (decoding error: malformedResponse; origin
+  // check: originRefused; anything else: unreachable).
+  static SignInOutcome telegramFailureOutcome(const std::exception_ptr& error);
+
+ private:
+  // The device link or grant this device waits for.
+  struct PendingDeviceLink {
+    std::string nonce;
+    std::string clientNonce;
+    std::string publicKeyHex;
+  };
+
+  // The blocking bodies of the operations; each takes the lock only to read
+  // or change the state, never across a client call.
+  RequestCodeOutcome requestCodeNow(const std::string& email);
+  SignInOutcome submitCodeNow(const std::string& code);
+  SignInOutcome signInNow(SocialProvider provider, const std::string& idToken, const std::string& nonce);
+  SignInOutcome signInWithTelegramNow(const TelegramWidgetRequest& request);
+
+  // Takes verifyInFlight and the current generation; false when a flow is
+  // already in flight.
+  bool beginTokenFlow(std::int64_t& generation);
+  void endTokenFlow();
+  bool generationMoved(std::int64_t generation) const;
+
+  SignInOutcome exchange(const std::string& verificationToken);
+  static SignInOutcome exchangeFailureOutcome(const AuthTransportError& error);
+  SignInOutcome awaitPairing(const std::string& nonce, const std::string& expectedClientNonce,
+                             const std::string& expectedDevicePublicKeyHex, std::optional<std::int64_t> linkGeneration);
+  SignInOutcome finishPairing(const VerifiedPairing& pairing);
+  void resetPending();
+  // Under the lock.
+  void resetPendingLocked();
+
+  static SignInFailure fallbackFailure(const std::exception_ptr& error);
+
+  const AuthClient client_;
+  const std::shared_ptr<SessionStoring> sessionStore_;
+  const std::shared_ptr<DPoPNonceStore> nonceStore_;
+  const std::shared_ptr<DeviceKeyProviding> keyProvider_;
+  const std::string appVersion_;
+  const std::string platform_;
+  const std::string deviceLabel_;
+  const std::string installID_;
+  const std::string pinnedPairingKeyHex_;
+
+  mutable std::mutex mutex_;
+  std::optional<std::string> pendingRequestID_;
+  std::optional<std::string> pendingEmail_;
+  std::int64_t attemptsUsed_ = 0;
+  std::optional<PendingDeviceLink> pendingLink_;
+  bool deviceLinkInFlight_ = false;
+  std::int64_t deviceLinkGeneration_ = 0;
+  bool verifyInFlight_ = false;
+  std::int64_t exchangeGeneration_ = 0;
+};
+
+}  // namespace vesk

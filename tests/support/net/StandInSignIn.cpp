@@ -1,0 +1,314 @@
+#include "tests/support/net/StandInSignIn.hpp"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace vesk::testing {
+
+namespace {
+
+using JSON = StandInControlPlane::JSON;
+using Exchange = StandInControlPlane::Exchange;
+
+std::string hex(const platform::Bytes& bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 0x0f]);
+  }
+  return out;
+}
+
+std::optional<platform::Bytes> unhex(const std::string& text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  platform::Bytes out;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]);
+    const int low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return out;
+}
+
+std::string base64URL(const platform::Bytes& bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (const std::uint8_t b : bytes) {
+    buffer = (buffer << 8) | b;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(alphabet[(buffer >> bits) & 0x3f]);
+    }
+  }
+  if (bits > 0) out.push_back(alphabet[(buffer << (6 - bits)) & 0x3f]);
+  return out;
+}
+
+std::string rfc3339(std::int64_t unixSeconds) {
+  const std::time_t time = static_cast<std::time_t>(unixSeconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+// Each field as its byte count (32 bits, big-endian) and its bytes: what the
+// pairing key signs.
+platform::Bytes framed(const std::vector<std::string>& fields) {
+  platform::Bytes out;
+  for (const std::string& field : fields) {
+    const auto size = static_cast<std::uint32_t>(field.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(size >> shift));
+    out.insert(out.end(), field.begin(), field.end());
+  }
+  return out;
+}
+
+// ECDSA P-256 over SHA-256, the key as a SEC1 point, the signature DER.
+bool p256Verifies(const platform::Bytes& point, const std::string& message, const platform::Bytes& signature) {
+  std::unique_ptr<OSSL_PARAM_BLD, decltype(&OSSL_PARAM_BLD_free)> builder(OSSL_PARAM_BLD_new(), OSSL_PARAM_BLD_free);
+  if (!builder ||
+      OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1 ||
+      OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size()) != 1) {
+    return false;
+  }
+  std::unique_ptr<OSSL_PARAM, decltype(&OSSL_PARAM_free)> params(OSSL_PARAM_BLD_to_param(builder.get()),
+                                                                 OSSL_PARAM_free);
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> keyContext(
+      EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), EVP_PKEY_CTX_free);
+  EVP_PKEY* raw = nullptr;
+  if (!params || !keyContext || EVP_PKEY_fromdata_init(keyContext.get()) != 1 ||
+      EVP_PKEY_fromdata(keyContext.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
+    return false;
+  }
+  const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw, EVP_PKEY_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!context || EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) return false;
+  return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+std::optional<std::string> text(const JSON& body, const char* key) {
+  const auto found = body.find(key);
+  if (found == body.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+}  // namespace
+
+StandInSignIn::StandInSignIn(StandInControlPlane& plane) : plane_(plane), pairingKey_(Ed25519TestSigner::generate()) {
+  addRoutes();
+}
+
+std::string StandInSignIn::pairingKeyHex() const { return hex(pairingKey_.publicKey()); }
+
+void StandInSignIn::setLifetimes(std::int64_t accessSeconds, std::int64_t refreshSeconds) {
+  std::lock_guard lock(mutex_);
+  accessSeconds_ = accessSeconds;
+  refreshSeconds_ = refreshSeconds;
+}
+
+void StandInSignIn::setPairingAnswerDate(std::optional<std::string> date) {
+  std::lock_guard lock(mutex_);
+  pairingAnswerDate_ = std::move(date);
+}
+
+std::optional<StandInSignIn::Pairing> StandInSignIn::pairing(const std::string& nonce) const {
+  std::lock_guard lock(mutex_);
+  const auto found = pairings_.find(nonce);
+  if (found == pairings_.end()) return std::nullopt;
+  return found->second;
+}
+
+void StandInSignIn::addRoutes() {
+  plane_.route("POST", "/v1/auth/email-start", [this](Exchange& x) {
+    const auto body = x.jsonBody();
+    const auto email = body ? text(*body, "email") : std::nullopt;
+    if (!email) return x.answerError(400, "bad_request");
+    if (email->find('@') == std::string::npos) return x.answerError(400, "invalid_email");
+    std::lock_guard lock(mutex_);
+    const std::string requestID = "request-" + std::to_string(++counter_);
+    emailRequests_[requestID] = *email;
+    x.answerJSON(200, {{"request_id", requestID}, {"expires_at", rfc3339(plane_.now() + 600)}});
+  });
+
+  const auto giveToken = [this](Exchange& x) {
+    std::lock_guard lock(mutex_);
+    const std::string token = "verification-" + std::to_string(++counter_);
+    verificationTokens_[token] = false;
+    x.answerJSON(200, {{"verification_token", token}, {"expires_at", rfc3339(plane_.now() + 600)}});
+  };
+
+  plane_.route("POST", "/v1/auth/email-verify", [this, giveToken](Exchange& x) {
+    const auto body = x.jsonBody();
+    const auto requestID = body ? text(*body, "request_id") : std::nullopt;
+    const auto submitted = body ? text(*body, "code") : std::nullopt;
+    if (!requestID || !submitted) return x.answerError(400, "bad_request");
+    {
+      std::lock_guard lock(mutex_);
+      if (!emailRequests_.count(*requestID)) return x.answerError(404, "not_found");
+    }
+    if (*submitted != code) return x.answerError(401, "invalid_code");
+    giveToken(x);
+  });
+
+  plane_.route("POST", "/v1/auth/social", [giveToken](Exchange& x) {
+    const auto body = x.jsonBody();
+    const auto idToken = body ? text(*body, "id_token") : std::nullopt;
+    if (!idToken || !text(*body, "provider") || !text(*body, "nonce")) return x.answerError(400, "bad_request");
+    if (*idToken == refusedToken) return x.answerError(401, "invalid_id_token");
+    giveToken(x);
+  });
+
+  plane_.route("POST", "/v1/auth/telegram/widget", [giveToken](Exchange& x) {
+    const auto body = x.jsonBody();
+    const auto hash = body ? text(*body, "hash") : std::nullopt;
+    if (!hash) return x.answerError(400, "bad_request");
+    if (*hash == refusedToken) return x.answerError(401, "invalid_telegram_hash");
+    giveToken(x);
+  });
+
+  plane_.route("POST", "/v1/auth/start-pairing", [this](Exchange& x) {
+    const auto body = x.jsonBody();
+    if (!body) return x.answerError(400, "bad_request");
+    const auto publicKey = text(*body, "device_public_key");
+    const auto algorithm = text(*body, "device_public_key_alg");
+    const auto clientNonce = text(*body, "client_nonce");
+    if (!publicKey || !clientNonce || algorithm != std::optional<std::string>("ecdsa-p256") ||
+        !text(*body, "platform") || !text(*body, "app_version")) {
+      return x.answerError(400, "bad_request");
+    }
+    const auto proof = text(*body, "device_public_key_proof");
+    const auto point = unhex(*publicKey);
+    const auto signature = proof ? unhex(*proof) : std::nullopt;
+    const std::string possession = "vesk-pairing-pop-v1\n" + *publicKey + "\n" + *algorithm + "\n" + *clientNonce;
+    if (!point || !signature || !p256Verifies(*point, possession, *signature)) {
+      return x.answerError(401, "device_public_key_proof_required");
+    }
+    std::lock_guard lock(mutex_);
+    if (const auto token = text(*body, "verification_token"); token && !verificationTokens_.count(*token)) {
+      return x.answerError(401, "invalid_verification_token");
+    }
+    const std::string nonce = "pairing-nonce-" + std::to_string(++counter_);
+    Pairing pairing;
+    pairing.pairingCode = "PAIR" + std::to_string(counter_);
+    pairing.clientNonce = *clientNonce;
+    pairing.devicePublicKey = *publicKey;
+    pairing.installID = text(*body, "install_id");
+    pairings_[nonce] = pairing;
+    x.answerJSON(200, {{"nonce", nonce},
+                       {"pairing_code", pairing.pairingCode},
+                       {"expires_at", rfc3339(plane_.now() + 600)}});
+  });
+
+  plane_.route("POST", "/v1/auth/pair-with-token", [this](Exchange& x) {
+    const auto body = x.jsonBody();
+    const auto token = body ? text(*body, "verification_token") : std::nullopt;
+    const auto pairingCode = body ? text(*body, "pairing_code") : std::nullopt;
+    if (!token || !pairingCode) return x.answerError(400, "bad_request");
+    std::lock_guard lock(mutex_);
+    const auto known = verificationTokens_.find(*token);
+    if (known == verificationTokens_.end() || known->second) return x.answerError(401, "invalid_verification_token");
+    for (auto& [nonce, pairing] : pairings_) {
+      if (pairing.pairingCode != *pairingCode) continue;
+      if (pairing.approved) return x.answerError(409, "already_paired");
+      known->second = true;
+      pairing.approved = true;
+      pairing.deviceID = "device-" + std::to_string(++counter_);
+      pairing.deviceLabel = text(*body, "device_label");
+      x.answerJSON(200, {{"user_id", userID},
+                         {"device_id", pairing.deviceID},
+                         {"nonce", nonce},
+                         {"paired_at", rfc3339(plane_.now())}});
+      return;
+    }
+    x.answerError(404, "not_found");
+  });
+
+  plane_.route("GET", "/v1/auth/wait-for-pairing", [this](Exchange& x) {
+    const std::string nonce = x.request.get_param_value("nonce");
+    std::unique_lock lock(mutex_);
+    const auto found = pairings_.find(nonce);
+    if (found == pairings_.end()) return x.answerError(404, "not_found");
+    Pairing& pairing = found->second;
+    if (pairing.answered) return x.answerError(410, "expired");
+    if (!pairing.approved) return x.answerError(408, "request_timeout");
+    pairing.answered = true;
+    const std::int64_t now = plane_.now();
+    const std::string jwt = "access-" + std::to_string(++counter_);
+    const std::string refreshToken = "refresh-" + std::to_string(++counter_);
+    const std::string expiresAt = rfc3339(now + accessSeconds_);
+    const std::string refreshExpiresAt = rfc3339(now + refreshSeconds_);
+    refreshTokens_[refreshToken] = pairing.deviceID;
+    const Pairing answered = pairing;
+    const std::optional<std::string> date = pairingAnswerDate_;
+    lock.unlock();
+
+    if (date) x.response.set_header("Date", *date);
+
+    plane_.registerDevice(answered.deviceID, *unhex(answered.devicePublicKey));
+    plane_.registerAccessToken(jwt, {answered.deviceID, now + accessSeconds_});
+    const platform::Bytes signature = pairingKey_.sign(
+        framed({answered.clientNonce, answered.devicePublicKey, "ecdsa-p256", jwt, refreshToken, expiresAt}));
+    x.answerJSON(200, {{"jwt", jwt},
+                       {"refresh_token", refreshToken},
+                       {"user_id", userID},
+                       {"device_id", answered.deviceID},
+                       {"expires_at", expiresAt},
+                       {"refresh_expires_at", refreshExpiresAt},
+                       {"client_nonce", answered.clientNonce},
+                       {"device_public_key", answered.devicePublicKey},
+                       {"device_public_key_alg", "ecdsa-p256"},
+                       {"signature", base64URL(signature)},
+                       {"dpop_nonce", plane_.issueNonce()},
+                       {"dpop_nonce_expires_in", StandInControlPlane::nonceLifetime}});
+  });
+
+  plane_.route("POST", "/v1/auth/refresh", [this](Exchange& x) {
+    const auto body = x.jsonBody();
+    const auto token = body ? text(*body, "refresh_token") : std::nullopt;
+    if (!token) return x.answerError(400, "bad_request");
+    std::string deviceID;
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = refreshTokens_.find(*token);
+      if (found == refreshTokens_.end()) return x.answerError(401, "invalid_refresh_token");
+      deviceID = found->second;
+    }
+    if (!x.verifySignature(deviceID)) return;
+    std::unique_lock lock(mutex_);
+    if (!refreshTokens_.erase(*token)) return x.answerError(401, "token_reused");
+    const std::int64_t now = plane_.now();
+    const std::string jwt = "access-" + std::to_string(++counter_);
+    const std::string refreshToken = "refresh-" + std::to_string(++counter_);
+    refreshTokens_[refreshToken] = deviceID;
+    const std::int64_t accessSeconds = accessSeconds_;
+    const std::int64_t refreshSeconds = refreshSeconds_;
+    lock.unlock();
+    plane_.registerAccessToken(jwt, {deviceID, now + accessSeconds});
+    x.answerJSON(200, {{"jwt", jwt},
+                       {"refresh_token", refreshToken},
+                       {"expires_at", rfc3339(now + refreshSeconds)},
+                       {"dpop_nonce", plane_.issueNonce()},
+                       {"dpop_nonce_expires_in", StandInControlPlane::nonceLifetime}});
+  });
+}
+
+}  // namespace vesk::testing

@@ -1,0 +1,85 @@
+#pragma once
+
+// The sign-in routes of the stand-in control plane, as a device meets them:
+// - e-mail start hands out a request id; the code for every request is
+//   `code`; an address without "@" is refused 400 "invalid_email";
+// - e-mail verify takes that code (401 "invalid_code" otherwise, 404 for an
+//   unknown request) and gives a verification token; social and Telegram
+//   give one for any identity token or widget hash except "refused" (401);
+// - start-pairing checks the device key's proof of possession (401
+//   "device_public_key_proof_required" when it is missing or wrong) and
+//   opens a pairing with its own long-poll nonce and code;
+// - pair-with-token approves the pairing for a verification token it gave;
+// - wait-for-pairing answers 404 for an unknown nonce, 408 while the
+//   pairing waits, and once approved 200 with an envelope signed by the test
+//   pairing key, registering the device and its access token with the
+//   stand-in and handing out a server nonce; a pairing answered once is
+//   gone (410);
+// - refresh takes a signed request (device key only) with a refresh token
+//   it issued and rotates both tokens.
+// Everything can still be overridden per call with the stand-in's script().
+// The state is guarded; routes run on the server's threads.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "tests/support/Ed25519TestSigner.hpp"
+#include "tests/support/net/StandInControlPlane.hpp"
+
+namespace vesk::testing {
+
+class StandInSignIn {
+ public:
+  static constexpr const char* code = "424242";
+  static constexpr const char* refusedToken = "refused";
+  static constexpr const char* userID = "user-1";
+
+  // Adds the routes to `plane`, which must outlive this object's use.
+  explicit StandInSignIn(StandInControlPlane& plane);
+
+  // The public half of the key pairing answers are signed with, as 64
+  // lower-case hexadecimal digits.
+  std::string pairingKeyHex() const;
+
+  // Lifetimes of the tokens a pairing or refresh gives, in seconds of the
+  // stand-in's clock. The refresh expiry may be set below the access expiry.
+  void setLifetimes(std::int64_t accessSeconds, std::int64_t refreshSeconds);
+
+  // The "Date" of the approved wait-for-pairing answer in place of the
+  // stand-in's clock (an implausible one leaves the answer's expiry to be
+  // judged by the device's clock); nothing restores the clock's.
+  void setPairingAnswerDate(std::optional<std::string> date);
+
+  // What a pairing recorded, by its long-poll nonce.
+  struct Pairing {
+    std::string pairingCode;
+    std::string clientNonce;
+    std::string devicePublicKey;
+    std::optional<std::string> installID;
+    std::optional<std::string> deviceLabel;
+    bool approved = false;
+    bool answered = false;
+    std::string deviceID;
+  };
+  std::optional<Pairing> pairing(const std::string& nonce) const;
+
+ private:
+  void addRoutes();
+
+  StandInControlPlane& plane_;
+  Ed25519TestSigner pairingKey_;
+  mutable std::mutex mutex_;
+  std::int64_t accessSeconds_ = 3600;
+  std::int64_t refreshSeconds_ = 30 * 24 * 3600;
+  std::optional<std::string> pairingAnswerDate_;
+  std::uint64_t counter_ = 0;
+  std::map<std::string, std::string> emailRequests_;  // request id to address
+  std::map<std::string, bool> verificationTokens_;    // token to used
+  std::map<std::string, Pairing> pairings_;
+  std::map<std::string, std::string> refreshTokens_;  // token to device id
+};
+
+}  // namespace vesk::testing
