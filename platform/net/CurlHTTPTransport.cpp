@@ -75,6 +75,9 @@ Slist headerLines(const HTTPHeaders& headers) {
   // A body never waits for "100 Continue" (curl's default for large
   // bodies), unless the caller asks for it.
   if (!headers.value("Expect")) append(list, "Expect:");
+  // A body goes out with the content type the caller gave, or none: curl
+  // would otherwise call every body (an empty POST's too) a form.
+  if (!headers.value("Content-Type")) append(list, "Content-Type:");
   return list;
 }
 

@@ -207,6 +207,8 @@ TEST_F(CurlHTTPTransportTests, MethodsAndBodiesGoOutAsGiven) {
     const auto last = server.requests().back();
     EXPECT_EQ(last.method, std::string(c.method).empty() ? "GET" : c.method);
     EXPECT_EQ(last.body, c.body.value_or(""));
+    // No content type the caller did not give, with or without a body.
+    EXPECT_EQ(last.header("Content-Type"), std::nullopt);
   }
 }
 
