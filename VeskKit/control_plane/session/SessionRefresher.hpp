@@ -1,0 +1,136 @@
+#pragma once
+
+// The one place that hands out the current session. It reads the stored
+// session, decides whether its access token is still good, and when it is
+// not, trades the refresh token for a new pair through the sign-in client's
+// signed refresh call, stores the result and answers with a SessionOutcome.
+// It recognises a session the control plane has declared dead and then
+// discards the stored session and the server nonce.
+//
+// Concurrency. The refresher is an actor: its state (the refresh in flight
+// and a count of finished refreshes) is guarded by one mutex that is never
+// held across a store, key or network call. At most one refresh runs at a
+// time; every caller that arrives while it runs, through either operation,
+// waits for that same refresh and gets its outcome. A caller whose store read
+// raced with a refresh that has since finished reads the store again before
+// it decides, so a refresh token that has just been replaced is never sent.
+// The refresh itself (key, nonce, up to two network calls, store reads and
+// writes) runs on a thread of its own; store reads of the operations run on
+// the background pool. The refresher must outlive every task it hands out.
+//
+// The stored session changes only when a refresh answer is applied (the new
+// session is saved) or declares the session dead (it is discarded). A
+// refresh token that has merely expired gives signedOut and leaves the item
+// in place.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
+#include "VeskKit/control_plane/pipeline/DeviceKey.hpp"
+#include "VeskKit/control_plane/pipeline/DeviceKeyProviding.hpp"
+#include "VeskKit/control_plane/pipeline/ServerClock.hpp"
+#include "VeskKit/control_plane/session/SessionOutcome.hpp"
+#include "VeskKit/control_plane/session/SessionSecrets.hpp"
+#include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/sign_in/AuthClient.hpp"
+#include "VeskKit/control_plane/sign_in/RefreshResponse.hpp"
+#include "platform/core/Date.hpp"
+#include "platform/core/Expected.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+class SessionRefresher {
+ public:
+  // How long a refreshed access token is taken to live, in seconds from the
+  // server-clock time read after the answer.
+  static constexpr double refreshedAccessLifetime = 900;
+
+  // Error words of a refresh answer that mean the session can never be
+  // refreshed again, whatever the status.
+  static constexpr std::array<std::string_view, 5> deadSessionWords = {
+      "invalid_refresh_token", "token_reused", "token_revoked", "token_expired", "device_revoked"};
+
+  // The clock must outlive the refresher (it is normally
+  // ServerClock::shared()); the stores and the key provider must not be
+  // null.
+  SessionRefresher(AuthClient client, std::shared_ptr<SessionStoring> sessionStore,
+                   std::shared_ptr<DPoPNonceStore> nonceStore, std::shared_ptr<DeviceKeyProviding> keyProvider,
+                   ServerClock& serverClock);
+  SessionRefresher(const SessionRefresher&) = delete;
+  SessionRefresher& operator=(const SessionRefresher&) = delete;
+
+  const std::shared_ptr<SessionStoring>& sessionStore() const { return sessionStore_; }
+  ServerClock& serverClock() const { return *serverClock_; }
+
+  // The session to use at `now` (the server clock's time when absent).
+  // Joins a refresh in flight without reading the store. Otherwise: a store
+  // that cannot be read gives unavailable(sessionNotStored); no session, or
+  // a refresh token expired at `now`, signedOut (nothing is cleared); an
+  // access token with 60 s or less to live is refreshed; any other session is
+  // active as stored.
+  platform::Task<SessionOutcome> currentSession(std::optional<Date> now = std::nullopt);
+
+  // Refreshes even when the access token still looks good, or joins the
+  // refresh in flight. An unreadable store gives unavailable(sessionNotStored);
+  // no session, or a refresh token expired by the server clock, signedOut.
+  platform::Task<SessionOutcome> forceRefresh();
+
+  // True when a session is given and its refresh token has not expired at
+  // `now`, whether or not its access token has.
+  static bool isPresentable(const std::optional<SessionSecrets>& session, Date now);
+
+  static bool isDeadSessionWord(std::string_view word);
+
+ private:
+  using InFlight = platform::TaskHandle<SessionOutcome>;
+
+  // What a refused refresh attempt left: the answer's status (0 when no
+  // answer arrived), error word and recovery nonce.
+  struct Refusal {
+    std::int64_t status = 0;
+    std::optional<std::string> code;
+    std::optional<std::string> recoveryNonce;
+  };
+
+  // The refresh to join, or the count of finished refreshes to compare with
+  // once the store has been read.
+  struct Admission {
+    std::optional<InFlight> running;
+    std::uint64_t finished = 0;
+  };
+  Admission admit() const;
+
+  // Joins the refresh in flight, or starts one of `session` when no refresh
+  // has finished since `finished` was read; nothing when one has (the
+  // caller's read may be stale: it reads again). `started` tells the caller
+  // whether it started the refresh, and so must clear it.
+  std::optional<InFlight> startOrJoin(const SessionSecrets& session, std::uint64_t finished, bool& started);
+  platform::Task<SessionOutcome> awaitRefresh(InFlight refresh, bool started);
+  platform::Task<SessionOutcome> runRefresh(SessionSecrets session);
+
+  // The blocking steps of one refresh, on the refresh's own thread.
+  SessionOutcome performRefresh(const SessionSecrets& session);
+  Expected<RefreshResponse, Refusal> attempt(const SessionSecrets& session, const DeviceKey& key,
+                                             std::string_view nonce) const;
+  SessionOutcome applyRefresh(const RefreshResponse& answer, const SessionSecrets& old);
+  SessionOutcome refreshFailureOutcome(const Refusal& failure, const SessionSecrets& old);
+
+  const AuthClient client_;
+  const std::shared_ptr<SessionStoring> sessionStore_;
+  const std::shared_ptr<DPoPNonceStore> nonceStore_;
+  const std::shared_ptr<DeviceKeyProviding> keyProvider_;
+  ServerClock* const serverClock_;
+
+  mutable std::mutex mutex_;
+  std::optional<InFlight> inFlight_;
+  std::uint64_t finishedRefreshes_ = 0;
+};
+
+}  // namespace vesk

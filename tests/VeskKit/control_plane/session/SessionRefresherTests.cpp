@@ -1,0 +1,359 @@
+#include "VeskKit/control_plane/session/SessionRefresher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/net/HTTPTransportError.hpp"
+#include "tests/VeskKit/control_plane/session/RefresherRig.hpp"
+#include "tests/support/net/StandInControlPlane.hpp"
+
+namespace vesk {
+namespace {
+
+using testing::answeredRefreshExpiry;
+using testing::at;
+using testing::errorBody;
+using testing::RefresherRig;
+using testing::refreshAnswer;
+using testing::refreshedSession;
+using testing::refreshPath;
+using testing::response;
+using testing::rigUnix;
+using testing::sessionExpiring;
+using testing::StandInControlPlane;
+using Kind = platform::HTTPTransportError::Kind;
+
+SessionOutcome server(std::int64_t status, std::optional<std::string> code = std::nullopt) {
+  return SessionOutcome::unavailable(SignInFailure::server(status, std::move(code)));
+}
+
+TEST(SessionRefresher, AnAccessTokenIsRefreshedOnlyWithinSixtySecondsOfItsExpiry) {
+  const struct {
+    double accessIn;
+    double refreshIn;
+    std::optional<double> reference;  // the time given; none is the server clock's
+    bool refreshed;
+  } cases[] = {
+      {60, 3600, std::nullopt, true},
+      {61, 3600, std::nullopt, false},
+      {-30, 3600, std::nullopt, true},
+      {160, 3600, 100, true},
+      {161, 3600, 100, false},
+      {3600, 3600, 3540, true},
+  };
+  for (const auto& c : cases) {
+    RefresherRig rig;
+    const SessionSecrets stored = sessionExpiring(c.accessIn, c.refreshIn);
+    rig.store->put(stored);
+    rig.transport->answer(refreshPath, 200, refreshAnswer());
+    const std::optional<Date> reference = c.reference ? std::optional(at(*c.reference)) : std::nullopt;
+    const SessionOutcome expected = SessionOutcome::active(c.refreshed ? refreshedSession(stored) : stored);
+    EXPECT_EQ(rig.current(reference), expected) << c.accessIn << " at " << c.reference.value_or(0);
+    EXPECT_EQ(rig.refreshes(), c.refreshed ? 1u : 0u);
+    EXPECT_EQ(rig.store->peek(), expected.session());
+  }
+}
+
+TEST(SessionRefresher, AnExpiredRefreshTokenSignsOutWithoutARequestAndKeepsTheItem) {
+  const struct {
+    double refreshIn;
+    std::optional<double> reference;
+  } cases[] = {{0, std::nullopt}, {-1, std::nullopt}, {100, 100}};
+  for (const auto& c : cases) {
+    RefresherRig rig;
+    const SessionSecrets stored = sessionExpiring(-10, c.refreshIn);
+    rig.store->put(stored);
+    const std::optional<Date> reference = c.reference ? std::optional(at(*c.reference)) : std::nullopt;
+    EXPECT_EQ(rig.current(reference), SessionOutcome::signedOut()) << c.refreshIn;
+    // A forced refresh judges by the server clock alone.
+    if (!c.reference) {
+      EXPECT_EQ(rig.forced(), SessionOutcome::signedOut()) << c.refreshIn;
+    }
+    EXPECT_EQ(rig.refreshes(), 0u);
+    EXPECT_EQ(rig.store->peek(), stored);
+    EXPECT_EQ(rig.store->clears, 0);
+  }
+}
+
+TEST(SessionRefresher, NoSessionSignsOutAndAnUnreadableStoreIsUnavailable) {
+  RefresherRig rig;
+  EXPECT_EQ(rig.current(), SessionOutcome::signedOut());
+  EXPECT_EQ(rig.forced(), SessionOutcome::signedOut());
+  rig.store->put(sessionExpiring(-10, 3600));
+  rig.store->refuseLoad = true;
+  const SessionOutcome notStored = SessionOutcome::unavailable(SignInFailure::sessionNotStored());
+  EXPECT_EQ(rig.current(), notStored);
+  EXPECT_EQ(rig.forced(), notStored);
+  EXPECT_EQ(rig.refreshes(), 0u);
+}
+
+TEST(SessionRefresher, AMissingDeviceKeyIsUnavailableAndSendsNothing) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  rig.keys->broken = true;
+  EXPECT_EQ(rig.current(), SessionOutcome::unavailable(SignInFailure::deviceKeyUnavailable()));
+  EXPECT_EQ(rig.forced(), SessionOutcome::unavailable(SignInFailure::deviceKeyUnavailable()));
+  EXPECT_EQ(rig.refreshes(), 0u);
+  EXPECT_EQ(rig.store->peek(), stored);
+}
+
+TEST(SessionRefresher, TheRefreshIsSignedWithTheStoredNonceAndServerTimeAndCarriesNoBearer) {
+  RefresherRig rig(-30);  // the device clock is 30 s behind the server
+  rig.clock.learn(at(0));
+  rig.store->put(sessionExpiring(10, 3600));
+  rig.nonces->store("nonce-0", 60, Date::now());
+  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  ASSERT_EQ(rig.current().kind(), SessionOutcome::Kind::active);
+
+  const auto requests = rig.transport->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const platform::HTTPRequest& sent = requests[0];
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(platform::string(*sent.body), R"({"refresh_token":"refresh-0"})");
+  EXPECT_EQ(sent.headers.value("X-Vesk-Nonce"), "nonce-0");
+  EXPECT_EQ(sent.headers.value("X-Vesk-Timestamp"), std::to_string(rigUnix));
+  EXPECT_FALSE(sent.headers.value("Authorization"));
+}
+
+TEST(SessionRefresher, TheNewAccessTokenLivesNineHundredSecondsFromTheServerTimeReadAfterTheAnswer) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  // The answer's date moves the server clock 300 s ahead; its expires_at,
+  // earlier than the access token's own expiry, is the refresh expiry.
+  rig.transport->answer(refreshPath, 200, refreshAnswer("access-1", "refresh-1", "2027-01-01T00:01:00Z", "nonce-1", 45),
+                        {{"Date", StandInControlPlane::httpDate(rigUnix + 300)}});
+  const SessionSecrets expected{"access-1", "refresh-1", at(1200), at(60), "user-1", "device-1"};
+  EXPECT_EQ(rig.current(at(0)), SessionOutcome::active(expected));
+  EXPECT_EQ(rig.store->peek(), expected);
+  EXPECT_EQ(rig.nonces->consume(Date::now()), "nonce-1") << "the applied answer's nonce is kept";
+}
+
+TEST(SessionRefresher, RefusalsMapByWordAndStatusAndOnlyDeadSessionWordsDiscard) {
+  const std::string dead[] = {"invalid_refresh_token", "token_reused", "token_revoked", "token_expired",
+                              "device_revoked"};
+  struct Case {
+    int status;
+    std::string body;
+    SessionOutcome expected;
+    bool discarded;
+  };
+  std::vector<Case> cases;
+  for (const std::string& word : dead) {
+    cases.push_back({401, errorBody(word), SessionOutcome::signedOut(), true});
+    cases.push_back({400, errorBody(word), SessionOutcome::signedOut(), true});
+  }
+  cases.push_back({401, errorBody("invalid_token"), server(401, "invalid_token"), false});
+  cases.push_back({401, errorBody("Token_Revoked"), server(401, "Token_Revoked"), false});
+  cases.push_back({401, "", server(401), false});
+  cases.push_back({429, errorBody("rate_limited"), server(429, "rate_limited"), false});
+  cases.push_back({503, "<html>busy</html>", server(503), false});
+  cases.push_back({200, R"({"jwt":"a"})", SessionOutcome::unavailable(SignInFailure::unreachable()), false});
+  cases.push_back({302, "", server(302), false});
+
+  for (const Case& c : cases) {
+    RefresherRig rig;
+    const SessionSecrets stored = sessionExpiring(10, 3600);
+    rig.store->put(stored);
+    // A nonce the pipeline captured while the refresh was out.
+    rig.transport->on(refreshPath, [&](const platform::HTTPRequest&) {
+      rig.nonces->store("captured", 60, Date::now());
+      return response(c.status, c.body);
+    });
+    EXPECT_EQ(rig.current(), c.expected) << c.status << " " << c.body;
+    EXPECT_EQ(rig.refreshes(), 1u);
+    if (c.discarded) {
+      EXPECT_FALSE(rig.store->peek()) << c.body;
+      EXPECT_FALSE(rig.nonces->hasUsableNonce(Date::now())) << c.body;
+    } else {
+      EXPECT_EQ(rig.store->peek(), stored) << c.body;
+      EXPECT_TRUE(rig.nonces->hasUsableNonce(Date::now())) << c.body;
+    }
+  }
+}
+
+TEST(SessionRefresher, ASkewRefusalCarriesTheLearnedOffsetRoundedHalfAwayFromZero) {
+  const struct {
+    double deviceOffset;
+    std::optional<std::int64_t> serverDate;  // relative to rigUnix
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {-0.5, 90, 91},    // offset 90.5
+      {0.5, -90, -91},   // offset -90.5
+      {-0.4, 90, 90},    // offset 90.4
+      {0, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    RefresherRig rig(c.deviceOffset);
+    rig.store->put(sessionExpiring(10, 3600));
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (c.serverDate) headers.emplace_back("Date", StandInControlPlane::httpDate(rigUnix + *c.serverDate));
+    rig.transport->answer(refreshPath, 401, errorBody("dpop_skew_exceeded"), headers);
+    EXPECT_EQ(rig.current(at(0)), SessionOutcome::unavailable(SignInFailure::clockSkew(c.expected)))
+        << c.deviceOffset;
+  }
+}
+
+TEST(SessionRefresher, TransportFailuresAreUnreachableNeverOffline) {
+  for (const Kind kind : {Kind::offline, Kind::unreachable, Kind::timedOut, Kind::tls, Kind::pinRefused}) {
+    RefresherRig rig;
+    const SessionSecrets stored = sessionExpiring(10, 3600);
+    rig.store->put(stored);
+    rig.transport->fail(refreshPath, kind);
+    EXPECT_EQ(rig.current(), SessionOutcome::unavailable(SignInFailure::unreachable()));
+    EXPECT_EQ(rig.store->peek(), stored);
+  }
+}
+
+TEST(SessionRefresher, ARefusalWithARecoveryNonceIsSentOnceMoreWithThatNonce) {
+  const struct {
+    std::string name;
+    platform::HTTPResponse first;
+    std::optional<platform::HTTPResponse> second;
+    SessionOutcome expected;
+    bool discarded;
+  } cases[] = {
+      {"recovered", response(401, errorBody("invalid_nonce"), {{"X-Vesk-Server-Nonce", "recover-1"}}),
+       response(200, refreshAnswer()), SessionOutcome::active(refreshedSession(sessionExpiring(10, 3600))), false},
+      {"second refusal final", response(401, errorBody("invalid_nonce"), {{"X-Vesk-Server-Nonce", "recover-1"}}),
+       response(401, errorBody("invalid_nonce"), {{"X-Vesk-Server-Nonce", "recover-2"}}),
+       server(401, "invalid_nonce"), false},
+      {"dead word then success", response(401, errorBody("token_revoked"), {{"X-Vesk-Server-Nonce", "recover-1"}}),
+       response(200, refreshAnswer()), SessionOutcome::active(refreshedSession(sessionExpiring(10, 3600))), false},
+      {"dead word on the second", response(401, errorBody("invalid_nonce"), {{"X-Vesk-Server-Nonce", "recover-1"}}),
+       response(401, errorBody("token_revoked")), SessionOutcome::signedOut(), true},
+      {"transport error on the second", response(401, errorBody("invalid_nonce"), {{"X-Vesk-Server-Nonce", "r"}}),
+       std::nullopt, SessionOutcome::unavailable(SignInFailure::unreachable()), false},
+      {"empty nonce", response(401, errorBody("token_revoked"), {{"X-Vesk-Server-Nonce", ""}}), std::nullopt,
+       SessionOutcome::signedOut(), true},
+  };
+  for (const auto& c : cases) {
+    RefresherRig rig;
+    const SessionSecrets stored = sessionExpiring(10, 3600);
+    rig.store->put(stored);
+    const platform::HTTPResponse first = c.first;
+    rig.transport->on(refreshPath, [first](const platform::HTTPRequest&) { return first; });
+    const std::optional<std::string> recovery = first.headers.value("X-Vesk-Server-Nonce");
+    const bool retried = recovery && !recovery->empty();
+    if (c.second) {
+      const platform::HTTPResponse second = *c.second;
+      rig.transport->on(refreshPath, [second](const platform::HTTPRequest&) { return second; });
+    } else if (retried) {
+      rig.transport->fail(refreshPath);
+    }
+    EXPECT_EQ(rig.current(), c.expected) << c.name;
+    const auto requests = rig.transport->requests();
+    ASSERT_EQ(requests.size(), retried ? 2u : 1u) << c.name;
+    if (retried) {
+      EXPECT_EQ(requests[1].headers.value("X-Vesk-Nonce"), recovery) << c.name;
+    }
+    EXPECT_EQ(!rig.store->peek(), c.discarded) << c.name;
+  }
+}
+
+TEST(SessionRefresher, ASessionWrittenWhileTheRequestWasOutWinsOverTheAnswer) {
+  const SessionSecrets old = sessionExpiring(10, 3600);
+  const SessionSecrets newer = sessionExpiring(3600, 7200, "refresh-other");
+  const SessionSecrets deadNewer = sessionExpiring(3600, -1, "refresh-other");
+  const struct {
+    std::string name;
+    std::optional<SessionSecrets> writtenMeanwhile;
+    bool unreadable;
+    SessionOutcome expected;
+    std::optional<SessionSecrets> storedAfter;
+    bool nonceKept;
+  } cases[] = {
+      {"replaced", newer, false, SessionOutcome::active(newer), newer, false},
+      {"removed", std::nullopt, false, SessionOutcome::signedOut(), std::nullopt, false},
+      {"replaced by an unrecoverable one", deadNewer, false, SessionOutcome::signedOut(), deadNewer, false},
+      {"unreadable", old, true, SessionOutcome::active(refreshedSession(old)), refreshedSession(old), true},
+  };
+  for (const auto& c : cases) {
+    RefresherRig rig;
+    rig.store->put(old);
+    rig.transport->on(refreshPath, [&](const platform::HTTPRequest&) {
+      rig.store->put(c.writtenMeanwhile);
+      rig.store->refuseLoad = c.unreadable;
+      return response(200, refreshAnswer());
+    });
+    EXPECT_EQ(rig.current(), c.expected) << c.name;
+    rig.store->refuseLoad = false;
+    EXPECT_EQ(rig.store->peek(), c.storedAfter) << c.name;
+    EXPECT_EQ(rig.nonces->hasUsableNonce(Date::now()), c.nonceKept) << c.name;
+  }
+}
+
+TEST(SessionRefresher, ADeadSessionWordSparesANewerLiveSessionWrittenMeanwhile) {
+  RefresherRig rig;
+  const SessionSecrets newer = sessionExpiring(3600, 7200, "refresh-other");
+  rig.store->put(sessionExpiring(10, 3600));
+  rig.nonces->store("unused", 60, Date::now());
+  rig.transport->on(refreshPath, [&](const platform::HTTPRequest&) {
+    rig.store->put(newer);
+    rig.nonces->store("captured", 60, Date::now());
+    return response(401, errorBody("token_reused"));
+  });
+  EXPECT_EQ(rig.current(), SessionOutcome::active(newer));
+  EXPECT_EQ(rig.store->peek(), newer);
+  EXPECT_EQ(rig.store->clears, 0);
+  EXPECT_TRUE(rig.nonces->hasUsableNonce(Date::now()));
+}
+
+TEST(SessionRefresher, ADeadSessionThatCannotBeDeletedIsLeftUnrecoverable) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  rig.store->refuseClear = true;
+  rig.transport->answer(refreshPath, 401, errorBody("device_revoked"));
+  EXPECT_EQ(rig.current(), SessionOutcome::signedOut());
+  ASSERT_TRUE(rig.store->peek());
+  EXPECT_EQ(rig.store->peek()->refreshExpiresAt, Date::fromUnixSeconds(0));
+  EXPECT_EQ(rig.current(), SessionOutcome::signedOut());
+  EXPECT_EQ(rig.refreshes(), 1u);
+}
+
+TEST(SessionRefresher, ASessionThatCannotBeSavedIsUnavailableAndKeepsTheOldItemAndTheNonce) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  rig.store->refuseSave = true;
+  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  EXPECT_EQ(rig.current(), SessionOutcome::unavailable(SignInFailure::sessionNotStored()));
+  EXPECT_EQ(rig.store->peek(), stored);
+  EXPECT_EQ(rig.nonces->consume(Date::now()), "nonce-1");
+}
+
+TEST(SessionRefresher, ForceRefreshRefreshesATokenThatStillLooksGood) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(3000, 3600);
+  rig.store->put(stored);
+  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  EXPECT_EQ(rig.current(), SessionOutcome::active(stored));
+  EXPECT_EQ(rig.forced(), SessionOutcome::active(refreshedSession(stored)));
+  EXPECT_EQ(rig.refreshes(), 1u);
+}
+
+TEST(SessionRefresher, PresentableIsAboutTheRefreshTokenOnly) {
+  const Date now = at(0);
+  EXPECT_FALSE(SessionRefresher::isPresentable(std::nullopt, now));
+  EXPECT_TRUE(SessionRefresher::isPresentable(sessionExpiring(-100, 1), now));
+  EXPECT_FALSE(SessionRefresher::isPresentable(sessionExpiring(3600, 0), now));
+}
+
+TEST(SessionOutcome, DescriptionsNeverShowATokenAndEqualityComparesPayloads) {
+  const SessionSecrets session = sessionExpiring(10, 20);
+  const std::string text = SessionOutcome::active(session).description();
+  EXPECT_EQ(text.find("access-0"), std::string::npos);
+  EXPECT_EQ(text.find("refresh-0"), std::string::npos);
+  EXPECT_EQ(SessionOutcome::unavailable(SignInFailure::offline()).description(), "unavailable(offline)");
+  EXPECT_EQ(SessionOutcome::signedOut().description(), "signedOut");
+  EXPECT_NE(SessionOutcome::active(session), SessionOutcome::active(sessionExpiring(10, 21)));
+  EXPECT_NE(server(401), server(401, "x"));
+  EXPECT_NE(SessionOutcome::signedOut(), SessionOutcome::unavailable(SignInFailure::unreachable()));
+}
+
+}  // namespace
+}  // namespace vesk
