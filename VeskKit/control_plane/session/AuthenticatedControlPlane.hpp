@@ -1,0 +1,103 @@
+#pragma once
+
+// Runs a signed-in call with a valid access token and takes its failures as
+// values. The wrapper asks the session refresher for the current session,
+// runs the caller's operation with its access token, and when the control
+// plane refuses that token (unexpectedStatus(401)) forces one refresh and
+// runs the operation once more; never a second refresh. Whatever the
+// operation throws becomes unavailable with the failure classify() gives;
+// the refresher's own verdicts pass through unchanged. Operations that
+// report their own failure values instead of throwing get neither the
+// refresh nor the mapping: what they return is the success value.
+//
+// A wrapper is a value sharing one refresher; copies, and callers on any
+// thread, share its one refresh in flight. The refresher must outlive every
+// task perform() hands out (it is held here, so a copy of the wrapper keeps
+// it alive).
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "VeskKit/control_plane/session/AuthenticatedOutcome.hpp"
+#include "VeskKit/control_plane/session/SessionOutcome.hpp"
+#include "VeskKit/control_plane/session/SessionRefresher.hpp"
+#include "VeskKit/control_plane/pipeline/ControlPlaneError.hpp"
+#include "VeskKit/control_plane/sign_in/SignInFailure.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+class AuthenticatedControlPlane {
+ public:
+  // The operation: given the access token, a task giving the call's result
+  // or throwing. It is called at most twice and not kept after perform().
+  template <class T>
+  using Operation = std::function<platform::Task<T>(std::string accessToken)>;
+
+  explicit AuthenticatedControlPlane(std::shared_ptr<SessionRefresher> refresher)
+      : refresher_(std::move(refresher)) {}
+
+  const std::shared_ptr<SessionRefresher>& refresher() const { return refresher_; }
+
+  // Never throws.
+  template <class T>
+  platform::Task<AuthenticatedOutcome<T>> perform(Operation<T> operation) const {
+    return run<T>(refresher_, std::move(operation));
+  }
+
+  // The failure a thrown error stands for, in this order:
+  // unexpectedStatus(s) is server(s, nil); nodeUnavailable(s, c) server(s,
+  // c); clockSkew(o) clockSkew(o); the two key-not-registered errors
+  // server(400) with "wg_key_not_registered" or "reality_key_not_registered";
+  // an origin's missingURL originRefused; a transport error NoNetwork calls
+  // offline offline; every other error (the other origin errors, signing and
+  // key errors, an answer that does not decode, every other transport
+  // failure) unreachable.
+  static SignInFailure classify(const std::exception_ptr& error);
+
+ private:
+  // A coroutine of its own that holds the refresher, so a temporary wrapper
+  // may start it.
+  template <class T>
+  static platform::Task<AuthenticatedOutcome<T>> run(std::shared_ptr<SessionRefresher> refresher,
+                                                     Operation<T> operation);
+
+  // Whether the error is the control plane's refusal of the access token.
+  static bool isUnauthorized(const std::exception_ptr& error);
+
+  std::shared_ptr<SessionRefresher> refresher_;
+};
+
+template <class T>
+platform::Task<AuthenticatedOutcome<T>> AuthenticatedControlPlane::run(std::shared_ptr<SessionRefresher> refresher,
+                                                                       Operation<T> operation) {
+  using Outcome = AuthenticatedOutcome<T>;
+  const SessionOutcome current = co_await refresher->currentSession();
+  if (current.kind() == SessionOutcome::Kind::unavailable) co_return Outcome::unavailable(*current.failure());
+  if (current.kind() == SessionOutcome::Kind::signedOut) co_return Outcome::signedOut();
+
+  std::exception_ptr error;
+  try {
+    platform::Task<T> call = operation(current.session()->jwt);
+    co_return Outcome::success(co_await std::move(call));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!isUnauthorized(error)) co_return Outcome::unavailable(classify(error));
+
+  const SessionOutcome forced = co_await refresher->forceRefresh();
+  if (forced.kind() == SessionOutcome::Kind::unavailable) co_return Outcome::unavailable(*forced.failure());
+  if (forced.kind() == SessionOutcome::Kind::signedOut) co_return Outcome::signedOut();
+  try {
+    platform::Task<T> call = operation(forced.session()->jwt);
+    co_return Outcome::success(co_await std::move(call));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  co_return Outcome::unavailable(classify(error));
+}
+
+}  // namespace vesk

@@ -1,0 +1,236 @@
+#include "VeskKit/control_plane/session/AuthenticatedControlPlane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "VeskKit/control_plane/pipeline/ControlPlaneOrigin.hpp"
+#include "VeskKit/control_plane/session/SharedControlPlane.hpp"
+#include "VeskKit/foundations/VeskJSON.hpp"
+#include "platform/net/HTTPTransportError.hpp"
+#include "tests/VeskKit/control_plane/session/RefresherRig.hpp"
+
+namespace vesk {
+namespace {
+
+using testing::errorBody;
+using testing::RefresherRig;
+using testing::refreshAnswer;
+using testing::refreshPath;
+using testing::sessionExpiring;
+using Outcome = AuthenticatedOutcome<int>;
+using Step = std::function<int()>;
+
+// An operation whose runs are scripted in order; it records the token each
+// run was given.
+struct ScriptedOperation {
+  std::mutex mutex;
+  std::deque<Step> runs;
+  std::vector<std::string> tokens;
+};
+
+platform::Task<int> runScripted(std::shared_ptr<ScriptedOperation> operation, std::string token) {
+  Step run;
+  {
+    std::lock_guard lock(operation->mutex);
+    operation->tokens.push_back(std::move(token));
+    run = std::move(operation->runs.front());
+    operation->runs.pop_front();
+  }
+  co_return run();
+}
+
+AuthenticatedControlPlane::Operation<int> operationOf(std::shared_ptr<ScriptedOperation> operation) {
+  return [operation](std::string token) { return runScripted(operation, std::move(token)); };
+}
+
+template <class E>
+Step throwing(E error) {
+  return [error]() -> int { throw error; };
+}
+Step giving(int value) {
+  return [value] { return value; };
+}
+Step unauthorized() { return throwing(ControlPlaneError::unexpectedStatus(401)); }
+
+struct WrapperRig : RefresherRig {
+  WrapperRig() { store->put(sessionExpiring(3600, 7200)); }
+
+  Outcome perform(std::vector<Step> runs) {
+    operation = std::make_shared<ScriptedOperation>();
+    operation->runs.assign(runs.begin(), runs.end());
+    const AuthenticatedControlPlane plane(std::shared_ptr<SessionRefresher>(&refresher, [](SessionRefresher*) {}));
+    return runner.run(plane.perform(operationOf(operation)));
+  }
+
+  std::shared_ptr<ScriptedOperation> operation;
+};
+
+TEST(AuthenticatedControlPlane, ThrownErrorsBecomeFailuresWithoutARefreshExceptA401) {
+  const struct {
+    std::string name;
+    Step run;
+    SignInFailure expected;
+  } cases[] = {
+      {"403", throwing(ControlPlaneError::unexpectedStatus(403)), SignInFailure::server(403)},
+      {"node", throwing(ControlPlaneError::nodeUnavailable(503, "node_full")), SignInFailure::server(503, "node_full")},
+      {"skew unknown", throwing(ControlPlaneError::clockSkew(std::nullopt)), SignInFailure::clockSkew(std::nullopt)},
+      {"skew", throwing(ControlPlaneError::clockSkew(-12)), SignInFailure::clockSkew(-12)},
+      {"wg key", throwing(ControlPlaneError::wgKeyNotRegistered()),
+       SignInFailure::server(400, "wg_key_not_registered")},
+      {"reality key", throwing(ControlPlaneError::realityKeyNotRegistered()),
+       SignInFailure::server(400, "reality_key_not_registered")},
+      {"no URL", throwing(ControlPlaneOrigin::ValidationError::missingURL()), SignInFailure::originRefused()},
+      {"other host", throwing(ControlPlaneOrigin::ValidationError::hostNotPermitted("evil.test")),
+       SignInFailure::unreachable()},
+      {"no host", throwing(ControlPlaneOrigin::ValidationError::missingHost()), SignInFailure::unreachable()},
+      {"not connected", throwing(platform::HTTPTransportError(platform::HTTPTransportError::Kind::offline, 7, "x")),
+       SignInFailure::offline()},
+      {"timed out", throwing(platform::HTTPTransportError(platform::HTTPTransportError::Kind::timedOut, 28, "x")),
+       SignInFailure::unreachable()},
+      {"pin", throwing(platform::HTTPTransportError(platform::HTTPTransportError::Kind::pinRefused, 60, "x")),
+       SignInFailure::unreachable()},
+      {"undecodable", [] { return static_cast<int>(VeskJSON::decoder().decode<RefreshResponse>("{}").jwt.size()); },
+       SignInFailure::unreachable()},
+      {"anything else", throwing(std::runtime_error("x")), SignInFailure::unreachable()},
+      {"not an exception", throwing(42), SignInFailure::unreachable()},
+  };
+  for (const auto& c : cases) {
+    WrapperRig rig;
+    EXPECT_EQ(rig.perform({c.run}), Outcome::unavailable(c.expected)) << c.name;
+    EXPECT_EQ(rig.operation->tokens, std::vector<std::string>{"access-0"}) << c.name;
+    EXPECT_EQ(rig.refreshes(), 0u) << c.name;
+  }
+}
+
+TEST(AuthenticatedControlPlane, ARefused401IsRefreshedOnceAndRunOnceMore) {
+  WrapperRig rig;
+  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  EXPECT_EQ(rig.perform({unauthorized(), giving(7)}), Outcome::success(7));
+  EXPECT_EQ(rig.operation->tokens, (std::vector<std::string>{"access-0", "access-1"}));
+  EXPECT_EQ(rig.refreshes(), 1u);
+}
+
+TEST(AuthenticatedControlPlane, ASecond401IsTheOutcomeWithoutASecondRefresh) {
+  WrapperRig rig;
+  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  EXPECT_EQ(rig.perform({unauthorized(), unauthorized()}), Outcome::unavailable(SignInFailure::server(401)));
+  EXPECT_EQ(rig.operation->tokens, (std::vector<std::string>{"access-0", "access-1"}));
+  EXPECT_EQ(rig.refreshes(), 1u);
+}
+
+TEST(AuthenticatedControlPlane, TheForcedRefreshVerdictEndsTheCallWithoutASecondRun) {
+  {
+    WrapperRig rig;
+    rig.transport->answer(refreshPath, 401, errorBody("token_revoked"));
+    EXPECT_EQ(rig.perform({unauthorized()}), Outcome::signedOut());
+    EXPECT_EQ(rig.operation->tokens.size(), 1u);
+    EXPECT_FALSE(rig.store->peek());
+  }
+  {
+    WrapperRig rig;
+    rig.transport->fail(refreshPath, platform::HTTPTransportError::Kind::offline);
+    EXPECT_EQ(rig.perform({unauthorized()}), Outcome::unavailable(SignInFailure::unreachable()));
+    EXPECT_EQ(rig.operation->tokens.size(), 1u);
+  }
+}
+
+TEST(AuthenticatedControlPlane, TheRefreshersVerdictPassesThroughAndNothingRuns) {
+  {
+    WrapperRig rig;
+    rig.store->put(std::nullopt);
+    EXPECT_EQ(rig.perform({}), Outcome::signedOut());
+  }
+  {
+    WrapperRig rig;
+    rig.store->refuseLoad = true;
+    EXPECT_EQ(rig.perform({}), Outcome::unavailable(SignInFailure::sessionNotStored()));
+  }
+  {
+    WrapperRig rig;
+    rig.store->put(sessionExpiring(10, 3600));
+    rig.transport->answer(refreshPath, 503, "");
+    EXPECT_EQ(rig.perform({}), Outcome::unavailable(SignInFailure::server(503)));
+    EXPECT_TRUE(rig.operation->tokens.empty());
+  }
+}
+
+TEST(AuthenticatedControlPlane, ADueTokenIsRefreshedBeforeTheFirstRun) {
+  WrapperRig rig;
+  rig.store->put(sessionExpiring(30, 3600));
+  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  EXPECT_EQ(rig.perform({giving(1)}), Outcome::success(1));
+  EXPECT_EQ(rig.operation->tokens, std::vector<std::string>{"access-1"});
+}
+
+AuthenticatedControlPlane wrapper() {
+  return AuthenticatedControlPlane(std::shared_ptr<SessionRefresher>());
+}
+
+TEST(SharedControlPlane, OneWrapperPerOriginMadeOnceAndNothingKeptWhenNoneIsMade) {
+  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", "shared-once.vesk.test");
+  int made = 0;
+  const auto refresher = std::make_shared<RefresherRig>();
+  const std::shared_ptr<SessionRefresher> shared(refresher, &refresher->refresher);
+  const SharedControlPlane::Make absent = [&made]() -> std::optional<AuthenticatedControlPlane> {
+    ++made;
+    return std::nullopt;
+  };
+  const SharedControlPlane::Make make = [&made, &shared]() -> std::optional<AuthenticatedControlPlane> {
+    ++made;
+    return AuthenticatedControlPlane(shared);
+  };
+
+  EXPECT_FALSE(SharedControlPlane::plane(origin, absent));
+  EXPECT_FALSE(SharedControlPlane::plane(origin, absent));
+  EXPECT_EQ(made, 2) << "nothing was kept, so make is asked again";
+  const auto first = SharedControlPlane::plane(origin, make);
+  const auto second = SharedControlPlane::plane(origin, make);
+  EXPECT_EQ(made, 3);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->refresher(), shared);
+  EXPECT_EQ(second->refresher(), shared);
+}
+
+TEST(SharedControlPlane, TheKeyIsSchemeAndHostExactlyAsStored) {
+  int made = 0;
+  const SharedControlPlane::Make make = [&made]() -> std::optional<AuthenticatedControlPlane> {
+    ++made;
+    return wrapper();
+  };
+  for (const auto& [scheme, host] : std::vector<std::pair<std::string, std::string>>{
+           {"https", "letters.vesk.test"}, {"https", "Letters.vesk.test"}, {"HTTPS", "letters.vesk.test"},
+           {"http", "letters.vesk.test"}, {"https", "letters.vesk.test"}}) {
+    SharedControlPlane::plane(ControlPlaneOrigin::development(scheme, host), make);
+  }
+  EXPECT_EQ(made, 4);
+  EXPECT_EQ(SharedControlPlane::key(ControlPlaneOrigin::development("https", "Letters.vesk.test")),
+            "https://Letters.vesk.test");
+}
+
+TEST(SharedControlPlane, CallersOnManyThreadsGetOneWrapper) {
+  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", "shared-threads.vesk.test");
+  std::atomic<int> made = 0;
+  const SharedControlPlane::Make make = [&made]() -> std::optional<AuthenticatedControlPlane> {
+    ++made;
+    return wrapper();
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] { EXPECT_TRUE(SharedControlPlane::plane(origin, make)); });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(made, 1);
+}
+
+}  // namespace
+}  // namespace vesk
