@@ -256,7 +256,7 @@ void StandInSignIn::addRoutes() {
     const std::string refreshToken = "refresh-" + std::to_string(++counter_);
     const std::string expiresAt = rfc3339(now + accessSeconds_);
     const std::string refreshExpiresAt = rfc3339(now + refreshSeconds_);
-    refreshTokens_[refreshToken] = pairing.deviceID;
+    refreshTokens_[refreshToken] = {pairing.deviceID, now + refreshSeconds_, RefreshState::live};
     const Pairing answered = pairing;
     const std::optional<std::string> date = pairingAnswerDate_;
     lock.unlock();
@@ -290,15 +290,20 @@ void StandInSignIn::addRoutes() {
       std::lock_guard lock(mutex_);
       const auto found = refreshTokens_.find(*token);
       if (found == refreshTokens_.end()) return x.answerError(401, "invalid_refresh_token");
-      deviceID = found->second;
+      deviceID = found->second.deviceID;
     }
     if (!x.verifySignature(deviceID)) return;
     std::unique_lock lock(mutex_);
-    if (!refreshTokens_.erase(*token)) return x.answerError(401, "token_reused");
+    RefreshToken& sent = refreshTokens_.at(*token);
     const std::int64_t now = plane_.now();
+    if (revokedDevices_.count(deviceID)) return x.answerError(401, "device_revoked");
+    if (sent.state == RefreshState::revoked) return x.answerError(401, "token_revoked");
+    if (sent.state == RefreshState::used) return x.answerError(401, "token_reused");
+    if (sent.expiresAt <= now) return x.answerError(401, "token_expired");
+    sent.state = RefreshState::used;
     const std::string jwt = "access-" + std::to_string(++counter_);
     const std::string refreshToken = "refresh-" + std::to_string(++counter_);
-    refreshTokens_[refreshToken] = deviceID;
+    refreshTokens_[refreshToken] = {deviceID, now + refreshSeconds_, RefreshState::live};
     const std::int64_t accessSeconds = accessSeconds_;
     const std::int64_t refreshSeconds = refreshSeconds_;
     lock.unlock();
@@ -309,6 +314,39 @@ void StandInSignIn::addRoutes() {
                        {"dpop_nonce", plane_.issueNonce()},
                        {"dpop_nonce_expires_in", StandInControlPlane::nonceLifetime}});
   });
+}
+
+std::optional<StandInSignIn::RefreshToken> StandInSignIn::refreshToken(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  const auto found = refreshTokens_.find(token);
+  if (found == refreshTokens_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool StandInSignIn::revokeRefreshToken(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  const auto found = refreshTokens_.find(token);
+  if (found == refreshTokens_.end() || found->second.state == RefreshState::revoked) return false;
+  found->second.state = RefreshState::revoked;
+  return true;
+}
+
+StandInSignIn::IssuedSession StandInSignIn::issueSession(const std::string& deviceID,
+                                                        const platform::Bytes& publicKey) {
+  std::unique_lock lock(mutex_);
+  const std::int64_t now = plane_.now();
+  IssuedSession issued{"access-" + std::to_string(++counter_), "refresh-" + std::to_string(++counter_),
+                       now + accessSeconds_, now + refreshSeconds_};
+  refreshTokens_[issued.refreshToken] = {deviceID, issued.refreshExpiresAt, RefreshState::live};
+  lock.unlock();
+  plane_.registerDevice(deviceID, publicKey);
+  plane_.registerAccessToken(issued.jwt, {deviceID, issued.expiresAt});
+  return issued;
+}
+
+void StandInSignIn::revokeDevice(const std::string& deviceID) {
+  std::lock_guard lock(mutex_);
+  revokedDevices_[deviceID] = true;
 }
 
 }  // namespace vesk::testing

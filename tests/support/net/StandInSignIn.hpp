@@ -16,7 +16,12 @@
 //   stand-in and handing out a server nonce; a pairing answered once is
 //   gone (410);
 // - refresh takes a signed request (device key only) with a refresh token
-//   it issued and rotates both tokens.
+//   it issued and rotates both tokens; the refresh token sent is used up.
+//   It refuses with 401 and a dead-session word: "invalid_refresh_token" for
+//   a token it never issued, "device_revoked" once the device is revoked,
+//   "token_revoked" for a revoked token, "token_reused" for one already
+//   used, "token_expired" past its expiry. A refused signature or nonce is
+//   the stand-in's own refusal (a bad nonce with a fresh one to retry with).
 // Everything can still be overridden per call with the stand-in's script().
 // The state is guarded; routes run on the server's threads.
 
@@ -66,6 +71,29 @@ class StandInSignIn {
   };
   std::optional<Pairing> pairing(const std::string& nonce) const;
 
+  // What became of a refresh token it issued.
+  enum class RefreshState { live, used, revoked };
+  struct RefreshToken {
+    std::string deviceID;
+    // Unix seconds on the stand-in's clock.
+    std::int64_t expiresAt = 0;
+    RefreshState state = RefreshState::live;
+  };
+  std::optional<RefreshToken> refreshToken(const std::string& token) const;
+  // Revokes the token; false when it was unknown or already revoked.
+  bool revokeRefreshToken(const std::string& token);
+  // A session for a device that signed in earlier: registers the device and
+  // an access token, and issues a refresh token, with the lifetimes set.
+  struct IssuedSession {
+    std::string jwt;
+    std::string refreshToken;
+    std::int64_t expiresAt = 0;
+    std::int64_t refreshExpiresAt = 0;
+  };
+  IssuedSession issueSession(const std::string& deviceID, const platform::Bytes& publicKey);
+  // Every later refresh of the device's tokens is refused "device_revoked".
+  void revokeDevice(const std::string& deviceID);
+
  private:
   void addRoutes();
 
@@ -79,7 +107,8 @@ class StandInSignIn {
   std::map<std::string, std::string> emailRequests_;  // request id to address
   std::map<std::string, bool> verificationTokens_;    // token to used
   std::map<std::string, Pairing> pairings_;
-  std::map<std::string, std::string> refreshTokens_;  // token to device id
+  std::map<std::string, RefreshToken> refreshTokens_;
+  std::map<std::string, bool> revokedDevices_;
 };
 
 }  // namespace vesk::testing

@@ -1,0 +1,23 @@
+#pragma once
+
+// A revocation of the device's session at the control plane, as sign-out
+// runs it.
+
+#include "VeskKit/control_plane/session/SessionRevokeReason.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+class SessionRevoking {
+ public:
+  SessionRevoking() = default;
+  SessionRevoking(const SessionRevoking&) = delete;
+  SessionRevoking& operator=(const SessionRevoking&) = delete;
+  virtual ~SessionRevoking() = default;
+
+  // True when the control plane accepted the revocation. Never throws:
+  // every failure is false.
+  virtual platform::Task<bool> revoke(SessionRevokeReason reason) = 0;
+};
+
+}  // namespace vesk

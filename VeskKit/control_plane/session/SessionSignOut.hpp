@@ -1,0 +1,29 @@
+#pragma once
+
+// Sign-out: the revocation at the control plane, then the caller's local
+// clean-up, exactly once, whatever the revocation did.
+
+#include <functional>
+#include <memory>
+
+#include "VeskKit/control_plane/session/SessionRevokeReason.hpp"
+#include "VeskKit/control_plane/session/SessionRevoking.hpp"
+#include "platform/core/Executor.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+struct SessionSignOut {
+  SessionSignOut() = delete;
+
+  // Waits for `revoker` (none counts as a failed revocation), then calls
+  // `clearLocal` once, and gives the revocation's result. When `isolation`
+  // is given (a serial executor such as the main queue, which must be
+  // running), both steps run on it; the caller resumes afterwards on the
+  // executor it awaited from. A revoker that throws counts as a failed
+  // revocation; an error `clearLocal` throws reaches the caller.
+  static platform::Task<bool> run(SessionRevokeReason reason, std::shared_ptr<SessionRevoking> revoker,
+                                  platform::Executor* isolation, std::function<void()> clearLocal);
+};
+
+}  // namespace vesk
