@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,38 @@ class SignedInDevice : public ::testing::Test {
   AuthenticatedControlPlane wrapper{refresher};
   TaskRunner runner;
 };
+
+// The refresh on the wire.
+
+TEST_F(SignedInDevice, ARefreshWithoutANonceRecoversWithTheOneTheRefusalCarries) {
+  const SessionOutcome outcome = runner.run(refresher->forceRefresh());
+  ASSERT_EQ(outcome.kind(), SessionOutcome::Kind::active) << outcome.description();
+  EXPECT_EQ(sent(refreshPath), 2u);
+  EXPECT_EQ(store->peek(), outcome.session());
+  EXPECT_TRUE(nonces->hasUsableNonce(Date::now())) << "the answer's nonce";
+}
+
+TEST_F(SignedInDevice, TheStandInsDeadSessionWordsDiscardTheSession) {
+  const std::vector<std::function<void()>> deaths = {
+      [this] { signIn.revokeRefreshToken(issued.refreshToken); },
+      [this] {
+        SessionSecrets unknown = *store->peek();
+        unknown.refreshToken = "refresh-never-issued";
+        store->put(unknown);
+      },
+      [this] { signIn.revokeDevice("device-1"); },
+  };
+  for (const auto& die : deaths) {
+    store->put(SessionSecrets{issued.jwt, issued.refreshToken, Date::fromUnixSeconds(issued.expiresAt),
+                              Date::fromUnixSeconds(issued.refreshExpiresAt), StandInSignIn::userID, "device-1"});
+    die();
+    nonces->store(plane.issueNonce(), 60, Date::now());
+    nonces->store(plane.issueNonce(), 60, Date::now());
+    EXPECT_EQ(runner.run(refresher->forceRefresh()), SessionOutcome::signedOut());
+    EXPECT_FALSE(store->peek());
+    EXPECT_FALSE(nonces->hasUsableNonce(Date::now()));
+  }
+}
 
 // The revoke call.
 
