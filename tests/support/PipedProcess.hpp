@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,5 +94,22 @@ class PipedProcess {
   int go_ = -1;
   std::FILE* output_ = nullptr;
 };
+
+// Starts `program` once per argument list, lets every process go once all
+// have said "ready", and gives the next line each one printed, in the order
+// of the lists. Each process must exit with 0.
+inline std::vector<std::string> raceProcesses(const std::string& program,
+                                              const std::vector<std::vector<std::string>>& argumentLists) {
+  std::vector<std::unique_ptr<PipedProcess>> processes;
+  for (const auto& arguments : argumentLists) processes.push_back(std::make_unique<PipedProcess>(program, arguments));
+  for (auto& process : processes) EXPECT_EQ(process->line(), "ready");
+  for (auto& process : processes) EXPECT_TRUE(process->go());
+  std::vector<std::string> lines;
+  for (auto& process : processes) {
+    lines.push_back(process->line());
+    EXPECT_EQ(process->exitCode(), 0);
+  }
+  return lines;
+}
 
 }  // namespace vesk::testing

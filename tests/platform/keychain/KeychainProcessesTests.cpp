@@ -46,20 +46,13 @@ class KeychainProcesses : public ::testing::TestWithParam<Backend> {
   // Starts the processes, lets them go together once all are ready, and
   // gives each one's status.
   std::vector<std::string> race(const std::vector<std::vector<std::string>>& operations) {
-    std::vector<std::unique_ptr<vesk::testing::PipedProcess>> processes;
+    std::vector<std::vector<std::string>> argumentLists;
     for (const auto& operation : operations) {
       auto arguments = backend;
       arguments.insert(arguments.end(), operation.begin(), operation.end());
-      processes.push_back(std::make_unique<vesk::testing::PipedProcess>(VESK_KEYCHAIN_ADD_HELPER, arguments));
+      argumentLists.push_back(std::move(arguments));
     }
-    for (auto& process : processes) EXPECT_EQ(process->line(), "ready");
-    for (auto& process : processes) EXPECT_TRUE(process->go());
-    std::vector<std::string> statuses;
-    for (auto& process : processes) {
-      statuses.push_back(process->line());
-      EXPECT_EQ(process->exitCode(), 0);
-    }
-    return statuses;
+    return vesk::testing::raceProcesses(VESK_KEYCHAIN_ADD_HELPER, argumentLists);
   }
 
   testing::TemporaryDirectory dir;

@@ -132,19 +132,10 @@ TEST_P(TunnelKeychainBackends, ABlobSavedHereIsReadByReferenceInAnotherProcessAn
 
 TEST_P(TunnelKeychainBackends, ProcessesMakingTheKeyAtOnceAllGetTheSameKey) {
   constexpr int count = 4;
-  std::vector<std::unique_ptr<vesk::testing::PipedProcess>> processes;
-  for (int i = 0; i < count; ++i) {
-    auto arguments = backend;
-    arguments.push_back("load-or-create");
-    processes.push_back(std::make_unique<vesk::testing::PipedProcess>(VESK_TUNNEL_KEYCHAIN_HELPER, arguments));
-  }
-  for (auto& process : processes) ASSERT_EQ(process->line(), "ready");
-  for (auto& process : processes) EXPECT_TRUE(process->go());
-  std::vector<std::string> publicKeys;
-  for (auto& process : processes) {
-    publicKeys.push_back(process->line());
-    EXPECT_EQ(process->exitCode(), 0);
-  }
+  auto arguments = backend;
+  arguments.push_back("load-or-create");
+  const std::vector<std::string> publicKeys =
+      vesk::testing::raceProcesses(VESK_TUNNEL_KEYCHAIN_HELPER, std::vector(count, arguments));
 
   const TunnelDeviceKeyStore keys(std::string(TunnelDeviceKeyStore::defaultService),
                                   std::string(TunnelDeviceKeyStore::defaultAccount), std::nullopt, true, keychain);
