@@ -8,10 +8,4 @@ SessionRevokeResponse Coding<SessionRevokeResponse>::decode(const Decoder& d) {
   return response;
 }
 
-Value Coding<SessionRevokeResponse>::encode(const SessionRevokeResponse& response, const Encoder& e) {
-  KeyedEncoder c(e);
-  c.encode("status", response.status);
-  return c.take();
-}
-
 }  // namespace vesk::platform::json

@@ -2,7 +2,7 @@
 
 // The control plane's answer to the revoke call: its status word.
 //
-// JSON form: "status", required when read; other members are ignored.
+// JSON form: "status", required; other members are ignored. Read only.
 
 #include <string>
 
@@ -27,7 +27,6 @@ namespace vesk::platform::json {
 template <>
 struct Coding<SessionRevokeResponse> {
   static SessionRevokeResponse decode(const Decoder& d);
-  static Value encode(const SessionRevokeResponse& response, const Encoder& e);
 };
 
 }  // namespace vesk::platform::json
