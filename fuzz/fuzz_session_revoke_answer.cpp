@@ -1,0 +1,114 @@
+// Hands arbitrary answers (a status, a server nonce or none, a body) to the
+// revoke call, as the network would. A 2xx answer gives the status word of a
+// body that reads as the revoke answer, and unrecognised with the empty
+// word for any other body; any other final status throws
+// unexpectedStatus with it; the pipeline's clock-skew refusal may pass
+// through; nothing else escapes. The same bytes read as a revoke request
+// either fail with the decoder's error or read back to themselves, and the
+// request's description never holds its token.
+//
+// Input: two bytes of status (big-endian, modulo 1000), one byte of nonce
+// length (255: no header) and the nonce, then the body.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
+#include "VeskKit/control_plane/session/SessionRevokeCall.hpp"
+#include "VeskKit/control_plane/session/SessionRevokeRequest.hpp"
+#include "VeskKit/control_plane/session/SessionRevokeResponse.hpp"
+#include "fuzz/WireRoundTrip.hpp"
+#include "platform/net/Bytes.hpp"
+#include "platform/net/HTTPTransport.hpp"
+
+namespace {
+
+using vesk::fuzzing::readWire;
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+class FixedTransport final : public vesk::platform::HTTPTransport {
+ public:
+  explicit FixedTransport(vesk::platform::HTTPResponse answer) : answer_(std::move(answer)) {}
+  vesk::platform::HTTPResponse send(const vesk::platform::HTTPRequest&) override { return answer_; }
+
+ private:
+  vesk::platform::HTTPResponse answer_;
+};
+
+// Signs with fixed bytes: the answer, not the signature, is under test.
+class FixedKey final : public vesk::DeviceKey {
+ public:
+  vesk::platform::Bytes publicKey() const override { return vesk::platform::Bytes(33, 2); }
+  vesk::platform::Bytes sign(vesk::platform::ByteView) const override { return vesk::platform::Bytes(70, 1); }
+  bool exists() const override { return true; }
+};
+
+std::string_view take(std::string_view& input, std::size_t count) {
+  const std::string_view part = input.substr(0, std::min(count, input.size()));
+  input.remove_prefix(part.size());
+  return part;
+}
+
+void readAsRequest(std::string_view text) {
+  const std::optional<vesk::SessionRevokeRequest> request = readWire<vesk::SessionRevokeRequest>(text);
+  if (!request) return;
+  const std::optional<vesk::SessionRevokeRequest> again =
+      vesk::fuzzing::writtenAndReadBack(*request, true);
+  check(again == request);
+  check(request->description() == "SessionRevokeRequest(refreshToken: <redacted>, reason: " + request->reason + ")");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  readAsRequest(input);
+  if (input.size() < 3) return 0;
+  const int status = ((static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1])) % 1000;
+  input.remove_prefix(2);
+  const std::size_t nonceLength = static_cast<unsigned char>(input.front());
+  input.remove_prefix(1);
+  std::optional<std::string> nonce;
+  if (nonceLength != 255) nonce = std::string(take(input, nonceLength));
+  const std::string body(input);
+
+  vesk::platform::HTTPResponse answer;
+  answer.statusCode = status;
+  answer.body = vesk::platform::bytes(body);
+  if (nonce) answer.headers.set("X-Vesk-Server-Nonce", *nonce);
+
+  vesk::ServerClock clock([] { return vesk::Date::fromUnixSeconds(1798761600); },
+                          vesk::ServerClock::resolvedBuildDate());
+  const vesk::ControlPlaneOrigin origin = vesk::ControlPlaneOrigin::development("https", "api.vesk.test");
+  const vesk::ControlPlanePins pins({"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="});
+  const vesk::ControlPlaneClient client(origin, pins, std::make_shared<FixedTransport>(answer),
+                                        std::make_shared<vesk::DPoPNonceStore>(), clock);
+  const FixedKey key;
+  const bool passes = status >= 200 && status <= 299;
+
+  try {
+    const vesk::SessionRevokeStatus result =
+        vesk::revokeSession(client, "refresh", vesk::SessionRevokeReason::user, "bearer", key, "", 1798761600);
+    check(passes);
+    const auto read = readWire<vesk::SessionRevokeResponse>(body);
+    check(result == (read ? read->outcome() : vesk::SessionRevokeStatus::unrecognised("")));
+    if (result.kind() != vesk::SessionRevokeStatus::Kind::unrecognised) check(result.word().empty());
+  } catch (const vesk::ControlPlaneError& error) {
+    check(!passes);
+    if (error.kind() == vesk::ControlPlaneError::Kind::unexpectedStatus) {
+      check(error.status() == status);
+    } else {
+      check(error.kind() == vesk::ControlPlaneError::Kind::clockSkew);
+    }
+  }
+  return 0;
+}
