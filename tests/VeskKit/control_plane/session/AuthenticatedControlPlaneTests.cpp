@@ -172,12 +172,19 @@ TEST(AuthenticatedControlPlane, ADueTokenIsRefreshedBeforeTheFirstRun) {
   EXPECT_EQ(rig.operation->tokens, std::vector<std::string>{"access-1"});
 }
 
+// The wrappers are kept for the process: each run of a test takes hosts of
+// its own, so repeated runs start from an empty cache too.
+std::string freshHost(const std::string& name) {
+  static std::atomic<int> runs = 0;
+  return name + "-" + std::to_string(++runs) + ".vesk.test";
+}
+
 AuthenticatedControlPlane wrapper() {
   return AuthenticatedControlPlane(std::shared_ptr<SessionRefresher>());
 }
 
 TEST(SharedControlPlane, OneWrapperPerOriginMadeOnceAndNothingKeptWhenNoneIsMade) {
-  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", "shared-once.vesk.test");
+  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", freshHost("shared-once"));
   int made = 0;
   const auto refresher = std::make_shared<RefresherRig>();
   const std::shared_ptr<SessionRefresher> shared(refresher, &refresher->refresher);
@@ -207,9 +214,11 @@ TEST(SharedControlPlane, TheKeyIsSchemeAndHostExactlyAsStored) {
     ++made;
     return wrapper();
   };
+  const std::string lower = freshHost("letters");
+  std::string upper = lower;
+  upper[0] = 'L';
   for (const auto& [scheme, host] : std::vector<std::pair<std::string, std::string>>{
-           {"https", "letters.vesk.test"}, {"https", "Letters.vesk.test"}, {"HTTPS", "letters.vesk.test"},
-           {"http", "letters.vesk.test"}, {"https", "letters.vesk.test"}}) {
+           {"https", lower}, {"https", upper}, {"HTTPS", lower}, {"http", lower}, {"https", lower}}) {
     SharedControlPlane::plane(ControlPlaneOrigin::development(scheme, host), make);
   }
   EXPECT_EQ(made, 4);
@@ -218,7 +227,7 @@ TEST(SharedControlPlane, TheKeyIsSchemeAndHostExactlyAsStored) {
 }
 
 TEST(SharedControlPlane, CallersOnManyThreadsGetOneWrapper) {
-  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", "shared-threads.vesk.test");
+  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", freshHost("shared-threads"));
   std::atomic<int> made = 0;
   const SharedControlPlane::Make make = [&made]() -> std::optional<AuthenticatedControlPlane> {
     ++made;
