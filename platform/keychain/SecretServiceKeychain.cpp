@@ -269,27 +269,34 @@ void SecretServiceKeychain::disconnect() {
   secret_service_disconnect();
 }
 
-KeychainResult SecretServiceKeychain::add(const KeychainQuery& item, ByteView data, KeychainReturn returning) {
-  if (const auto status = checkAdd(item, data, returning); status != success) return {status, std::nullopt};
+KeychainStatus SecretServiceKeychain::createUnique(const KeychainQuery& item, ByteView data, Bytes& id) {
   std::lock_guard guard(mutex_);
   const Call call(timeout_);
   Connection* connection = connect(call);
-  if (!connection) return {ioFailure, std::nullopt};
+  if (!connection) return ioFailure;
   const KeychainLock lock(lockFile_);
-  if (!lock.held()) return {ioFailure, std::nullopt};
+  if (!lock.held()) return ioFailure;
   const auto existing = connection->search(addressAttributes(item), false, call);
   if (!existing) {
     disconnect();
-    return {ioFailure, std::nullopt};
+    return ioFailure;
   }
-  if (*existing) return {duplicateItem, std::nullopt};
-  const auto id = KeychainReference::newID();
-  if (!id) return {ioFailure, std::nullopt};
-  if (!connection->create(item, *id, data, call)) {
+  if (*existing) return duplicateItem;
+  auto newID = KeychainReference::newID();
+  if (!newID) return ioFailure;
+  if (!connection->create(item, *newID, data, call)) {
     disconnect();
-    return {ioFailure, std::nullopt};
+    return ioFailure;
   }
-  if (returning == KeychainReturn::persistentReference) return {success, SecureBytes(KeychainReference::make(*id))};
+  id = std::move(*newID);
+  return success;
+}
+
+KeychainResult SecretServiceKeychain::add(const KeychainQuery& item, ByteView data, KeychainReturn returning) {
+  if (const auto status = checkAdd(item, data, returning); status != success) return {status, std::nullopt};
+  Bytes id;
+  if (const auto status = createUnique(item, data, id); status != success) return {status, std::nullopt};
+  if (returning == KeychainReturn::persistentReference) return {success, SecureBytes(KeychainReference::make(id))};
   return {success, std::nullopt};
 }
 
@@ -394,25 +401,11 @@ KeychainResult SecretServiceKeychain::copyByReference(ByteView reference) {
 
 KeychainKeyResult SecretServiceKeychain::generateKey(const KeychainQuery& key) {
   if (const auto status = checkKey(key); status != success) return {status, std::nullopt};
-  std::lock_guard guard(mutex_);
-  const Call call(timeout_);
-  Connection* connection = connect(call);
-  if (!connection) return {ioFailure, std::nullopt};
-  const KeychainLock lock(lockFile_);
-  if (!lock.held()) return {ioFailure, std::nullopt};
-  const auto existing = connection->search(addressAttributes(key), false, call);
-  if (!existing) {
-    disconnect();
-    return {ioFailure, std::nullopt};
-  }
-  if (*existing) return {duplicateItem, std::nullopt};
-  const auto id = KeychainReference::newID();
-  if (!id) return {ioFailure, std::nullopt};
   try {
     auto signingKey = P256SigningKey::generate();
-    if (!connection->create(key, *id, signingKey.pkcs8DER().view(), call)) {
-      disconnect();
-      return {ioFailure, std::nullopt};
+    Bytes id;
+    if (const auto status = createUnique(key, signingKey.pkcs8DER().view(), id); status != success) {
+      return {status, std::nullopt};
     }
     return {success, KeychainKey(std::move(signingKey))};
   } catch (const std::exception&) {

@@ -65,6 +65,10 @@ class SecretServiceKeychain final : public Keychain {
   Connection* connect(const Call& call);
   // Forgets the connection after a failed call, so the next makes a new one.
   void disconnect();
+  // Creates `item` holding `data` unless an item already has its address,
+  // searching and creating under the shared lock file; `id` is then the new
+  // item's persistent-reference id.
+  KeychainStatus createUnique(const KeychainQuery& item, ByteView data, Bytes& id);
 
   std::filesystem::path lockFile_;
   std::chrono::milliseconds timeout_;

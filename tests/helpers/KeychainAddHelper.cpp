@@ -16,21 +16,13 @@
 
 #include <unistd.h>
 
-#include "platform/keychain/FileKeychain.hpp"
-#include "platform/keychain/SecretServiceKeychain.hpp"
+#include "tests/helpers/HelperKeychain.hpp"
 
 int main(int argc, char** argv) {
   using namespace vesk::platform;
   if (argc < 5) return 2;
-  const std::string_view backend = argv[1];
-  std::shared_ptr<Keychain> keychain;
-  if (backend == "files") {
-    keychain = std::make_shared<FileKeychain>(argv[2]);
-  } else if (backend == "secret-service") {
-    keychain = std::make_shared<SecretServiceKeychain>(argv[2]);
-  } else {
-    return 2;
-  }
+  const std::shared_ptr<Keychain> keychain = vesk::testing::helperKeychain(argv[1], argv[2]);
+  if (!keychain) return 2;
   const std::string_view kind = argv[3];
   if (kind == "password" ? argc != 7 : kind == "key" ? argc != 5 : true) return 2;
 

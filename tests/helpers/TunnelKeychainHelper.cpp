@@ -21,9 +21,8 @@
 
 #include "VeskKit/tunnel_config/keychain/TunnelConfigKeychain.hpp"
 #include "VeskKit/tunnel_config/keychain/TunnelDeviceKeyStore.hpp"
-#include "platform/keychain/FileKeychain.hpp"
-#include "platform/keychain/SecretServiceKeychain.hpp"
 #include "platform/net/Hex.hpp"
+#include "tests/helpers/HelperKeychain.hpp"
 
 namespace {
 
@@ -44,15 +43,8 @@ int main(int argc, char** argv) {
   using namespace vesk;
   using namespace vesk::platform;
   if (argc < 4) return 2;
-  const std::string_view backend = argv[1];
-  std::shared_ptr<Keychain> keychain;
-  if (backend == "files") {
-    keychain = std::make_shared<FileKeychain>(argv[2]);
-  } else if (backend == "secret-service") {
-    keychain = std::make_shared<SecretServiceKeychain>(argv[2]);
-  } else {
-    return 2;
-  }
+  const std::shared_ptr<Keychain> keychain = vesk::testing::helperKeychain(argv[1], argv[2]);
+  if (!keychain) return 2;
   const std::string_view command = argv[3];
   try {
     if (command == "resolve" && argc == 5) {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "VeskKit/foundations/VeskJSON.hpp"
-#include "VeskKit/tunnel_config/keychain/TunnelKeychainItem.hpp"
 
 namespace vesk {
 
@@ -45,26 +44,19 @@ TunnelConfigKeychain::StoreError::StoreError(Kind kind, std::optional<std::int32
 TunnelConfigKeychain::TunnelConfigKeychain(std::string service, std::string account,
                                            std::optional<std::string> accessGroup, bool useDataProtectionKeychain,
                                            std::shared_ptr<platform::Keychain> keychain)
-    : service_(std::move(service)),
-      account_(std::move(account)),
-      accessGroup_(std::move(accessGroup)),
-      useDataProtectionKeychain_(useDataProtectionKeychain),
-      keychain_(std::move(keychain)) {}
-
-platform::KeychainQuery TunnelConfigKeychain::baseQuery() const {
-  return tunnelKeychainItem(service_, account_, accessGroup_);
-}
+    : TunnelKeychainItem(std::move(service), std::move(account), std::move(accessGroup), useDataProtectionKeychain,
+                         std::move(keychain)) {}
 
 platform::Bytes TunnelConfigKeychain::save(const TunnelConfigBlob& blob) const {
   const EncodedBlob encoded(VeskJSON::encoder().encode(blob));
   const platform::ByteView data = platform::asBytes(encoded.text);
   const platform::KeychainQuery query = baseQuery();
 
-  const KeychainStatus updated = keychain_->update(query, data);
+  const KeychainStatus updated = keychain().update(query, data);
   if (updated == Keychain::success) return currentReference();
   if (updated != Keychain::itemNotFound) throw StoreError::writeFailed(updated);
 
-  const platform::KeychainResult added = keychain_->add(query, data, KeychainReturn::persistentReference);
+  const platform::KeychainResult added = keychain().add(query, data, KeychainReturn::persistentReference);
   if (added.status == Keychain::success) {
     if (!added.value) throw StoreError::referenceNotReturned();
     const platform::ByteView reference = added.value->view();
@@ -73,13 +65,13 @@ platform::Bytes TunnelConfigKeychain::save(const TunnelConfigBlob& blob) const {
   if (added.status != Keychain::duplicateItem) throw StoreError::writeFailed(added.status);
 
   // Another writer added the item since the update: this blob replaces its.
-  const KeychainStatus retried = keychain_->update(query, data);
+  const KeychainStatus retried = keychain().update(query, data);
   if (retried != Keychain::success) throw StoreError::writeFailed(retried);
   return currentReference();
 }
 
 platform::Bytes TunnelConfigKeychain::currentReference() const {
-  const platform::KeychainResult found = keychain_->copyMatching(baseQuery(), KeychainReturn::persistentReference);
+  const platform::KeychainResult found = keychain().copyMatching(baseQuery(), KeychainReturn::persistentReference);
   if (found.status != Keychain::success) throw StoreError::readFailed(found.status);
   if (!found.value) throw StoreError::referenceNotReturned();
   const platform::ByteView reference = found.value->view();
@@ -87,7 +79,7 @@ platform::Bytes TunnelConfigKeychain::currentReference() const {
 }
 
 std::optional<platform::SecureBytes> TunnelConfigKeychain::resolve(platform::ByteView reference) const {
-  platform::KeychainResult found = keychain_->copyByReference(reference);
+  platform::KeychainResult found = keychain().copyByReference(reference);
   if (found.status == Keychain::itemNotFound || found.status == Keychain::invalidReference) return std::nullopt;
   if (found.status != Keychain::success) throw StoreError::readFailed(found.status);
   if (!found.value) throw StoreError::itemWasNotData();
@@ -95,7 +87,7 @@ std::optional<platform::SecureBytes> TunnelConfigKeychain::resolve(platform::Byt
 }
 
 void TunnelConfigKeychain::deleteItem() const {
-  const KeychainStatus status = keychain_->remove(baseQuery());
+  const KeychainStatus status = keychain().remove(baseQuery());
   if (status != Keychain::success && status != Keychain::itemNotFound) throw StoreError::deleteFailed(status);
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "VeskKit/tunnel_config/keychain/TunnelConfigWriting.hpp"
+#include "VeskKit/tunnel_config/keychain/TunnelKeychainItem.hpp"
 #include "VeskKit/tunnel_config/plan/TunnelConfigBlob.hpp"
 #include "platform/keychain/Keychain.hpp"
 #include "platform/net/Bytes.hpp"
@@ -23,7 +24,7 @@
 
 namespace vesk {
 
-class TunnelConfigKeychain final : public TunnelConfigWriting {
+class TunnelConfigKeychain final : public TunnelConfigWriting, public TunnelKeychainItem {
  public:
   static constexpr std::string_view defaultService = "app.vesk.tunnelconfig.v1";
   static constexpr std::string_view defaultAccount = "active";
@@ -61,17 +62,10 @@ class TunnelConfigKeychain final : public TunnelConfigWriting {
   };
 
   // The item at `service` and `account`, in `accessGroup` when one is given,
-  // of `keychain` (by default the installation's). This host has one
-  // keychain, so `useDataProtectionKeychain` is kept for the app that builds
-  // the store and changes no query.
+  // of `keychain` (by default the installation's), as TunnelKeychainItem's.
   TunnelConfigKeychain(std::string service, std::string account, std::optional<std::string> accessGroup,
                        bool useDataProtectionKeychain,
                        std::shared_ptr<platform::Keychain> keychain = platform::Keychain::standard());
-
-  const std::string& service() const { return service_; }
-  const std::string& account() const { return account_; }
-  const std::optional<std::string>& accessGroup() const { return accessGroup_; }
-  bool useDataProtectionKeychain() const { return useDataProtectionKeychain_; }
 
   // Writes the blob's JSON form (the kit's encoder) into the item, adding
   // the item when there is none, and returns the item's persistent
@@ -93,16 +87,6 @@ class TunnelConfigKeychain final : public TunnelConfigWriting {
 
   // Deletes the item; none stored is no failure. Throws deleteFailed.
   void deleteItem() const;
-
-  // The item's address, as every call but resolve() asks for it.
-  platform::KeychainQuery baseQuery() const;
-
- private:
-  std::string service_;
-  std::string account_;
-  std::optional<std::string> accessGroup_;
-  bool useDataProtectionKeychain_;
-  std::shared_ptr<platform::Keychain> keychain_;
 };
 
 }  // namespace vesk

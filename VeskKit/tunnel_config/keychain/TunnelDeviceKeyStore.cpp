@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "VeskKit/tunnel_config/keychain/TunnelKeychainItem.hpp"
 #include "platform/net/X25519.hpp"
 
 namespace vesk {
@@ -52,18 +51,11 @@ std::optional<std::int64_t> TunnelDeviceKeyStore::StoreError::bytes() const {
 TunnelDeviceKeyStore::TunnelDeviceKeyStore(std::string service, std::string account,
                                            std::optional<std::string> accessGroup, bool useDataProtectionKeychain,
                                            std::shared_ptr<platform::Keychain> keychain)
-    : service_(std::move(service)),
-      account_(std::move(account)),
-      accessGroup_(std::move(accessGroup)),
-      useDataProtectionKeychain_(useDataProtectionKeychain),
-      keychain_(std::move(keychain)) {}
-
-platform::KeychainQuery TunnelDeviceKeyStore::baseQuery() const {
-  return tunnelKeychainItem(service_, account_, accessGroup_);
-}
+    : TunnelKeychainItem(std::move(service), std::move(account), std::move(accessGroup), useDataProtectionKeychain,
+                         std::move(keychain)) {}
 
 std::optional<platform::SecureBytes> TunnelDeviceKeyStore::read() const {
-  platform::KeychainResult found = keychain_->copyMatching(baseQuery(), KeychainReturn::data);
+  platform::KeychainResult found = keychain().copyMatching(baseQuery(), KeychainReturn::data);
   if (found.status == Keychain::itemNotFound) return std::nullopt;
   if (found.status != Keychain::success) throw StoreError::readFailed(found.status);
   if (!found.value) throw StoreError::itemWasNotData();
@@ -75,7 +67,7 @@ TunnelDeviceKeyPair TunnelDeviceKeyStore::loadOrCreate() const {
 
   const platform::X25519PrivateKey key = platform::X25519PrivateKey::generate();
   platform::SecureBytes made = key.rawRepresentation();
-  const KeychainStatus added = keychain_->add(baseQuery(), made.view(), KeychainReturn::nothing).status;
+  const KeychainStatus added = keychain().add(baseQuery(), made.view(), KeychainReturn::nothing).status;
   if (added == Keychain::success) {
     const auto publicKey = key.publicKey();
     return {std::move(made), platform::Bytes(publicKey.begin(), publicKey.end())};
@@ -88,7 +80,7 @@ TunnelDeviceKeyPair TunnelDeviceKeyStore::loadOrCreate() const {
 }
 
 void TunnelDeviceKeyStore::deleteItem() const {
-  const KeychainStatus status = keychain_->remove(baseQuery());
+  const KeychainStatus status = keychain().remove(baseQuery());
   if (status != Keychain::success && status != Keychain::itemNotFound) throw StoreError::writeFailed(status);
 }
 

@@ -15,11 +15,12 @@
 #include <string_view>
 
 #include "VeskKit/tunnel_config/keychain/TunnelDeviceKeyPair.hpp"
+#include "VeskKit/tunnel_config/keychain/TunnelKeychainItem.hpp"
 #include "platform/keychain/Keychain.hpp"
 
 namespace vesk {
 
-class TunnelDeviceKeyStore {
+class TunnelDeviceKeyStore : public TunnelKeychainItem {
  public:
   static constexpr std::string_view defaultService = "app.vesk.wgkey.v1";
   static constexpr std::string_view defaultAccount = "active";
@@ -56,17 +57,10 @@ class TunnelDeviceKeyStore {
   };
 
   // The item at `service` and `account`, in `accessGroup` when one is given,
-  // of `keychain` (by default the installation's). This host has one
-  // keychain, so `useDataProtectionKeychain` is kept for the app that builds
-  // the store and changes no query.
+  // of `keychain` (by default the installation's), as TunnelKeychainItem's.
   TunnelDeviceKeyStore(std::string service, std::string account, std::optional<std::string> accessGroup,
                        bool useDataProtectionKeychain,
                        std::shared_ptr<platform::Keychain> keychain = platform::Keychain::standard());
-
-  const std::string& service() const { return service_; }
-  const std::string& account() const { return account_; }
-  const std::optional<std::string>& accessGroup() const { return accessGroup_; }
-  bool useDataProtectionKeychain() const { return useDataProtectionKeychain_; }
 
   // The stored key, or a new one stored first. When another caller stores a
   // key meanwhile, that key is returned and the new one dropped. A stored
@@ -78,18 +72,9 @@ class TunnelDeviceKeyStore {
   // Deletes the item; none stored is no failure. Throws writeFailed.
   void deleteItem() const;
 
-  // The item's address, as every call asks for it.
-  platform::KeychainQuery baseQuery() const;
-
  private:
   // The stored key's bytes; absent when there is no item.
   std::optional<platform::SecureBytes> read() const;
-
-  std::string service_;
-  std::string account_;
-  std::optional<std::string> accessGroup_;
-  bool useDataProtectionKeychain_;
-  std::shared_ptr<platform::Keychain> keychain_;
 };
 
 }  // namespace vesk

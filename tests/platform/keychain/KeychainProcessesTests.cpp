@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -18,70 +14,11 @@
 #include "platform/keychain/FileKeychain.hpp"
 #include "platform/keychain/SecretServiceKeychain.hpp"
 #include "tests/platform/keychain/TestKeyring.hpp"
+#include "tests/support/PipedProcess.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
-
-extern char** environ;
 
 namespace vesk::platform {
 namespace {
-
-class AddProcess {
- public:
-  explicit AddProcess(std::vector<std::string> arguments) {
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
-      posix_spawn_file_actions_addclose(&actions, fd);
-    }
-    arguments.insert(arguments.begin(), VESK_KEYCHAIN_ADD_HELPER);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    go_ = toChild[1];
-    output_ = ::fdopen(fromChild[0], "r");
-    if (spawned != 0) throw std::runtime_error("posix_spawn");
-  }
-  AddProcess(const AddProcess&) = delete;
-  AddProcess& operator=(const AddProcess&) = delete;
-  ~AddProcess() {
-    if (go_ >= 0) ::close(go_);
-    if (output_) std::fclose(output_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-
-  // The next line the process writes, without its line feed.
-  std::string line() {
-    char buffer[64] = {};
-    if (!std::fgets(buffer, sizeof buffer, output_)) return "<closed>";
-    std::string text(buffer);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  void go() {
-    const char byte = 'g';
-    ASSERT_EQ(::write(go_, &byte, 1), 1);
-  }
-  int exitCode() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  std::FILE* output_ = nullptr;
-};
 
 enum class Backend { files, secretService };
 
@@ -109,20 +46,13 @@ class KeychainProcesses : public ::testing::TestWithParam<Backend> {
   // Starts the processes, lets them go together once all are ready, and
   // gives each one's status.
   std::vector<std::string> race(const std::vector<std::vector<std::string>>& operations) {
-    std::vector<std::unique_ptr<AddProcess>> processes;
+    std::vector<std::vector<std::string>> argumentLists;
     for (const auto& operation : operations) {
       auto arguments = backend;
       arguments.insert(arguments.end(), operation.begin(), operation.end());
-      processes.push_back(std::make_unique<AddProcess>(arguments));
+      argumentLists.push_back(std::move(arguments));
     }
-    for (auto& process : processes) EXPECT_EQ(process->line(), "ready");
-    for (auto& process : processes) process->go();
-    std::vector<std::string> statuses;
-    for (auto& process : processes) {
-      statuses.push_back(process->line());
-      EXPECT_EQ(process->exitCode(), 0);
-    }
-    return statuses;
+    return vesk::testing::raceProcesses(VESK_KEYCHAIN_ADD_HELPER, argumentLists);
   }
 
   testing::TemporaryDirectory dir;

@@ -26,6 +26,19 @@ inline constexpr const char* otherHost = "other.vesk.test";
 
 enum class KeyKind { p256, p384, rsa2048, rsa3072, ed25519 };
 
+// Every kind of key the authority makes, and whether a pin can name it: the
+// pinned transport hashes only P-256, P-384 and RSA-2048 keys (and RSA-4096,
+// which takes too long to make here).
+struct KeyKindCase {
+  KeyKind kind;
+  bool pinnable;
+};
+inline constexpr KeyKindCase keyKindCases[] = {{KeyKind::p256, true},
+                                               {KeyKind::p384, true},
+                                               {KeyKind::rsa2048, true},
+                                               {KeyKind::rsa3072, false},
+                                               {KeyKind::ed25519, false}};
+
 struct X509Deleter {
   void operator()(X509* certificate) const { X509_free(certificate); }
 };

@@ -12,18 +12,10 @@ using testing::TestCertificateAuthority;
 
 TEST(ChainPinCheckTests, OnlyTheFourPinnableKeyKindsHaveAHash) {
   TestCertificateAuthority& ca = TestCertificateAuthority::shared();
-  const struct {
-    KeyKind kind;
-    bool hashed;
-  } cases[] = {{KeyKind::p256, true},
-               {KeyKind::p384, true},
-               {KeyKind::rsa2048, true},
-               {KeyKind::rsa3072, false},
-               {KeyKind::ed25519, false}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::keyKindCases) {
     const testing::TestCertificate leaf = ca.leaf(testing::originHost, c.kind);
     const std::optional<std::string> hash = ChainPinCheck::keyHash(leaf.spki());
-    if (c.hashed) {
+    if (c.pinnable) {
       EXPECT_EQ(hash, leaf.spkiSHA256Base64()) << static_cast<int>(c.kind);
     } else {
       EXPECT_EQ(hash, std::nullopt) << static_cast<int>(c.kind);

@@ -92,26 +92,18 @@ TEST_F(PinnedCurlTransportTests, AcceptsAChainOnlyWithEnoughPinnedKeys) {
 }
 
 TEST_F(PinnedCurlTransportTests, EachPinnableLeafKeyCountsAndTheOthersDoNot) {
-  const struct {
-    KeyKind kind;
-    bool hashed;
-  } cases[] = {{KeyKind::p256, true},
-               {KeyKind::p384, true},
-               {KeyKind::rsa2048, true},
-               {KeyKind::rsa3072, false},
-               {KeyKind::ed25519, false}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::keyKindCases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     server.setIdentity(ca.identity(testing::originHost, c.kind));
     // Only the leaf pinned: refused when its key has no hash.
     PinnedCurlTransport leafOnly = transport({pinOf(testing::originHost, c.kind)});
     EXPECT_EQ(outcome(leafOnly, get(url("/v1/servers"))),
-              c.hashed ? Outcome::ok(200) : Outcome::failed(Kind::pinRefused));
+              c.pinnable ? Outcome::ok(200) : Outcome::failed(Kind::pinRefused));
     // With a margin, the leaf's pin counts beside the intermediate's only
     // when it has a hash.
     PinnedCurlTransport withMargin = transport({pinOf(testing::originHost, c.kind), intermediatePin}, true);
     EXPECT_EQ(outcome(withMargin, get(url("/v1/servers"))),
-              c.hashed ? Outcome::ok(200) : Outcome::failed(Kind::pinRefused));
+              c.pinnable ? Outcome::ok(200) : Outcome::failed(Kind::pinRefused));
     // The chain itself is served and verified whatever the leaf's key.
     PinnedCurlTransport byIntermediate = transport({intermediatePin});
     EXPECT_EQ(outcome(byIntermediate, get(url("/v1/servers"))), Outcome::ok(200));

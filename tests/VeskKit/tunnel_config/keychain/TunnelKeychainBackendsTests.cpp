@@ -7,10 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -31,80 +27,11 @@
 #include "platform/net/Hex.hpp"
 #include "tests/VeskKit/tunnel_config/keychain/TunnelKeychainFixture.hpp"
 #include "tests/platform/keychain/TestKeyring.hpp"
+#include "tests/support/PipedProcess.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
-
-extern char** environ;
 
 namespace vesk {
 namespace {
-
-class HelperProcess {
- public:
-  explicit HelperProcess(std::vector<std::string> arguments) {
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe(toChild) != 0) throw std::runtime_error("pipe");
-    if (::pipe(fromChild) != 0) {
-      ::close(toChild[0]);
-      ::close(toChild[1]);
-      throw std::runtime_error("pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
-      posix_spawn_file_actions_addclose(&actions, fd);
-    }
-    arguments.insert(arguments.begin(), VESK_TUNNEL_KEYCHAIN_HELPER);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    go_ = toChild[1];
-    output_ = ::fdopen(fromChild[0], "r");
-    if (spawned != 0) {
-      pid_ = -1;
-      throw std::runtime_error("posix_spawn");
-    }
-  }
-  HelperProcess(const HelperProcess&) = delete;
-  HelperProcess& operator=(const HelperProcess&) = delete;
-  ~HelperProcess() {
-    if (go_ >= 0) ::close(go_);
-    if (output_) std::fclose(output_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-
-  // The next line the process writes, without its line feed.
-  std::string line() {
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    const ssize_t length = ::getline(&buffer, &capacity, output_);
-    std::string text = length < 0 ? "<closed>" : std::string(buffer, static_cast<std::size_t>(length));
-    std::free(buffer);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  void go() {
-    const char byte = 'g';
-    ASSERT_EQ(::write(go_, &byte, 1), 1);
-  }
-  int exitCode() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  std::FILE* output_ = nullptr;
-};
 
 enum class Backend { files, secretService };
 
@@ -130,7 +57,7 @@ class TunnelKeychainBackends : public ::testing::TestWithParam<Backend> {
   std::string run(std::vector<std::string> command) {
     auto arguments = backend;
     arguments.insert(arguments.end(), command.begin(), command.end());
-    HelperProcess process(arguments);
+    vesk::testing::PipedProcess process(VESK_TUNNEL_KEYCHAIN_HELPER, arguments);
     std::string output = process.line();
     EXPECT_EQ(process.exitCode(), 0);
     return output;
@@ -205,19 +132,10 @@ TEST_P(TunnelKeychainBackends, ABlobSavedHereIsReadByReferenceInAnotherProcessAn
 
 TEST_P(TunnelKeychainBackends, ProcessesMakingTheKeyAtOnceAllGetTheSameKey) {
   constexpr int count = 4;
-  std::vector<std::unique_ptr<HelperProcess>> processes;
-  for (int i = 0; i < count; ++i) {
-    auto arguments = backend;
-    arguments.push_back("load-or-create");
-    processes.push_back(std::make_unique<HelperProcess>(arguments));
-  }
-  for (auto& process : processes) ASSERT_EQ(process->line(), "ready");
-  for (auto& process : processes) process->go();
-  std::vector<std::string> publicKeys;
-  for (auto& process : processes) {
-    publicKeys.push_back(process->line());
-    EXPECT_EQ(process->exitCode(), 0);
-  }
+  auto arguments = backend;
+  arguments.push_back("load-or-create");
+  const std::vector<std::string> publicKeys =
+      vesk::testing::raceProcesses(VESK_TUNNEL_KEYCHAIN_HELPER, std::vector(count, arguments));
 
   const TunnelDeviceKeyStore keys(std::string(TunnelDeviceKeyStore::defaultService),
                                   std::string(TunnelDeviceKeyStore::defaultAccount), std::nullopt, true, keychain);
