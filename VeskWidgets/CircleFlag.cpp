@@ -1,6 +1,5 @@
 #include "VeskWidgets/CircleFlag.hpp"
 
-#include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskWidgets/Glyph.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
 #include "VeskWidgets/VeskGlyph.hpp"
@@ -48,13 +47,13 @@ platform::View CircleFlag::ring() {
   return platform::View::strokeBorder(platform::Shape::circle(), RoomPalette::hairline(), platform::StrokeStyle{});
 }
 
-platform::View CircleFlag::body() const { return body(VeskPreferencesStore::shared().preferences().accent); }
-
 platform::View CircleFlag::body(VeskAccent accent) const {
   using platform::View;
   View flag;
   if (countryCode == "auto") {
-    flag = VeskGlyph(Glyph::bolt(), RoomPalette::accentFill(accent), 0.62 * size).body().frame(size, size);
+    VeskGlyph bolt(Glyph::bolt(), RoomPalette::accentFill(accent), 0.62 * size);
+    bolt.accent = accent;
+    flag = bolt.body().frame(size, size);
   } else {
     const Resolution resolution = resolve(countryCode);
     switch (resolution.kind()) {

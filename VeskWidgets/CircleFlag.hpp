@@ -58,9 +58,6 @@ class CircleFlag {
   // else, by resolve(), the bundle's flag image cut to a circle under the
   // ring, the code text in the ring, or a clear square.
   platform::View body(VeskAccent accent) const;
-  // The same in the accent of the shared preferences store (the one the
-  // widget entry adopted last), read on every call. Main thread only.
-  platform::View body() const;
 
   // The hairline drawn over the image and the code text: a 1-point circle
   // stroked inside the edge of whatever size it is offered.

@@ -56,14 +56,18 @@ std::string rowElementId(const Props& props, std::size_t i, const std::string& i
 
 struct MacMediumWidget_MacMediumSignedOutWordmarkView {
   Props props;
+  RoomSettings settings;
   View body() const {
-    return roomSignedOutWordmarkView(props.showSignedOutWordmarkGlyph, "macMedium.signedOut.wordmark");
+    return roomSignedOutWordmarkView(props.showSignedOutWordmarkGlyph, "macMedium.signedOut.wordmark", settings);
   }
 };
 
 struct MacMediumWidget_MacMediumHeaderWordmarkView {
   Props props;
-  View body() const { return roomHeaderWordmarkView(props.showHeaderWordmarkGlyph, "macMedium.header.wordmark"); }
+  RoomSettings settings;
+  View body() const {
+    return roomHeaderWordmarkView(props.showHeaderWordmarkGlyph, "macMedium.header.wordmark", settings);
+  }
 };
 
 struct MacMediumWidget_MacMediumFavRowView {
@@ -87,8 +91,10 @@ struct MacMediumWidget_MacMediumFavRowView {
                                       std::vector<RoomShadowLayer>{ring}, Shape::circle()),
                           rowElementId(props, i, "macMedium.fav.flag", withFlag)));
 
+    VeskGlyph boltGlyph(Glyph::bolt(), RoomPalette::fg2(), 14);
+    boltGlyph.accent = accent;
     const View bolt =
-        View::when(r.bolt, roomEl(VeskGlyph(Glyph::bolt(), RoomPalette::fg2(), 14).body(),
+        View::when(r.bolt, roomEl(boltGlyph.body(),
                                   rowElementId(props, i, "macMedium.fav.bolt", withBolt), RoomPalette::fg2(),
                                   std::nullopt));
 
@@ -119,12 +125,12 @@ struct MacMediumWidget_WMedRowsGroupRowView {
   }
 };
 
-View statusColumn(const Props& props, VeskAccent accent, const FontLibrary& fonts) {
+View statusColumn(const Props& props, const RoomSettings& settings, const FontLibrary& fonts) {
   if (!props.showStatusArc2) return View();
-  const View arc = roomStatusArc(props.wSignedIn, props.wArc, accent, "macMedium.status.arc");
+  const View arc = roomStatusArc(props.wSignedIn, props.wArc, settings.accent, "macMedium.status.arc");
   const View label = View::when(props.wSignedIn, roomStatusLabel(props.wStatus, props.wStatusKey,
                                                                  platform::TextAlignment::center,
-                                                                 "macMedium.status.label", fonts));
+                                                                 "macMedium.status.label", settings, fonts));
   return View::vstack(HorizontalAlignment::center, 4, {arc, label})
       .padding(EdgeInsets{0, 0, 0, 12})
       .frame(124, std::nullopt)
@@ -139,11 +145,11 @@ View divider(const Props& props) {
   return roomEl(line, "macMedium.fav.divider").padding(platform::Edge::top, 16).padding(platform::Edge::bottom, 16);
 }
 
-View favouritesColumn(const Props& props, VeskAccent accent, const FontLibrary& fonts) {
+View favouritesColumn(const Props& props, const RoomSettings& settings, const FontLibrary& fonts) {
   if (!props.showFavEyebrow) return View();
   const View eyebrow = View::when(
       props.wSignedIn,
-      roomEl(roomTextView(roomElementText(props.wEyebrow, VeskStringKey::widget_favorites_eyebrow),
+      roomEl(roomTextView(roomElementText(props.wEyebrow, VeskStringKey::widget_favorites_eyebrow, settings.bundle()),
                           {FontWeight::semibold, 11, "eyebrow", 14}, fonts)
                  .tracking(0.88)
                  .textCase(platform::TextCase::uppercase)
@@ -155,7 +161,8 @@ View favouritesColumn(const Props& props, VeskAccent accent, const FontLibrary& 
   if (props.showFavRow) {
     std::vector<View> children;
     for (std::size_t i = 0; i < props.wMedRows.size(); ++i) {
-      children.push_back(MacMediumWidget_WMedRowsGroupRowView{props, i, props.wMedRows[i], accent}.body(fonts));
+      children.push_back(
+          MacMediumWidget_WMedRowsGroupRowView{props, i, props.wMedRows[i], settings.accent}.body(fonts));
     }
     rows = View::vstack(HorizontalAlignment::leading, 0, std::move(children))
                .frame(fillFrame(true, false, Alignment::leading()))
@@ -174,34 +181,33 @@ std::string MacMediumWidgetRoomLayout::indexedId(const std::string& id, int n, i
   return id + "[" + std::to_string(k) + "]";
 }
 
-View MacMediumWidgetRoomLayout::body(const FontLibrary& fonts) const { return body(fonts, roomAccent()); }
-
-View MacMediumWidgetRoomLayout::body(const FontLibrary& fonts, VeskAccent accent) const {
+View MacMediumWidgetRoomLayout::body(const FontLibrary& fonts, const RoomSettings& settings) const {
   const View signedOut = roomStateGroup(
       props.showSignedOutWordmark,
       View::vstack(HorizontalAlignment::center, 10,
-                   {View::when(props.wSignedOut, MacMediumWidget_MacMediumSignedOutWordmarkView{props}.body()),
+                   {View::when(props.wSignedOut, MacMediumWidget_MacMediumSignedOutWordmarkView{props, settings}.body()),
                     View::when(props.wSignedOut,
                                roomEl(roomTextView(roomElementText(props.wSignedOutText,
-                                                                   VeskStringKey::widget_status_signed_out),
+                                                                   VeskStringKey::widget_status_signed_out,
+                                                                   settings.bundle()),
                                                    roomFootnoteStyle(), fonts)
                                           .multilineTextAlignment(platform::TextAlignment::center)
                                           .foregroundColor(RoomPalette::fg2()),
                                       "macMedium.signedOut.label", RoomPalette::fg2(), std::nullopt)),
                     View::when(props.wSignedOut,
-                               roomSignInPrompt(props.wSignIn, accent, "macMedium.signedOut.cta", fonts))}),
+                               roomSignInPrompt(props.wSignIn, settings, "macMedium.signedOut.cta", fonts))}),
       props.insetTop, 14, Alignment::center());
 
   View body;
   if (props.showStatusArc) {
     body = View::hstack(VerticalAlignment::top, 0,
-                        {statusColumn(props, accent, fonts), divider(props), favouritesColumn(props, accent, fonts)})
+                        {statusColumn(props, settings, fonts), divider(props), favouritesColumn(props, settings, fonts)})
                .frame(fillFrame(true, true, Alignment::topLeading()));
   }
   const View signedIn = roomStateGroup(
       props.showHeaderWordmark,
       View::vstack(HorizontalAlignment::leading, 0,
-                   {View::when(props.wSignedIn, MacMediumWidget_MacMediumHeaderWordmarkView{props}.body()), body}),
+                   {View::when(props.wSignedIn, MacMediumWidget_MacMediumHeaderWordmarkView{props, settings}.body()), body}),
       props.insetTop, 12, Alignment::topLeading());
 
   return roomCard(macMediumRoomSize, signedOut, signedIn);

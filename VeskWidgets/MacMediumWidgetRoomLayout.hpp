@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "VeskKit/foundations/VeskAccent.hpp"
 #include "VeskWidgets/MacMediumWidgetRoomProps.hpp"
+#include "VeskWidgets/RoomSettings.hpp"
 #include "platform/draw/FontLibrary.hpp"
 #include "platform/draw/View.hpp"
 
@@ -20,12 +20,10 @@ class MacMediumWidgetRoomLayout {
 
   MacMediumWidgetRoomProps props;
 
-  // The card, drawn with the accent of roomAccent(); texts are measured on
-  // `fonts`, which must be the library the tree is laid out with.
-  platform::View body(const platform::FontLibrary& fonts) const;
-  // The same in `accent` (arc, sign-in capsule, flags), for a host that
-  // draws without the shared preferences.
-  platform::View body(const platform::FontLibrary& fonts, VeskAccent accent) const;
+  // The card in the settings' accent (arc, sign-in capsule, flags) and
+  // language; texts are measured on `fonts`, which must be the library the
+  // tree is laid out with.
+  platform::View body(const platform::FontLibrary& fonts, const RoomSettings& settings) const;
 
   // The id of instance `k` of an element that `n` rows have: the plain id
   // when n < 2, else id + "[k]".

@@ -12,18 +12,14 @@ namespace vesk {
 using platform::FontWeight;
 using platform::View;
 
-MacMediumWidgetRoomProps MacMediumWidgetRoomView::props(const WidgetPresentation& p) {
-  return props(p, roomAccent());
-}
-
-MacMediumWidgetRoomProps MacMediumWidgetRoomView::props(const WidgetPresentation& p, VeskAccent accent) {
+MacMediumWidgetRoomProps MacMediumWidgetRoomView::props(const WidgetPresentation& p, const RoomSettings& settings) {
   const bool signedOut = roomIsSignedOut(p);
   MacMediumWidgetRoomProps props;
-  for (const WidgetFavoriteRow& favorite : WidgetFavoriteRow::rows(p)) {
+  for (const WidgetFavoriteRow& favorite : WidgetFavoriteRow::rows(p, settings.bundle())) {
     MacMediumWidgetRoomProps::WMedRowsRow row;
     row.bolt = favorite.bolt;
     row.weight = favorite.current ? FontWeight::semibold : FontWeight::regular;
-    row.color = favorite.current ? RoomPalette::accentFill(accent) : RoomPalette::fg();
+    row.color = favorite.current ? RoomPalette::accentFill(settings.accent) : RoomPalette::fg();
     row.city = favorite.city;
     row.key = VeskStringKey::widget_chip_fastest;
     row.flag = favorite.countryCode;
@@ -51,8 +47,11 @@ MacMediumWidgetRoomProps MacMediumWidgetRoomView::props(const WidgetPresentation
 View MacMediumWidgetRoomView::body() const {
   const WidgetPresentation presentation = p;
   return WidgetActionControl(p, [presentation] {
-           return WidgetRoomFit(macMediumRoomSize, [presentation](const platform::FontLibrary& fonts) {
-                    return MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(presentation)).body(fonts);
+           return WidgetRoomFit(macMediumRoomSize, [presentation](const platform::FontLibrary& fonts,
+                                                                  const platform::Environment& environment) {
+                    const RoomSettings settings = environment.value<RoomSettingsKey>();
+                    return MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(presentation, settings))
+                        .body(fonts, settings);
                   }).body();
          })
       .body()

@@ -3,9 +3,9 @@
 // The medium family's room: the presentation turned into the medium
 // layout's props, drawn at its design size and fitted into the widget.
 
-#include "VeskKit/foundations/VeskAccent.hpp"
 #include "VeskKit/widget_snapshot/WidgetPresentation.hpp"
 #include "VeskWidgets/MacMediumWidgetRoomProps.hpp"
+#include "VeskWidgets/RoomSettings.hpp"
 #include "platform/draw/FontLibrary.hpp"
 #include "platform/draw/View.hpp"
 
@@ -17,13 +17,13 @@ class MacMediumWidgetRoomView {
 
   WidgetPresentation p;
 
-  // Fills the offered space; the room keeps its proportions, centred.
+  // Fills the offered space; the room keeps its proportions, centred. Drawn
+  // with the RoomSettings of the environment it is laid out in.
   platform::View body() const;
 
-  // The props of a presentation. The current row is drawn in the accent
-  // fill of roomAccent(), or of `accent` where given.
-  static MacMediumWidgetRoomProps props(const WidgetPresentation& p);
-  static MacMediumWidgetRoomProps props(const WidgetPresentation& p, VeskAccent accent);
+  // The props of a presentation. The current row is drawn in the fill of
+  // the settings' accent; the fastest row's label is in their language.
+  static MacMediumWidgetRoomProps props(const WidgetPresentation& p, const RoomSettings& settings);
 };
 
 }  // namespace vesk

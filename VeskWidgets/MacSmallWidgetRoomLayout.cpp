@@ -27,19 +27,23 @@ using Props = MacSmallWidgetRoomProps;
 
 struct MacSmallWidget_MacSmallSignedOutWordmarkView {
   Props props;
+  RoomSettings settings;
   View body() const {
-    return roomSignedOutWordmarkView(props.showSignedOutWordmarkGlyph, "macSmall.signedOut.wordmark");
+    return roomSignedOutWordmarkView(props.showSignedOutWordmarkGlyph, "macSmall.signedOut.wordmark", settings);
   }
 };
 
 struct MacSmallWidget_MacSmallHeaderWordmarkView {
   Props props;
-  View body() const { return roomHeaderWordmarkView(props.showHeaderWordmarkGlyph, "macSmall.header.wordmark"); }
+  RoomSettings settings;
+  View body() const {
+    return roomHeaderWordmarkView(props.showHeaderWordmarkGlyph, "macSmall.header.wordmark", settings);
+  }
 };
 
 struct MacSmallWidget_MacSmallRegionRowView {
   Props props;
-  VeskAccent accent;
+  RoomSettings settings;
 
   View body(const FontLibrary& fonts) const {
     RoomShadowLayer ring;
@@ -49,12 +53,13 @@ struct MacSmallWidget_MacSmallRegionRowView {
     ring.inset = true;
     const View flag =
         View::when(props.showRegionFlag,
-                   roomEl(roomShadows(CircleFlag(props.wRegionFlag, 14).body(accent).frame(14, 14),
+                   roomEl(roomShadows(CircleFlag(props.wRegionFlag, 14).body(settings.accent).frame(14, 14),
                                       std::vector<RoomShadowLayer>{ring}, Shape::circle()),
                           "macSmall.region.flag"));
     const View city = View::when(
         props.showRegionCity,
-        roomEl(roomTextView(roomElementText(props.wCity, VeskStringKey::widget_favorites_preview_city1),
+        roomEl(roomTextView(roomElementText(props.wCity, VeskStringKey::widget_favorites_preview_city1,
+                                            settings.bundle()),
                             roomFootnoteStyle(), fonts)
                    .foregroundColor(RoomPalette::fg2()),
                "macSmall.region.city", RoomPalette::fg2(), std::nullopt));
@@ -65,9 +70,10 @@ struct MacSmallWidget_MacSmallRegionRowView {
   }
 };
 
-View signedOutLabel(const Props& props, const FontLibrary& fonts) {
+View signedOutLabel(const Props& props, const RoomSettings& settings, const FontLibrary& fonts) {
   const RoomTextStyle style = roomFootnoteStyle();
-  const std::string text = roomElementText(props.wSignedOutText, VeskStringKey::widget_status_signed_out);
+  const std::string text =
+      roomElementText(props.wSignedOutText, VeskStringKey::widget_status_signed_out, settings.bundle());
   const View wrapped =
       WidgetRoomWrappedText(text, 130, style.size, FontWeight::regular, false, style.styleName).body(fonts);
   return roomEl(roomSetText(wrapped, style, fonts)
@@ -78,17 +84,15 @@ View signedOutLabel(const Props& props, const FontLibrary& fonts) {
 
 }  // namespace
 
-View MacSmallWidgetRoomLayout::body(const FontLibrary& fonts) const { return body(fonts, roomAccent()); }
-
-View MacSmallWidgetRoomLayout::body(const FontLibrary& fonts, VeskAccent accent) const {
+View MacSmallWidgetRoomLayout::body(const FontLibrary& fonts, const RoomSettings& settings) const {
   const View signedOut = roomStateGroup(
       props.showSignedOutWordmark,
       View::vstack(HorizontalAlignment::center, 10,
-                   {View::when(props.wSignedOut, MacSmallWidget_MacSmallSignedOutWordmarkView{props}.body()),
+                   {View::when(props.wSignedOut, MacSmallWidget_MacSmallSignedOutWordmarkView{props, settings}.body()),
                     // Set only when shown: its lines are broken by measuring.
-                    props.wSignedOut ? signedOutLabel(props, fonts) : View(),
+                    props.wSignedOut ? signedOutLabel(props, settings, fonts) : View(),
                     View::when(props.wSignedOut,
-                               roomSignInPrompt(props.wSignIn, accent, "macSmall.signedOut.cta", fonts))}),
+                               roomSignInPrompt(props.wSignIn, settings, "macSmall.signedOut.cta", fonts))}),
       props.insetTop, 14, Alignment::center());
 
   View status;
@@ -98,16 +102,16 @@ View MacSmallWidgetRoomLayout::body(const FontLibrary& fonts, VeskAccent accent)
     fill.maxHeight = infinity;
     fill.alignment = Alignment::leading();
     status = View::vstack(HorizontalAlignment::leading, 4,
-                          {roomStatusArc(props.wSignedIn, props.wArc, accent, "macSmall.status.arc"),
+                          {roomStatusArc(props.wSignedIn, props.wArc, settings.accent, "macSmall.status.arc"),
                            View::when(props.wSignedIn, roomStatusLabel(props.wStatus, props.wStatusKey, std::nullopt,
-                                                                       "macSmall.status.label", fonts))})
+                                                                       "macSmall.status.label", settings, fonts))})
                  .frame(fill);
   }
   const View signedIn = roomStateGroup(
       props.showHeaderWordmark,
       View::vstack(HorizontalAlignment::leading, 0,
-                   {View::when(props.wSignedIn, MacSmallWidget_MacSmallHeaderWordmarkView{props}.body()), status,
-                    View::when(props.wSignedIn, MacSmallWidget_MacSmallRegionRowView{props, accent}.body(fonts))}),
+                   {View::when(props.wSignedIn, MacSmallWidget_MacSmallHeaderWordmarkView{props, settings}.body()), status,
+                    View::when(props.wSignedIn, MacSmallWidget_MacSmallRegionRowView{props, settings}.body(fonts))}),
       props.insetTop, 14, Alignment::topLeading());
 
   return roomCard(macSmallRoomSize, signedOut, signedIn);

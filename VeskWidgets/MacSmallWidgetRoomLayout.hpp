@@ -5,8 +5,8 @@
 // wordmark, the status arc and label in the middle, and the region row
 // with the flag and city at the bottom.
 
-#include "VeskKit/foundations/VeskAccent.hpp"
 #include "VeskWidgets/MacSmallWidgetRoomProps.hpp"
+#include "VeskWidgets/RoomSettings.hpp"
 #include "platform/draw/FontLibrary.hpp"
 #include "platform/draw/View.hpp"
 
@@ -18,12 +18,10 @@ class MacSmallWidgetRoomLayout {
 
   MacSmallWidgetRoomProps props;
 
-  // The card, drawn with the accent of roomAccent(); texts are measured on
-  // `fonts`, which must be the library the tree is laid out with.
-  platform::View body(const platform::FontLibrary& fonts) const;
-  // The same in `accent` (arc, sign-in capsule, flags), for a host that
-  // draws without the shared preferences.
-  platform::View body(const platform::FontLibrary& fonts, VeskAccent accent) const;
+  // The card in the settings' accent (arc, sign-in capsule, flags) and
+  // language; texts are measured on `fonts`, which must be the library the
+  // tree is laid out with.
+  platform::View body(const platform::FontLibrary& fonts, const RoomSettings& settings) const;
 };
 
 }  // namespace vesk

@@ -45,8 +45,10 @@ MacSmallWidgetRoomProps MacSmallWidgetRoomView::props(const WidgetPresentation& 
 View MacSmallWidgetRoomView::body() const {
   const WidgetPresentation presentation = p;
   return WidgetActionControl(p, [presentation] {
-           return WidgetRoomFit(macSmallRoomSize, [presentation](const platform::FontLibrary& fonts) {
-                    return MacSmallWidgetRoomLayout(MacSmallWidgetRoomView::props(presentation)).body(fonts);
+           return WidgetRoomFit(macSmallRoomSize, [presentation](const platform::FontLibrary& fonts,
+                                                                 const platform::Environment& environment) {
+                    return MacSmallWidgetRoomLayout(MacSmallWidgetRoomView::props(presentation))
+                        .body(fonts, environment.value<RoomSettingsKey>());
                   }).body();
          })
       .body()

@@ -16,7 +16,8 @@ class MacSmallWidgetRoomView {
 
   WidgetPresentation p;
 
-  // Fills the offered space; the room keeps its proportions, centred.
+  // Fills the offered space; the room keeps its proportions, centred. Drawn
+  // with the RoomSettings of the environment it is laid out in.
   platform::View body() const;
 
   static MacSmallWidgetRoomProps props(const WidgetPresentation& p);

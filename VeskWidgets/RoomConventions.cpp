@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "VeskKit/foundations/VeskPreferencesStore.hpp"
-
 #include "VeskWidgets/RoomPalette.hpp"
 #include "VeskWidgets/RoomPort.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
@@ -35,13 +33,13 @@ FlexibleFrame fill(Alignment alignment) {
   return f;
 }
 
-View wordmark(double height, double width) { return VeskWordmark{height}.body().frame(width, height); }
+View wordmark(double height, double width, const RoomSettings& settings) {
+  return VeskWordmark{height}.body(settings.bundle()).frame(width, height);
+}
 
 }  // namespace
 
 platform::FlexibleFrame roomFillFrame() { return fill(Alignment::center()); }
-
-VeskAccent roomAccent() { return VeskPreferencesStore::shared().preferences().accent; }
 
 bool roomIsSignedOut(const WidgetPresentation& p) { return p.headline == VeskStringKey::widget_status_signed_out; }
 
@@ -80,16 +78,16 @@ View roomStateGroup(bool present, const View& stack, double insetTop, double bot
       .frame(fill(alignment));
 }
 
-View roomSignedOutWordmarkView(bool glyph, const std::string& id) {
-  const View stack = View::hstack(VerticalAlignment::top, 0, {View::when(glyph, wordmark(12, 107.33))});
+View roomSignedOutWordmarkView(bool glyph, const std::string& id, const RoomSettings& settings) {
+  const View stack = View::hstack(VerticalAlignment::top, 0, {View::when(glyph, wordmark(12, 107.33, settings))});
   return roomEl(stack, id, RoomPalette::fg(), std::nullopt);
 }
 
-View roomHeaderWordmarkView(bool glyph, const std::string& id) {
+View roomHeaderWordmarkView(bool glyph, const std::string& id, const RoomSettings& settings) {
   FlexibleFrame fillWidth;
   fillWidth.maxWidth = infinity;
   fillWidth.alignment = Alignment::leading();
-  const View stack = View::hstack(VerticalAlignment::center, 0, {View::when(glyph, wordmark(9, 80.5))})
+  const View stack = View::hstack(VerticalAlignment::center, 0, {View::when(glyph, wordmark(9, 80.5, settings))})
                          .frame(std::nullopt, 20, Alignment::leading())
                          .frame(fillWidth);
   return roomEl(stack, id, RoomPalette::fg(), std::nullopt);
@@ -103,25 +101,26 @@ View roomStatusArc(bool signedIn, bool arc, VeskAccent accent, const std::string
 
 View roomStatusLabel(const std::optional<std::string>& text, VeskStringKey key,
                      std::optional<platform::TextAlignment> alignment, const std::string& id,
-                     const platform::FontLibrary& fonts) {
-  View label = roomTextView(roomElementText(text, key),
+                     const RoomSettings& settings, const platform::FontLibrary& fonts) {
+  View label = roomTextView(roomElementText(text, key, settings.bundle()),
                             {FontWeight::semibold, 15, "subhead", 20}, fonts);
   if (alignment) label = label.multilineTextAlignment(*alignment);
   return roomEl(label.foregroundColor(RoomPalette::fg()), id, RoomPalette::fg(), std::nullopt);
 }
 
-View roomSignInPrompt(const std::optional<std::string>& text, VeskAccent accent, const std::string& id,
+View roomSignInPrompt(const std::optional<std::string>& text, const RoomSettings& settings, const std::string& id,
                       const platform::FontLibrary& fonts) {
   FlexibleFrame minHeight;
   minHeight.minHeight = 18;
   const View prompt =
-      roomTextView(roomElementText(text, VeskStringKey::widget_cta_sign_in), roomFootnoteStyle(FontWeight::semibold),
-                   fonts)
+      roomTextView(roomElementText(text, VeskStringKey::widget_cta_sign_in, settings.bundle()),
+                   roomFootnoteStyle(FontWeight::semibold), fonts)
           .multilineTextAlignment(platform::TextAlignment::center)
           .foregroundColor(Color::white())
           .frame(minHeight)
           .padding(platform::EdgeInsets{6, 16, 6, 16})
-          .background(Shape::capsule(platform::RoundedCornerStyle::continuous), RoomPalette::accentFill(accent));
+          .background(Shape::capsule(platform::RoundedCornerStyle::continuous),
+                      RoomPalette::accentFill(settings.accent));
   return roomEl(prompt, id, Color::white(), std::nullopt);
 }
 

@@ -11,6 +11,7 @@
 #include "VeskKit/foundations/VeskAccent.hpp"
 #include "VeskKit/foundations/VeskStringKey.hpp"
 #include "VeskKit/widget_snapshot/WidgetPresentation.hpp"
+#include "VeskWidgets/RoomSettings.hpp"
 #include "VeskWidgets/RoomText.hpp"
 #include "platform/draw/FontLibrary.hpp"
 #include "platform/draw/Geometry.hpp"
@@ -24,10 +25,6 @@ inline constexpr platform::Size macMediumRoomSize{338, 158};
 // Maximum width and height unbounded, centred: the room views fill the
 // offered space.
 platform::FlexibleFrame roomFillFrame();
-
-// The accent the rooms draw with: the one the widget entry adopted into the
-// shared preferences, read at the moment of drawing.
-VeskAccent roomAccent();
 
 // Shared builder rules.
 // Signed out exactly when the headline is the signed-out text.
@@ -52,22 +49,23 @@ platform::View roomCard(platform::Size designSize, const platform::View& signedO
 platform::View roomStateGroup(bool present, const platform::View& stack, double insetTop, double bottom,
                               platform::Alignment alignment);
 
-// Shared element kinds. Each is tagged with `id`.
+// Shared element kinds. Each is tagged with `id`; texts and labels come from
+// the settings' language, accent fills from the settings' accent.
 // The large wordmark of the signed-out card, when `glyph`.
-platform::View roomSignedOutWordmarkView(bool glyph, const std::string& id);
+platform::View roomSignedOutWordmarkView(bool glyph, const std::string& id, const RoomSettings& settings);
 // The small wordmark of the signed-in header, when `glyph`, in a band that
 // fills the width.
-platform::View roomHeaderWordmarkView(bool glyph, const std::string& id);
+platform::View roomHeaderWordmarkView(bool glyph, const std::string& id, const RoomSettings& settings);
 // The status arc in the accent fill; nothing unless both flags.
 platform::View roomStatusArc(bool signedIn, bool arc, VeskAccent accent, const std::string& id);
 // The status label in the semibold "subhead" style and RoomPalette::fg(),
 // with the room's multi-line alignment when it sets one.
 platform::View roomStatusLabel(const std::optional<std::string>& text, VeskStringKey key,
                                std::optional<platform::TextAlignment> alignment, const std::string& id,
-                               const platform::FontLibrary& fonts);
+                               const RoomSettings& settings, const platform::FontLibrary& fonts);
 // The sign-in prompt: white semibold text in an accent capsule.
-platform::View roomSignInPrompt(const std::optional<std::string>& text, VeskAccent accent, const std::string& id,
-                                const platform::FontLibrary& fonts);
+platform::View roomSignInPrompt(const std::optional<std::string>& text, const RoomSettings& settings,
+                                const std::string& id, const platform::FontLibrary& fonts);
 
 // Style of the signed-out label, the region city and the row texts.
 RoomTextStyle roomFootnoteStyle(platform::FontWeight weight = platform::FontWeight::regular);

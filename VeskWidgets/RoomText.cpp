@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "VeskKit/foundations/LanguageOverride.hpp"
 #include "VeskWidgets/RoomFont.hpp"
 
 namespace vesk {
@@ -24,9 +23,10 @@ RoomLineHeightPadding roomLineHeightPadding(double lineHeight, const platform::F
   return roomLineHeightPadding(lineHeight, metrics.ascender, metrics.descender, metrics.lineHeight);
 }
 
-std::string roomElementText(const std::optional<std::string>& override, VeskStringKey key) {
+std::string roomElementText(const std::optional<std::string>& override, VeskStringKey key,
+                            const platform::Bundle& language) {
   if (override) return *override;
-  return localized(key, *LanguageOverride::shared()->bundle());
+  return localized(key, language);
 }
 
 platform::Font roomTextFont(const RoomTextStyle& style) {

@@ -15,6 +15,7 @@
 #include "platform/draw/Font.hpp"
 #include "platform/draw/FontLibrary.hpp"
 #include "platform/draw/View.hpp"
+#include "platform/store/Bundle.hpp"
 
 namespace vesk {
 
@@ -50,8 +51,9 @@ struct RoomTextStyle {
 };
 
 // The text an element shows: the override when present, else the key's
-// text in the language the override picks. Shown verbatim either way.
-std::string roomElementText(const std::optional<std::string>& override, VeskStringKey key);
+// text in `language` (the room's language folder). Shown verbatim either way.
+std::string roomElementText(const std::optional<std::string>& override, VeskStringKey key,
+                            const platform::Bundle& language);
 
 // The room font of a style: the text family's face for the weight at the
 // style's size (the named face falls back to the system face of the weight

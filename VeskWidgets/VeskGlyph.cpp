@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskWidgets/RoomGlyphShape.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
@@ -50,14 +49,6 @@ View drawShape(const GlyphShape& shape, platform::Size box, double s, const Colo
   return View::fill(placed(shape, box), style, rule);
 }
 
-const Color& storedAccentFill() {
-  static const Color color =
-      Color::provided(std::make_shared<const Color::Provider>([](platform::Appearance appearance) {
-        return RoomPalette::accentFill(VeskPreferencesStore::shared().preferences().accent).resolve(appearance);
-      }));
-  return color;
-}
-
 }  // namespace
 
 VeskGlyph::VeskGlyph(Glyph glyph, Color paint, double size, std::optional<RoomFont::TextStyle> textStyle)
@@ -67,9 +58,9 @@ VeskGlyph::VeskGlyph(Glyph glyph, Color paint, double size, std::optional<RoomFo
       scaledSize(size),
       scales(textStyle.has_value()) {}
 
-Color VeskGlyph::resolve(GlyphPaint role) {
+Color VeskGlyph::resolve(GlyphPaint role, VeskAccent accent) {
   switch (role) {
-    case GlyphPaint::argon: return storedAccentFill();
+    case GlyphPaint::argon: return RoomPalette::accentFill(accent);
     case GlyphPaint::green: return RoomPalette::green();
     case GlyphPaint::white: return Color::white();
   }
@@ -87,7 +78,7 @@ View VeskGlyph::body() const {
   View stack;
   if (solid) {
     for (const SolidGlyph::Layer& layer : solid->layers) {
-      const Color style = layer.knockout ? Color::black() : layer.paint ? resolve(*layer.paint) : paint;
+      const Color style = layer.knockout ? Color::black() : layer.paint ? resolve(*layer.paint, accent) : paint;
       const View drawn = drawShape(layer.shape, box, s, style,
                                    layer.evenOdd ? platform::FillRule::evenOdd : platform::FillRule::nonZero);
       parts.push_back(layer.knockout ? drawn.blendMode(platform::BlendMode::destinationOut) : drawn);

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "VeskKit/foundations/VeskAccent.hpp"
 #include "VeskWidgets/Glyph.hpp"
 #include "VeskWidgets/RoomFont.hpp"
 #include "platform/draw/Color.hpp"
@@ -25,17 +26,16 @@ struct VeskGlyph {
   // this equals the nominal size.
   double scaledSize = 0;
   bool scales = false;
+  // The accent the `argon` role of solid layers stands for.
+  VeskAccent accent = defaultVeskAccent;
 
   VeskGlyph(Glyph glyph, platform::Color paint, double size,
             std::optional<RoomFont::TextStyle> textStyle = std::nullopt);
 
   platform::View body() const;
 
-  // The colour a solid layer's role stands for. `argon` is the accent fill of
-  // the accent in VeskPreferencesStore::shared(), read whenever the colour is
-  // drawn (on the main thread, where the store lives), so it follows an
-  // accent the widget entry adopted after the view was built.
-  static platform::Color resolve(GlyphPaint role);
+  // The colour a solid layer's role stands for: `argon` is `accent`'s fill.
+  static platform::Color resolve(GlyphPaint role, VeskAccent accent);
 };
 
 }  // namespace vesk

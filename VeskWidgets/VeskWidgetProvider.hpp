@@ -4,7 +4,8 @@
 // each made from the snapshot the app left in the app group, read anew for
 // every request. An entry adopts the snapshot's accent into the shared
 // preferences store (in memory only) before it is handed over, because the
-// rooms read the accent back from there when they draw.
+// host reads the accent back from there (RoomSettings::shared()) for the
+// render that draws the entry.
 
 #include <functional>
 

@@ -22,7 +22,7 @@ struct StaticConfiguration {
 };
 
 // Draws one entry in a family: the medium room for the medium family, the
-// small room for every other.
+// small room for every other, each in the RoomSettings of its environment.
 struct VeskWidgetFamilyView {
   platform::WidgetFamily family = platform::WidgetFamily::systemSmall;
   VeskWidgetEntry entry;
@@ -39,7 +39,8 @@ class VeskStatusWidget {
   const VeskWidgetProvider& provider() const { return provider_; }
 
   // The entry's content as the host places it: the family view over the
-  // widget's container background.
+  // widget's container background. The host lays it out in an environment
+  // holding the render's RoomSettings (RoomSettingsKey).
   static platform::View content(platform::WidgetFamily family, const VeskWidgetEntry& entry);
 
  private:

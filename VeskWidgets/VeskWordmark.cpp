@@ -1,6 +1,5 @@
 #include "VeskWidgets/VeskWordmark.hpp"
 
-#include "VeskKit/foundations/LanguageOverride.hpp"
 #include "VeskKit/foundations/VeskStringKey.hpp"
 #include "VeskWidgets/WordmarkShape.hpp"
 
@@ -9,8 +8,6 @@ namespace vesk {
 using platform::View;
 
 double VeskWordmark::width() const { return height * (WordmarkShape::designRect.size.width / WordmarkShape::designRect.size.height); }
-
-View VeskWordmark::body() const { return body(*LanguageOverride::shared()->bundle()); }
 
 View VeskWordmark::body(const platform::Bundle& bundle) const {
   const platform::Shape outline =

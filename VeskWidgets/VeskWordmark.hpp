@@ -15,10 +15,7 @@ struct VeskWordmark {
   double width() const;
 
   // The outline filled even-odd, framed width() × height, with the label
-  // "app_name" from the bundle the shared language override picks, looked
-  // up anew on every call.
-  platform::View body() const;
-  // The same with the label from `bundle`'s table "Localizable".
+  // "app_name" from `bundle`'s table "Localizable".
   platform::View body(const platform::Bundle& bundle) const;
 };
 

@@ -3,7 +3,6 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "VeskKit/foundations/LanguageOverride.hpp"
 
 namespace vesk {
 
@@ -19,10 +18,6 @@ std::string lowercased(const std::string& text) {
 }
 
 }  // namespace
-
-std::vector<WidgetFavoriteRow> WidgetFavoriteRow::rows(const WidgetPresentation& p) {
-  return rows(p, *LanguageOverride::shared()->bundle());
-}
 
 std::vector<WidgetFavoriteRow> WidgetFavoriteRow::rows(const WidgetPresentation& p, const platform::Bundle& bundle) {
   std::vector<WidgetFavoriteRow> rows;

@@ -27,10 +27,7 @@ struct WidgetFavoriteRow {
   friend bool operator==(const WidgetFavoriteRow&, const WidgetFavoriteRow&) = default;
 
   // No rows when signed out; otherwise the fastest row, then the city's.
-  // The fastest row's label comes from the bundle the shared language
-  // override picks, read on every call.
-  static std::vector<WidgetFavoriteRow> rows(const WidgetPresentation& p);
-  // The same with the label from `bundle`'s table "Localizable".
+  // The fastest row's label comes from `bundle`'s table "Localizable".
   static std::vector<WidgetFavoriteRow> rows(const WidgetPresentation& p, const platform::Bundle& bundle);
 };
 

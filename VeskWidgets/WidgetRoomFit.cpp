@@ -21,8 +21,9 @@ double WidgetRoomFit::scale(platform::Size room, platform::Size available) {
 
 View WidgetRoomFit::body() const {
   return View::geometryReader([room = room, content = content](platform::Size available,
-                                                              const platform::FontLibrary& fonts) {
-    const View made = content ? content(fonts) : View();
+                                                              const platform::FontLibrary& fonts,
+                                                              const platform::Environment& environment) {
+    const View made = content ? content(fonts, environment) : View();
     return made.scaleEffect(scale(room, available)).frame(available.width, available.height);
   });
 }

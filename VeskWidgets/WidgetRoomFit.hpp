@@ -15,13 +15,16 @@ namespace vesk {
 
 class WidgetRoomFit {
  public:
-  // `content` makes the room, framed at `room`, with the fonts it is laid out
-  // with; it is called during layout, anew whenever the offered size changes.
-  WidgetRoomFit(platform::Size room, std::function<platform::View(const platform::FontLibrary&)> content)
-      : room(room), content(std::move(content)) {}
+  // What makes the room, framed at `room`, from the fonts it is laid out with
+  // and the environment it inherits.
+  using Content = std::function<platform::View(const platform::FontLibrary&, const platform::Environment&)>;
+
+  // `content` is called during layout, anew whenever the offered size
+  // changes.
+  WidgetRoomFit(platform::Size room, Content content) : room(room), content(std::move(content)) {}
 
   platform::Size room;
-  std::function<platform::View(const platform::FontLibrary&)> content;
+  Content content;
 
   // min(W / room width, H / room height), or 1 when any of the four is not
   // greater than 0 (NaN included) or the result is not finite.

@@ -17,6 +17,7 @@
 #include "VeskWidgets/MacSmallWidgetRoomLayout.hpp"
 #include "VeskWidgets/MacSmallWidgetRoomView.hpp"
 #include "VeskWidgets/RoomConventions.hpp"
+#include "VeskWidgets/RoomSettings.hpp"
 #include "platform/draw/LayoutTree.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ void BM_LongCityMediumRoom(benchmark::State& state) {
   const auto& fonts = benchFonts();
   const auto presentation = connectedIn(city(static_cast<std::size_t>(state.range(0)), state.range(1) != 0));
   const platform::View room =
-      MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(presentation, VeskAccent::blue)).body(fonts);
+      MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(presentation, RoomSettings{})).body(fonts, RoomSettings{});
   for (auto _ : state) {
     benchmark::DoNotOptimize(platform::LayoutTree::make(
         room, platform::ProposedSize{macMediumRoomSize.width, macMediumRoomSize.height}, fonts));
@@ -61,7 +62,8 @@ void BM_LongCityMediumRoom(benchmark::State& state) {
 void BM_LongCitySmallRoom(benchmark::State& state) {
   const auto& fonts = benchFonts();
   const auto presentation = connectedIn(city(static_cast<std::size_t>(state.range(0)), state.range(1) != 0));
-  const platform::View room = MacSmallWidgetRoomLayout(MacSmallWidgetRoomView::props(presentation)).body(fonts);
+  const platform::View room =
+      MacSmallWidgetRoomLayout(MacSmallWidgetRoomView::props(presentation)).body(fonts, RoomSettings{});
   for (auto _ : state) {
     benchmark::DoNotOptimize(platform::LayoutTree::make(
         room, platform::ProposedSize{macSmallRoomSize.width, macSmallRoomSize.height}, fonts));

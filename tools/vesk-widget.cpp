@@ -23,6 +23,7 @@
 
 #include "VeskWidgets/Glyph.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
+#include "VeskWidgets/RoomSettings.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
 #include "VeskWidgets/VeskWidgets.hpp"
 #include "platform/core/JSON.hpp"
@@ -254,7 +255,7 @@ std::string hexColor(const platform::Color& color, platform::Appearance appearan
 }
 
 json::Value elementReport(const VeskWidgetEntry& entry, const RenderOptions& options, platform::Size design,
-                          const platform::FontLibrary& fonts) {
+                          const platform::FontLibrary& fonts, const RoomSettings& settings) {
   json::Value frames = json::Value::object(), colors = json::Value::object(), backgrounds = json::Value::object(),
               glyphs = json::Value::object();
   const RoomElementCollector collector(
@@ -276,6 +277,7 @@ json::Value elementReport(const VeskWidgetEntry& entry, const RenderOptions& opt
       [&] { return VeskWidgetFamilyView{options.family, entry}.body(); });
   platform::Environment environment;
   environment.foreground = RoomPalette::fg();
+  environment.setValue<RoomSettingsKey>(settings);
   collector.resolve(design, fonts, environment);
   return {{"frames", frames}, {"colors", colors}, {"backgrounds", backgrounds}, {"glyphs", glyphs}};
 }
@@ -302,15 +304,20 @@ int render(const RenderOptions& options) {
   const platform::Size size = options.size.value_or(design);
   const VeskStatusWidget widget = VeskWidgetsBundle().body().front();
   const VeskWidgetEntry entry = ask(widget, options, size);
+  // The accent the entry adopted and the language, taken once for the picture
+  // and the report alike.
+  const RoomSettings settings = RoomSettings::shared();
 
   const platform::View view = VeskStatusWidget::content(options.family, entry).frame(size.width, size.height);
-  const auto tree = platform::LayoutTree::make(view, {size.width, size.height}, fonts);
+  platform::Environment environment;
+  environment.setValue<RoomSettingsKey>(settings);
+  const auto tree = platform::LayoutTree::make(view, {size.width, size.height}, fonts, environment);
   // Everything is drawn and reported before anything is written, and then the
   // picture and the report replace their files together.
   tools::OutputFiles outputs;
   outputs.add(options.out, pngBytes(platform::render(tree, {options.appearance, options.scale})));
   if (options.elements) {
-    outputs.add(*options.elements, json::serialize(elementReport(entry, options, design, fonts)));
+    outputs.add(*options.elements, json::serialize(elementReport(entry, options, design, fonts, settings)));
   }
   outputs.commit();
   return 0;

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "VeskKit/foundations/EnumerationWords.hpp"
 #include "platform/core/JSON.hpp"
 
 namespace vesk {
@@ -21,27 +23,23 @@ enum class AutoConnectMode : std::uint8_t {
   everyNetwork,   // every network except trusted Wi-Fi networks
 };
 
-// In declaration order.
-inline constexpr std::array<AutoConnectMode, 4> allAutoConnectModes = {
-    AutoConnectMode::untrustedWifi, AutoConnectMode::anyWifi, AutoConnectMode::cellular,
-    AutoConnectMode::everyNetwork};
+template <>
+struct EnumerationWords<AutoConnectMode> {
+  static constexpr std::string_view typeName = "AutoConnectMode";
+  static constexpr std::array<std::pair<AutoConnectMode, std::string_view>, 4> table = {{
+      {AutoConnectMode::untrustedWifi, "untrustedWifi"},
+      {AutoConnectMode::anyWifi, "anyWifi"},
+      {AutoConnectMode::cellular, "cellular"},
+      {AutoConnectMode::everyNetwork, "everyNetwork"},
+  }};
+};
 
-constexpr std::string_view rawValue(AutoConnectMode mode) {
-  switch (mode) {
-    case AutoConnectMode::untrustedWifi: return "untrustedWifi";
-    case AutoConnectMode::anyWifi: return "anyWifi";
-    case AutoConnectMode::cellular: return "cellular";
-    case AutoConnectMode::everyNetwork: return "everyNetwork";
-  }
-  return "untrustedWifi";
-}
+// In declaration order.
+inline constexpr const auto& allAutoConnectModes = enumerationCases<AutoConnectMode>;
 
 // Exact, case-sensitive.
 constexpr std::optional<AutoConnectMode> autoConnectModeFromRawValue(std::string_view word) {
-  for (const AutoConnectMode mode : allAutoConnectModes) {
-    if (rawValue(mode) == word) return mode;
-  }
-  return std::nullopt;
+  return enumerationFromWord<AutoConnectMode>(word);
 }
 
 }  // namespace vesk
@@ -51,9 +49,6 @@ namespace vesk::platform::json {
 // A single string; a word that is none of the raw words is a data-corrupted
 // error.
 template <>
-struct Coding<AutoConnectMode> {
-  static AutoConnectMode decode(const Decoder& d);
-  static Value encode(AutoConnectMode mode, const Encoder& e);
-};
+struct Coding<AutoConnectMode> : StrictWordCoding<AutoConnectMode> {};
 
 }  // namespace vesk::platform::json

@@ -10,39 +10,37 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "VeskKit/foundations/EnumerationWords.hpp"
 #include "platform/core/JSON.hpp"
 
 namespace vesk {
 
 enum class VeskAccent : std::uint8_t { blue, indigo, teal, green, amber, pink };
 
+template <>
+struct EnumerationWords<VeskAccent> {
+  static constexpr std::string_view typeName = "VeskAccent";
+  static constexpr std::array<std::pair<VeskAccent, std::string_view>, 6> table = {{
+      {VeskAccent::blue, "blue"},
+      {VeskAccent::indigo, "indigo"},
+      {VeskAccent::teal, "teal"},
+      {VeskAccent::green, "green"},
+      {VeskAccent::amber, "amber"},
+      {VeskAccent::pink, "pink"},
+  }};
+};
+
 // In declaration order.
-inline constexpr std::array<VeskAccent, 6> allVeskAccents = {
-    VeskAccent::blue,  VeskAccent::indigo, VeskAccent::teal,
-    VeskAccent::green, VeskAccent::amber,  VeskAccent::pink};
+inline constexpr const auto& allVeskAccents = enumerationCases<VeskAccent>;
 
 // The accent of the default preferences, and what an unknown word reads as.
 inline constexpr VeskAccent defaultVeskAccent = VeskAccent::blue;
 
-constexpr std::string_view rawValue(VeskAccent accent) {
-  switch (accent) {
-    case VeskAccent::blue: return "blue";
-    case VeskAccent::indigo: return "indigo";
-    case VeskAccent::teal: return "teal";
-    case VeskAccent::green: return "green";
-    case VeskAccent::amber: return "amber";
-    case VeskAccent::pink: return "pink";
-  }
-  return "blue";
-}
-
 // Exact, case-sensitive; no fallback to the default.
 constexpr std::optional<VeskAccent> veskAccentFromRawValue(std::string_view word) {
-  for (const VeskAccent accent : allVeskAccents) {
-    if (rawValue(accent) == word) return accent;
-  }
-  return std::nullopt;
+  return enumerationFromWord<VeskAccent>(word);
 }
 
 }  // namespace vesk
@@ -50,9 +48,6 @@ constexpr std::optional<VeskAccent> veskAccentFromRawValue(std::string_view word
 namespace vesk::platform::json {
 
 template <>
-struct Coding<VeskAccent> {
-  static VeskAccent decode(const Decoder& d);
-  static Value encode(VeskAccent accent, const Encoder& e);
-};
+struct Coding<VeskAccent> : LenientWordCoding<VeskAccent, defaultVeskAccent> {};
 
 }  // namespace vesk::platform::json

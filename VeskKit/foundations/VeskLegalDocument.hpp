@@ -7,32 +7,33 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "VeskKit/foundations/EnumerationWords.hpp"
 
 namespace vesk {
 
 enum class VeskLegalDocument : std::uint8_t { terms, privacy, licenses };
 
-inline constexpr std::array<VeskLegalDocument, 3> allVeskLegalDocuments = {
-    VeskLegalDocument::terms, VeskLegalDocument::privacy, VeskLegalDocument::licenses};
+template <>
+struct EnumerationWords<VeskLegalDocument> {
+  static constexpr std::string_view typeName = "VeskLegalDocument";
+  static constexpr std::array<std::pair<VeskLegalDocument, std::string_view>, 3> table = {{
+      {VeskLegalDocument::terms, "terms"},
+      {VeskLegalDocument::privacy, "privacy"},
+      {VeskLegalDocument::licenses, "licenses"},
+  }};
+};
 
-constexpr std::string_view rawValue(VeskLegalDocument document) {
-  switch (document) {
-    case VeskLegalDocument::terms: return "terms";
-    case VeskLegalDocument::privacy: return "privacy";
-    case VeskLegalDocument::licenses: return "licenses";
-  }
-  return "terms";
-}
+// In declaration order.
+inline constexpr const auto& allVeskLegalDocuments = enumerationCases<VeskLegalDocument>;
 
 // The document's path segment on the web site; the same text as rawValue.
 constexpr std::string_view slug(VeskLegalDocument document) { return rawValue(document); }
 
 // Exact and case-sensitive: "Terms" names no document.
 constexpr std::optional<VeskLegalDocument> veskLegalDocumentFromRawValue(std::string_view text) {
-  for (const VeskLegalDocument document : allVeskLegalDocuments) {
-    if (rawValue(document) == text) return document;
-  }
-  return std::nullopt;
+  return enumerationFromWord<VeskLegalDocument>(text);
 }
 
 }  // namespace vesk

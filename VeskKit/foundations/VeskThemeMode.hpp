@@ -10,38 +10,36 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "VeskKit/foundations/EnumerationWords.hpp"
 #include "platform/core/JSON.hpp"
 
 namespace vesk {
 
 enum class VeskThemeMode : std::uint8_t { system, light, dark, midnight, sand };
 
+template <>
+struct EnumerationWords<VeskThemeMode> {
+  static constexpr std::string_view typeName = "VeskThemeMode";
+  static constexpr std::array<std::pair<VeskThemeMode, std::string_view>, 5> table = {{
+      {VeskThemeMode::system, "system"},
+      {VeskThemeMode::light, "light"},
+      {VeskThemeMode::dark, "dark"},
+      {VeskThemeMode::midnight, "midnight"},
+      {VeskThemeMode::sand, "sand"},
+  }};
+};
+
 // In declaration order.
-inline constexpr std::array<VeskThemeMode, 5> allVeskThemeModes = {
-    VeskThemeMode::system, VeskThemeMode::light, VeskThemeMode::dark, VeskThemeMode::midnight,
-    VeskThemeMode::sand};
+inline constexpr const auto& allVeskThemeModes = enumerationCases<VeskThemeMode>;
 
 // The theme of the default preferences, and what an unknown word reads as.
 inline constexpr VeskThemeMode defaultVeskThemeMode = VeskThemeMode::system;
 
-constexpr std::string_view rawValue(VeskThemeMode theme) {
-  switch (theme) {
-    case VeskThemeMode::system: return "system";
-    case VeskThemeMode::light: return "light";
-    case VeskThemeMode::dark: return "dark";
-    case VeskThemeMode::midnight: return "midnight";
-    case VeskThemeMode::sand: return "sand";
-  }
-  return "system";
-}
-
 // Exact, case-sensitive; no fallback to the default.
 constexpr std::optional<VeskThemeMode> veskThemeModeFromRawValue(std::string_view word) {
-  for (const VeskThemeMode theme : allVeskThemeModes) {
-    if (rawValue(theme) == word) return theme;
-  }
-  return std::nullopt;
+  return enumerationFromWord<VeskThemeMode>(word);
 }
 
 }  // namespace vesk
@@ -49,9 +47,6 @@ constexpr std::optional<VeskThemeMode> veskThemeModeFromRawValue(std::string_vie
 namespace vesk::platform::json {
 
 template <>
-struct Coding<VeskThemeMode> {
-  static VeskThemeMode decode(const Decoder& d);
-  static Value encode(VeskThemeMode theme, const Encoder& e);
-};
+struct Coding<VeskThemeMode> : LenientWordCoding<VeskThemeMode, defaultVeskThemeMode> {};
 
 }  // namespace vesk::platform::json

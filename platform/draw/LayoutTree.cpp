@@ -99,7 +99,7 @@ class Engine {
                    },
                    [&](const GeometryReaderNode& reader) {
                      if (!reader.content) return;
-                     n.builtContent = reader.content(s, fonts_);
+                     n.builtContent = reader.content(s, fonts_, n.environment);
                      n.children.clear();
                      if (n.builtContent.isEmpty()) return;
                      n.children.push_back(build(n.builtContent, n.environment));

@@ -85,10 +85,17 @@ View View::zstack(Alignment alignment, std::vector<View> children) {
 
 View View::geometryReader(std::function<View(Size)> content) {
   if (!content) return make(GeometryReaderNode{});
-  return make(GeometryReaderNode{[content = std::move(content)](Size size, const FontLibrary&) { return content(size); }});
+  return make(GeometryReaderNode{
+      [content = std::move(content)](Size size, const FontLibrary&, const Environment&) { return content(size); }});
 }
 
 View View::geometryReader(std::function<View(Size, const FontLibrary&)> content) {
+  if (!content) return make(GeometryReaderNode{});
+  return make(GeometryReaderNode{[content = std::move(content)](Size size, const FontLibrary& fonts,
+                                                                const Environment&) { return content(size, fonts); }});
+}
+
+View View::geometryReader(std::function<View(Size, const FontLibrary&, const Environment&)> content) {
   return make(GeometryReaderNode{std::move(content)});
 }
 

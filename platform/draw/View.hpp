@@ -15,9 +15,12 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -85,6 +88,31 @@ struct Environment {
   double minimumScaleFactor = 1;
   // BCP 47 tag; empty for the root locale. Upper-casing follows it.
   std::string locale;
+
+  // Values the application hands down to its own views, one per key type.
+  // A key type K names its value type (`using Value = ...`) and gives the
+  // value read where none was set (`static Value defaultValue()`).
+  template <class Key>
+  typename Key::Value value() const {
+    if (values_) {
+      if (const auto found = values_->find(std::type_index(typeid(Key))); found != values_->end()) {
+        return std::any_cast<const typename Key::Value&>(found->second);
+      }
+    }
+    return Key::defaultValue();
+  }
+  template <class Key>
+  void setValue(typename Key::Value value) {
+    // Shared between copies until one of them sets a value: every node of a
+    // laid-out tree holds a copy of its environment.
+    auto values = values_ ? std::make_shared<std::map<std::type_index, std::any>>(*values_)
+                          : std::make_shared<std::map<std::type_index, std::any>>();
+    (*values)[std::type_index(typeid(Key))] = std::move(value);
+    values_ = std::move(values);
+  }
+
+ private:
+  std::shared_ptr<const std::map<std::type_index, std::any>> values_;
 };
 
 // Report values of a named element, gathered by ElementReport in view
@@ -143,6 +171,9 @@ class View {
   // so that content built during layout never holds fonts of its own that
   // might be gone by then.
   static View geometryReader(std::function<View(Size, const FontLibrary&)> content);
+  // The same, with the environment the reader inherits handed to `content`
+  // as well, so that what it builds can follow the values set above it.
+  static View geometryReader(std::function<View(Size, const FontLibrary&, const Environment&)> content);
 
   bool isEmpty() const { return node_ == nullptr; }
   const Node* node() const { return node_.get(); }
@@ -188,6 +219,11 @@ class View {
   View minimumScaleFactor(double factor) const;
   View locale(std::string localeTag) const;
   View transformEnvironment(std::function<void(Environment&)> change) const;
+  // Sets the application's value under `Key` for everything inside.
+  template <class Key>
+  View environmentValue(typename Key::Value value) const {
+    return transformEnvironment([value = std::move(value)](Environment& e) { e.setValue<Key>(value); });
+  }
 
   // Accessibility and report values (not drawn).
   View accessibilityIdentifier(std::string identifier) const;
@@ -233,7 +269,7 @@ struct ZStackNode {
   Alignment alignment;
 };
 struct GeometryReaderNode {
-  std::function<View(Size, const FontLibrary&)> content;
+  std::function<View(Size, const FontLibrary&, const Environment&)> content;
 };
 struct FrameNode {
   std::optional<double> width, height;

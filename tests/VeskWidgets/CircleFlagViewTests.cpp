@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskWidgets/CircleFlag.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
 #include "platform/draw/ElementReport.hpp"
@@ -90,15 +89,14 @@ TEST(CircleFlagView, AutoIsTheAccentBoltWithoutRingOrClip) {
   }
 }
 
-TEST(CircleFlagView, TheBoltTakesTheAccentTheStoreAdoptedLast) {
-  auto& store = VeskPreferencesStore::shared();
-  const auto centre = [](const CircleFlag& flag) {
-    return platform::render(LayoutTree::make(flag.body(), {}, bundleFonts()), {Appearance::dark, 2}).pixel(20, 20);
+TEST(CircleFlagView, TheBoltTakesTheAccentItIsDrawnIn) {
+  const auto centre = [](const CircleFlag& flag, VeskAccent accent) {
+    return platform::render(LayoutTree::make(flag.body(accent), {}, bundleFonts()), {Appearance::dark, 2})
+        .pixel(20, 20);
   };
   for (const VeskAccent accent : {VeskAccent::amber, VeskAccent::teal, VeskAccent::blue}) {
-    store.adoptAccent(accent);
     const auto fill = RoomPalette::accentFill(accent).resolve(Appearance::dark);
-    const auto pixel = centre(CircleFlag("auto", 20));
+    const auto pixel = centre(CircleFlag("auto", 20), accent);
     EXPECT_NEAR(pixel.red, 255 * fill.red, 1) << rawValue(accent);
     EXPECT_NEAR(pixel.green, 255 * fill.green, 1) << rawValue(accent);
     EXPECT_NEAR(pixel.blue, 255 * fill.blue, 1) << rawValue(accent);

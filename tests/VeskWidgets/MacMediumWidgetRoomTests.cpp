@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "VeskKit/foundations/LanguageOverride.hpp"
 #include "VeskWidgets/Glyph.hpp"
 #include "VeskWidgets/MacMediumWidgetRoomLayout.hpp"
 #include "VeskWidgets/MacMediumWidgetRoomView.hpp"
@@ -20,16 +19,14 @@ using roomtest::Collected;
 using roomtest::expectFrame;
 using roomtest::presentation;
 
-std::string fastestText() {
-  return localized(VeskStringKey::widget_chip_fastest, *LanguageOverride::shared()->bundle());
-}
+std::string fastestText() { return localized(VeskStringKey::widget_chip_fastest, RoomSettings{}.bundle()); }
 
 Collected collectMedium(const MacMediumWidgetRoomProps& props, VeskAccent accent = VeskAccent::blue) {
-  return collect(MacMediumWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), accent), macMediumRoomSize);
+  return collect(MacMediumWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), RoomSettings{accent}), macMediumRoomSize);
 }
 
 TEST(MacMediumWidgetRoomProps, SignedOut) {
-  const auto props = MacMediumWidgetRoomView::props(roomtest::signedOut(), VeskAccent::teal);
+  const auto props = MacMediumWidgetRoomView::props(roomtest::signedOut(), RoomSettings{VeskAccent::teal});
   EXPECT_EQ(props.insetTop, 0);
   EXPECT_FALSE(props.wSignedIn);
   EXPECT_FALSE(props.wArc);
@@ -44,7 +41,7 @@ TEST(MacMediumWidgetRoomProps, SignedOut) {
 }
 
 TEST(MacMediumWidgetRoomProps, ConnectedWithCityMarksTheCityRowCurrent) {
-  const auto props = MacMediumWidgetRoomView::props(roomtest::falkenstein(), VeskAccent::teal);
+  const auto props = MacMediumWidgetRoomView::props(roomtest::falkenstein(), RoomSettings{VeskAccent::teal});
   EXPECT_TRUE(props.wSignedIn && props.wArc && !props.wSignedOut);
   EXPECT_EQ(props.wStatusKey, VeskStringKey::connect_status_connected);
   EXPECT_TRUE(props.showHeaderWordmark && props.showHeaderWordmarkGlyph && props.showStatusArc &&
@@ -70,14 +67,14 @@ TEST(MacMediumWidgetRoomProps, ConnectedWithCityMarksTheCityRowCurrent) {
 }
 
 TEST(MacMediumWidgetRoomProps, CurrentRowAndStatusFollowTheState) {
-  const auto noCity = MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connected), VeskAccent::pink);
+  const auto noCity = MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connected), RoomSettings{VeskAccent::pink});
   ASSERT_EQ(noCity.wMedRows.size(), 1u);
   EXPECT_EQ(noCity.wMedRows[0].weight, FontWeight::semibold) << "the fastest row is current without a city";
   EXPECT_EQ(noCity.wMedRows[0].color, RoomPalette::accentFill(VeskAccent::pink));
 
   const auto off =
       MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::disconnected, "Falkenstein", "DE"),
-                                     VeskAccent::pink);
+                                     RoomSettings{VeskAccent::pink});
   ASSERT_EQ(off.wMedRows.size(), 2u);
   EXPECT_FALSE(off.wArc);
   EXPECT_EQ(off.wStatusKey, VeskStringKey::connect_status_not_protected_yet);
@@ -88,7 +85,7 @@ TEST(MacMediumWidgetRoomProps, CurrentRowAndStatusFollowTheState) {
   }
 
   const auto connecting =
-      MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connecting, "Falkenstein"), VeskAccent::pink);
+      MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connecting, "Falkenstein"), RoomSettings{VeskAccent::pink});
   EXPECT_FALSE(connecting.wArc);
   EXPECT_EQ(connecting.wStatusKey, VeskStringKey::connect_status_connecting);
   EXPECT_FALSE(connecting.wMedRows[1].hasFlag) << "a city without a code has no flag";
@@ -110,7 +107,7 @@ const char* const kSignedInIds[] = {"macMedium.header.wordmark", "macMedium.stat
                                     "macMedium.fav.bolt",        "macMedium.fav.flag"};
 
 TEST(MacMediumWidgetRoomLayout, SignedOutShowsOnlyTheCentredSignedOutGroup) {
-  const Collected c = collectMedium(MacMediumWidgetRoomView::props(roomtest::signedOut(), VeskAccent::blue));
+  const Collected c = collectMedium(MacMediumWidgetRoomView::props(roomtest::signedOut(), RoomSettings{VeskAccent::blue}));
   for (const char* id : kSignedInIds) EXPECT_FALSE(c.has(id)) << id;
   for (const char* id : {"macMedium.fav.row", "macMedium.fav.city"}) EXPECT_FALSE(c.has(id)) << id;
   ASSERT_EQ(c.frames.size(), 3u);
@@ -136,7 +133,7 @@ TEST(MacMediumWidgetRoomLayout, SignedOutShowsOnlyTheCentredSignedOutGroup) {
 }
 
 TEST(MacMediumWidgetRoomLayout, SignedInConnectedWithFalkenstein) {
-  const Collected c = collectMedium(MacMediumWidgetRoomView::props(roomtest::falkenstein(), VeskAccent::teal),
+  const Collected c = collectMedium(MacMediumWidgetRoomView::props(roomtest::falkenstein(), RoomSettings{VeskAccent::teal}),
                                     VeskAccent::teal);
   for (const char* id : kSignedOutIds) EXPECT_FALSE(c.has(id)) << id;
   for (const char* id : kSignedInIds) EXPECT_TRUE(c.has(id)) << id;
@@ -192,7 +189,7 @@ TEST(MacMediumWidgetRoomLayout, SignedInConnectedWithFalkenstein) {
 
 TEST(MacMediumWidgetRoomLayout, OneRowKeepsPlainIdsAndACityWithoutCodeHasNoFlag) {
   const Collected one =
-      collectMedium(MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connected), VeskAccent::blue));
+      collectMedium(MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connected), RoomSettings{VeskAccent::blue}));
   for (const char* id : {"macMedium.fav.row", "macMedium.fav.city", "macMedium.fav.bolt"}) {
     EXPECT_TRUE(one.has(id)) << id;
   }
@@ -200,7 +197,7 @@ TEST(MacMediumWidgetRoomLayout, OneRowKeepsPlainIdsAndACityWithoutCodeHasNoFlag)
   EXPECT_EQ(one.foreground.at("macMedium.fav.city"), RoomPalette::accentFill(VeskAccent::blue));
 
   const Collected noCode = collectMedium(
-      MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connected, "Falkenstein"), VeskAccent::blue));
+      MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connected, "Falkenstein"), RoomSettings{VeskAccent::blue}));
   EXPECT_FALSE(noCode.has("macMedium.fav.flag"));
   EXPECT_FALSE(noCode.has("macMedium.fav.flag[0]"));
   EXPECT_NEAR(noCode.frames.at("macMedium.fav.city[1]").origin.x, noCode.frames.at("macMedium.fav.row[1]").origin.x,
@@ -212,7 +209,7 @@ TEST(MacMediumWidgetRoomLayout, LongCityStaysOnOneLineInsideItsRow) {
   const Collected c = collectMedium(MacMediumWidgetRoomView::props(
       presentation(true, TunnelStateKind::connected, "Llanfairpwllgwyngyll gogerychwyrndrobwll llantysiliogogogoch",
                    "GB"),
-      VeskAccent::blue));
+      RoomSettings{VeskAccent::blue}));
   const Rect row = c.frames.at("macMedium.fav.row[1]");
   const Rect city = c.frames.at("macMedium.fav.city[1]");
   EXPECT_NEAR(row.height(), 20, 1e-6);
@@ -225,7 +222,7 @@ TEST(MacMediumWidgetRoomLayout, LongCityStaysOnOneLineInsideItsRow) {
 TEST(MacMediumWidgetRoomLayout, ANewlineOfAnyKindInACityKeepsItsRowOneLine) {
   const auto cityFrame = [](const std::string& city) {
     return collectMedium(MacMediumWidgetRoomView::props(presentation(true, TunnelStateKind::connected, city, "DE"),
-                                                        VeskAccent::blue))
+                                                        RoomSettings{VeskAccent::blue}))
         .frames.at("macMedium.fav.city[1]");
   };
   const Rect lineFeed = cityFrame("Berlin\nMitte");
@@ -243,8 +240,8 @@ TEST(MacMediumWidgetRoomLayout, AHugeCityLaysOutOnlyWhatItsRowCanShow) {
   const std::string city(32000, 'a');
   const auto texts = roomtest::laidOutTexts(
       MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(
-                                    presentation(true, TunnelStateKind::connected, city, "DE"), VeskAccent::blue))
-          .body(platform::drawtest::bundleFonts(), VeskAccent::blue),
+                                    presentation(true, TunnelStateKind::connected, city, "DE"), RoomSettings{VeskAccent::blue}))
+          .body(platform::drawtest::bundleFonts(), RoomSettings{VeskAccent::blue}),
       macMediumRoomSize);
   std::size_t cityLayouts = 0;
   for (const std::string& text : texts) {
@@ -257,8 +254,8 @@ TEST(MacMediumWidgetRoomLayout, AHugeCityLaysOutOnlyWhatItsRowCanShow) {
   // a tenth of an em (1.3 points) per cluster, twice over.
   const auto tree = platform::LayoutTree::make(
       MacMediumWidgetRoomLayout(MacMediumWidgetRoomView::props(
-                                    presentation(true, TunnelStateKind::connected, city, "DE"), VeskAccent::blue))
-          .body(platform::drawtest::bundleFonts(), VeskAccent::blue),
+                                    presentation(true, TunnelStateKind::connected, city, "DE"), RoomSettings{VeskAccent::blue}))
+          .body(platform::drawtest::bundleFonts(), RoomSettings{VeskAccent::blue}),
       platform::ProposedSize{macMediumRoomSize.width, macMediumRoomSize.height}, platform::drawtest::bundleFonts());
   std::vector<const platform::LayoutTree::Node*> pending{tree.root()};
   const platform::LayoutTree::Node* cityNode = nullptr;
@@ -274,21 +271,21 @@ TEST(MacMediumWidgetRoomLayout, AHugeCityLaysOutOnlyWhatItsRowCanShow) {
 }
 
 TEST(MacMediumWidgetRoomLayout, InsetTopMovesBothGroupsDown) {
-  auto props = MacMediumWidgetRoomView::props(roomtest::falkenstein(), VeskAccent::blue);
+  auto props = MacMediumWidgetRoomView::props(roomtest::falkenstein(), RoomSettings{VeskAccent::blue});
   props.insetTop = 10;
   const Collected c = collectMedium(props);
   expectFrame(c, "macMedium.header.wordmark", Rect(14, 24, 310, 20));
   expectFrame(c, "macMedium.fav.divider", Rect(138, 60, 0.5, 80));
 
-  auto out = MacMediumWidgetRoomView::props(roomtest::signedOut(), VeskAccent::blue);
+  auto out = MacMediumWidgetRoomView::props(roomtest::signedOut(), RoomSettings{VeskAccent::blue});
   out.insetTop = 10;
   EXPECT_NEAR(collectMedium(out).frames.at("macMedium.signedOut.wordmark").origin.y, 24 + (120 - 80) / 2.0, 1e-6);
 }
 
 TEST(MacMediumWidgetRoomLayout, TextsComeFromTheKeysUnlessOverridden) {
-  const auto bundle = LanguageOverride::shared()->bundle();
-  auto props = MacMediumWidgetRoomView::props(roomtest::falkenstein(), VeskAccent::blue);
-  const auto keyed = roomtest::shownTexts(MacMediumWidgetRoomLayout(props).body(platform::drawtest::bundleFonts()),
+  const platform::Bundle* bundle = &RoomSettings{}.bundle();
+  auto props = MacMediumWidgetRoomView::props(roomtest::falkenstein(), RoomSettings{VeskAccent::blue});
+  const auto keyed = roomtest::shownTexts(MacMediumWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), RoomSettings{}),
                                           macMediumRoomSize);
   const std::vector<std::string> expected = {
       localized(VeskStringKey::connect_status_connected, *bundle),
@@ -299,18 +296,17 @@ TEST(MacMediumWidgetRoomLayout, TextsComeFromTheKeysUnlessOverridden) {
   props.wStatus = "widget_cta_sign_in";
   props.wEyebrow = "Saved places";
   const auto overridden = roomtest::shownTexts(
-      MacMediumWidgetRoomLayout(props).body(platform::drawtest::bundleFonts()), macMediumRoomSize);
+      MacMediumWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), RoomSettings{}), macMediumRoomSize);
   ASSERT_EQ(overridden.size(), 4u);
   EXPECT_EQ(overridden[0], "widget_cta_sign_in") << "an override is shown verbatim, never looked up";
   EXPECT_EQ(overridden[1], "SAVED PLACES");
 }
 
-TEST(MacMediumWidgetRoomView, CurrentRowTakesTheAdoptedAccent) {
-  roomtest::adoptAccent(VeskAccent::pink);
-  EXPECT_EQ(MacMediumWidgetRoomView::props(roomtest::falkenstein()).wMedRows[1].color,
+TEST(MacMediumWidgetRoomView, CurrentRowTakesTheSettingsAccent) {
+  EXPECT_EQ(MacMediumWidgetRoomView::props(roomtest::falkenstein(), RoomSettings{VeskAccent::pink}).wMedRows[1].color,
             RoomPalette::accentFill(VeskAccent::pink));
-  roomtest::adoptAccent(VeskAccent::blue);
-  EXPECT_EQ(MacMediumWidgetRoomView::props(roomtest::falkenstein()).wMedRows[1].color, RoomPalette::argon());
+  EXPECT_EQ(MacMediumWidgetRoomView::props(roomtest::falkenstein(), RoomSettings{VeskAccent::blue}).wMedRows[1].color,
+            RoomPalette::argon());
 }
 
 TEST(MacMediumWidgetRoomView, FillsTheOfferedSpaceAndScalesTheCard) {

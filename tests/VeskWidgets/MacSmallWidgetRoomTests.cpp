@@ -20,7 +20,7 @@ using roomtest::expectFrame;
 using roomtest::presentation;
 
 Collected collectSmall(const MacSmallWidgetRoomProps& props, VeskAccent accent = VeskAccent::blue) {
-  return collect(MacSmallWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), accent), macSmallRoomSize);
+  return collect(MacSmallWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), RoomSettings{accent}), macSmallRoomSize);
 }
 
 TEST(MacSmallWidgetRoomProps, SignedOut) {
@@ -175,7 +175,7 @@ TEST(MacSmallWidgetRoomLayout, AHugeCityLaysOutOnlyWhatItsLinesCanShow) {
     props.wCity = city;
     std::size_t cityLayouts = 0;
     for (const std::string& text : roomtest::laidOutTexts(
-             MacSmallWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), VeskAccent::blue),
+             MacSmallWidgetRoomLayout(props).body(platform::drawtest::bundleFonts(), RoomSettings{VeskAccent::blue}),
              macSmallRoomSize)) {
       if (text.rfind("aaaa", 0) != 0) continue;
       ++cityLayouts;
@@ -188,7 +188,7 @@ TEST(MacSmallWidgetRoomLayout, AHugeCityLaysOutOnlyWhatItsLinesCanShow) {
 // The pixel halfway between the prompt capsule's left end and its text.
 platform::Pixel promptFill(VeskAccent accent, platform::Appearance appearance) {
   const View room = MacSmallWidgetRoomLayout(MacSmallWidgetRoomView::props(roomtest::signedOut()))
-                        .body(platform::drawtest::bundleFonts(), accent);
+                        .body(platform::drawtest::bundleFonts(), RoomSettings{accent});
   const Rect cta = collect(room, macSmallRoomSize).frames.at("macSmall.signedOut.cta");
   const auto tree = platform::LayoutTree::make(room, platform::ProposedSize{158.0, 158.0},
                                                platform::drawtest::bundleFonts());

@@ -111,11 +111,12 @@ TEST(RoomBuilderRules, SignedOutAndArc) {
 }
 
 TEST(RoomText, OverrideIsShownVerbatimElseTheKeysText) {
-  EXPECT_EQ(roomElementText(std::string("widget_cta_sign_in"), VeskStringKey::widget_status_signed_out),
+  const platform::Bundle& language = *LanguageOverride::shared()->bundle();
+  EXPECT_EQ(roomElementText(std::string("widget_cta_sign_in"), VeskStringKey::widget_status_signed_out, language),
             "widget_cta_sign_in")
       << "an override is never looked up as a key";
-  EXPECT_EQ(roomElementText(std::nullopt, VeskStringKey::widget_cta_sign_in),
-            localized(VeskStringKey::widget_cta_sign_in, *LanguageOverride::shared()->bundle()));
+  EXPECT_EQ(roomElementText(std::nullopt, VeskStringKey::widget_cta_sign_in, language),
+            localized(VeskStringKey::widget_cta_sign_in, language));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskKit/widget_snapshot/WidgetPresentation.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
 #include "platform/draw/LayoutTree.hpp"
@@ -26,7 +25,10 @@ struct Collected {
   bool has(const std::string& id) const { return frames.count(id) != 0; }
 };
 
-inline Collected collect(const platform::View& room, platform::Size size) {
+// `environment` is the one the room is laid out in (its RoomSettingsKey
+// value included).
+inline Collected collect(const platform::View& room, platform::Size size,
+                         const platform::Environment& environment = {}) {
   Collected c;
   RoomElementCollector collector([&](const RoomElementFrames& f) { c.frames = f; },
                                  [&](const RoomElementColors& fg, const RoomElementColors& bg) {
@@ -34,7 +36,7 @@ inline Collected collect(const platform::View& room, platform::Size size) {
                                    c.background.insert(bg.begin(), bg.end());
                                  },
                                  [&](const RoomElementGlyphs& g) { c.glyphs = g; }, [&] { return room; });
-  collector.resolve(size, platform::drawtest::bundleFonts());
+  collector.resolve(size, platform::drawtest::bundleFonts(), environment);
   return c;
 }
 
@@ -59,13 +61,6 @@ inline WidgetPresentation presentation(bool signedIn, TunnelStateKind status,
   s.countryCode = std::move(countryCode);
   return WidgetPresentation::resolve(s);
 }
-
-// The rooms read the accent from the shared preferences; keep that store in
-// memory, whichever test makes it first, so no test touches the user's files.
-inline const bool memoryOnlyPreferences = setenv("VESK_UIWALK", "1", 0) == 0;
-
-// Adopts `accent` into the shared preferences as the widget entry does.
-inline void adoptAccent(VeskAccent accent) { VeskPreferencesStore::shared().adoptAccent(accent); }
 
 inline WidgetPresentation signedOut() { return presentation(false, TunnelStateKind::disconnected); }
 inline WidgetPresentation falkenstein() {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <variant>
 
-#include "VeskKit/foundations/VeskPreferencesStore.hpp"
 #include "VeskWidgets/RoomPalette.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
 #include "platform/draw/ElementReport.hpp"
@@ -22,10 +21,6 @@ using platform::LayoutTree;
 using platform::Rect;
 using platform::ShapeLeaf;
 using platform::View;
-
-// The shared preferences store keeps to memory under VESK_UIWALK; set before
-// anything in this binary first touches it.
-const bool kMemoryOnlyPreferences = [] { return setenv("VESK_UIWALK", "1", 1) == 0; }();
 
 const platform::FontLibrary& fonts() {
   static const platform::FontLibrary library({});
@@ -147,22 +142,18 @@ TEST(VeskGlyph, SolidIsFilledAndKnockoutShowsTheRoomBeneath) {
   EXPECT_EQ(alone.pixel(52, 45).alpha, 0);
 }
 
-TEST(VeskGlyph, ColourRolesFollowTheStoredAccentAndThePalette) {
-  ASSERT_TRUE(kMemoryOnlyPreferences);
-  VeskPreferencesStore& store = VeskPreferencesStore::shared();
-  const VeskAccent before = store.preferences().accent;
-  // Built once; each draw reads the accent the store holds then.
-  const View glyph = VeskGlyph(Glyph::eyeSlashFilled(), kBlue, 20).body();
-  const LayoutTree tree = LayoutTree::make(glyph, {}, fonts());
-  const auto shapes = shapesOf(tree);
-  ASSERT_EQ(shapes.size(), 3u);
-  EXPECT_EQ(shapes[0].leaf->color, kBlue);
-  EXPECT_EQ(shapes[0].leaf->rule, platform::FillRule::evenOdd);
-  EXPECT_EQ(shapes[2].leaf->color, kBlue);
-  const Color argon = *shapes[1].leaf->color;
+TEST(VeskGlyph, ColourRolesFollowTheGlyphsAccentAndThePalette) {
   for (const VeskAccent accent : allVeskAccents) {
     SCOPED_TRACE(rawValue(accent));
-    store.adoptAccent(accent);
+    VeskGlyph filled(Glyph::eyeSlashFilled(), kBlue, 20);
+    filled.accent = accent;
+    const LayoutTree tree = LayoutTree::make(filled.body(), {}, fonts());
+    const auto shapes = shapesOf(tree);
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[0].leaf->color, kBlue);
+    EXPECT_EQ(shapes[0].leaf->rule, platform::FillRule::evenOdd);
+    EXPECT_EQ(shapes[2].leaf->color, kBlue);
+    const Color argon = *shapes[1].leaf->color;
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
       EXPECT_EQ(argon.resolve(appearance), RoomPalette::accentFill(accent).resolve(appearance));
     }
@@ -175,14 +166,15 @@ TEST(VeskGlyph, ColourRolesFollowTheStoredAccentAndThePalette) {
     EXPECT_NEAR(p.green, want.green * 255, 1);
     EXPECT_NEAR(p.blue, want.blue * 255, 1);
   }
-  store.adoptAccent(before);
 
   const LayoutTree devicesTree = LayoutTree::make(VeskGlyph(Glyph::devices(), kBlue, 20).body(), {}, fonts());
   const auto devices = shapesOf(devicesTree);
   ASSERT_EQ(devices.size(), 3u);
   EXPECT_EQ(devices[1].leaf->color, RoomPalette::green());
-  EXPECT_EQ(VeskGlyph::resolve(GlyphPaint::white), Color::white());
-  EXPECT_EQ(VeskGlyph::resolve(GlyphPaint::argon), VeskGlyph::resolve(GlyphPaint::argon));
+  EXPECT_EQ(VeskGlyph::resolve(GlyphPaint::white, VeskAccent::pink), Color::white());
+  EXPECT_EQ(VeskGlyph::resolve(GlyphPaint::argon, VeskAccent::pink), RoomPalette::accentFill(VeskAccent::pink));
+  EXPECT_EQ(VeskGlyph::resolve(GlyphPaint::argon, VeskAccent::blue), RoomPalette::argon());
+  EXPECT_EQ(VeskGlyph(Glyph::devices(), kBlue, 20).accent, defaultVeskAccent);
 }
 
 }  // namespace

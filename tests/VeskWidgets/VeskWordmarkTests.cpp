@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VeskKit/foundations/LanguageOverride.hpp"
+#include "VeskWidgets/RoomSettings.hpp"
 #include "VeskWidgets/WidgetFavoriteRow.hpp"
 #include "platform/draw/ElementReport.hpp"
 #include "platform/draw/Renderer.hpp"
@@ -86,24 +87,27 @@ TEST(VeskWordmark, StretchesWithItsFrameOnlyThroughTheShape) {
   EXPECT_EQ(tree.size(), (Size{300, 100}));
 }
 
-// The shared language override picks the bundle: texts follow it on the
-// next build. Uses the assembled bundle (VESK_BUNDLE) and a throw-away
-// standard defaults folder.
+// The shared language override picks the bundle the host takes for a render
+// (RoomSettings::shared()): texts follow it on the next one. Uses the
+// assembled bundle (VESK_BUNDLE) and a throw-away standard defaults folder.
 TEST(SharedLanguageOverride, WidgetTextsFollowItOnTheNextBuild) {
   testing::TemporaryDirectory config;
-  testing::ScopedEnvironment environment{{"XDG_CONFIG_HOME", config.path().string()}};
+  // The host's read takes the shared preferences' accent too: keep that
+  // store in memory.
+  testing::ScopedEnvironment environment{{{"XDG_CONFIG_HOME", config.path().string()}, {"VESK_UIWALK", "1"}}};
   const auto& language = LanguageOverride::shared();
 
   WidgetSnapshot snapshot = WidgetSnapshot::signedOut(Date(), std::nullopt);
   snapshot.signedIn = true;
   const auto p = WidgetPresentation::resolve(snapshot);
   language->setCode("en");
-  EXPECT_EQ(WidgetFavoriteRow::rows(p).at(0).city, "Fastest server");
+  EXPECT_EQ(WidgetFavoriteRow::rows(p, RoomSettings::shared().bundle()).at(0).city, "Fastest server");
   language->setCode("ru");
-  EXPECT_EQ(WidgetFavoriteRow::rows(p).at(0).city, "Самый быстрый сервер");
+  const RoomSettings russian = RoomSettings::shared();
+  EXPECT_EQ(WidgetFavoriteRow::rows(p, russian.bundle()).at(0).city, "Самый быстрый сервер");
 
   const auto report = ElementReport::collect(
-      LayoutTree::make(VeskWordmark{18}.body().accessibilityIdentifier("w"), {}, bundleFonts()));
+      LayoutTree::make(VeskWordmark{18}.body(russian.bundle()).accessibilityIdentifier("w"), {}, bundleFonts()));
   EXPECT_EQ(report.accessibility.at(0).label, "Vesk");
   language->setCode(std::nullopt);
 }

@@ -97,7 +97,7 @@ TEST(WidgetRoomFit, CentresTheUniformlyScaledRoomInTheOfferedSpace) {
       {{0, 158}, {100, 100}, Rect(50, -29, 0, 158)},
   };
   for (const Case& c : cases) {
-    const WidgetRoomFit fit(c.room, [&](const platform::FontLibrary&) { return room(c.room.width, c.room.height); });
+    const WidgetRoomFit fit(c.room, [&](const platform::FontLibrary&, const platform::Environment&) { return room(c.room.width, c.room.height); });
     const auto report = reportOf(fit.body(), c.offered);
     ASSERT_EQ(report.accessibility.size(), 1u);
     expectRectNear(report.accessibility[0].frame, c.drawn);
@@ -106,7 +106,7 @@ TEST(WidgetRoomFit, CentresTheUniformlyScaledRoomInTheOfferedSpace) {
 
 TEST(WidgetRoomFit, LaysTheRoomOutAtItsDesignSizeAndMakesItAnewForEachSize) {
   int made = 0;
-  const WidgetRoomFit fit({100, 50}, [&](const platform::FontLibrary& fonts) {
+  const WidgetRoomFit fit({100, 50}, [&](const platform::FontLibrary& fonts, const platform::Environment&) {
     ++made;
     EXPECT_EQ(&fonts, &bundleFonts()) << "the room is made with the fonts it is laid out with";
     // A text in the room wraps at the design width, not the drawn one.

@@ -162,17 +162,19 @@ bool SignInCoordinator::generationMoved(std::int64_t generation) const {
   return exchangeGeneration_ != generation;
 }
 
-void SignInCoordinator::resetPending() {
+void SignInCoordinator::resetPending(std::optional<std::int64_t> linkGeneration) {
   std::lock_guard lock(mutex_);
-  resetPendingLocked();
+  resetPendingLocked(linkGeneration);
 }
 
-void SignInCoordinator::resetPendingLocked() {
+void SignInCoordinator::resetPendingLocked(std::optional<std::int64_t> linkGeneration) {
   pendingRequestID_.reset();
   pendingEmail_.reset();
   attemptsUsed_ = 0;
-  pendingLink_.reset();
-  deviceLinkInFlight_ = false;
+  if (!linkGeneration || *linkGeneration == deviceLinkGeneration_) {
+    pendingLink_.reset();
+    deviceLinkInFlight_ = false;
+  }
 }
 
 // The e-mail code.
@@ -348,36 +350,37 @@ SignInOutcome SignInCoordinator::awaitPairing(const std::string& nonce, const st
     const DeviceGrantPollOutcome outcome = DeviceGrantPollOutcome::from(poll.status, word, verdict);
     using Case = DeviceGrantPollOutcome::Case;
     if (judgedByDeviceClock && outcome.caseOf() == Case::unverified) {
-      resetPending();
+      resetPending(linkGeneration);
       return SignInOutcome::failed(SignInFailure::clockSkew(std::nullopt));
     }
     switch (outcome.caseOf()) {
       case Case::paired:
-        return finishPairing(*outcome.pairing());
+        return finishPairing(*outcome.pairing(), linkGeneration);
       case Case::unexpected:
         return SignInOutcome::failed(SignInFailure::server(outcome.status(), outcome.code()));
       case Case::unverified:
         return SignInOutcome::unverified();
       case Case::timedOut:
         if (retries == 2) {
-          resetPending();
+          resetPending(linkGeneration);
           return SignInOutcome::pairingExpired();
         }
         continue;
       case Case::denied:
       case Case::expired:
       case Case::notFound:
-        resetPending();
+        resetPending(linkGeneration);
         return SignInOutcome::pairingExpired();
       case Case::invalidNonce:
-        resetPending();
+        resetPending(linkGeneration);
         return SignInOutcome::failed(SignInFailure::server(400, word));
     }
     return SignInOutcome::failed(SignInFailure::server(poll.status, word));
   }
 }
 
-SignInOutcome SignInCoordinator::finishPairing(const VerifiedPairing& pairing) {
+SignInOutcome SignInCoordinator::finishPairing(const VerifiedPairing& pairing,
+                                               std::optional<std::int64_t> linkGeneration) {
   const SignedPairingEnvelope& envelope = pairing.envelope();
   // Kept even when the session cannot be: the nonce is the service's, good
   // for the next signed request whatever happens here.
@@ -398,7 +401,7 @@ SignInOutcome SignInCoordinator::finishPairing(const VerifiedPairing& pairing) {
   } catch (...) {
     return SignInOutcome::failed(SignInFailure::sessionNotStored());
   }
-  resetPending();
+  resetPending(linkGeneration);
   return SignInOutcome::signedIn(std::move(session));
 }
 

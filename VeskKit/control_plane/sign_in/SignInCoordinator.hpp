@@ -15,16 +15,21 @@
 // flow (code, identity token, Telegram) at a time, and exchangeGeneration,
 // moved only by a successful requestCode, makes a token flow whose first
 // answer arrives after a new code request end in restartRequired. The
-// device-link generation is consulted after every pairing answer when a
-// device link waits (the device-link operations themselves are added
-// beside this class).
+// device link and the device grant have guards of their own:
+// deviceLinkInFlight admits one link or grant at a time across both flows,
+// and deviceLinkGeneration, raised by every start and every cancellation,
+// makes any link or grant step whose answer arrives after it moved end in
+// busy without touching the state the newer step owns. A step compares the
+// generation and changes the state under one hold of the lock, so a
+// cancellation lands either wholly before or wholly after it.
 //
-// Each operation is a task. requestCode blocks a background pool thread for
-// one call; the token flows end in the pairing wait, a long poll of up to
-// ten minutes repeated up to three times, so they run on a thread of their
-// own (onOwnThread) and never hold one of the pool's few threads. Key,
-// proof, verification, nonce-store and session-store calls are made on that
-// same thread. The coordinator must outlive every task it hands out.
+// Each operation is a task. requestCode and the device-link and device-grant
+// starts block a background pool thread for one call; the token flows and
+// awaitDeviceLink end in the pairing wait, a long poll of up to ten minutes
+// repeated up to three times, so they run on a thread of their own
+// (onOwnThread) and never hold one of the pool's few threads. Key, proof,
+// verification, nonce-store and session-store calls are made on that same
+// thread. The coordinator must outlive every task it hands out.
 
 #include <cstdint>
 #include <exception>
@@ -32,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
 #include "VeskKit/control_plane/pipeline/DeviceKeyProviding.hpp"
@@ -94,6 +100,39 @@ class SignInCoordinator {
   // check: originRefused; anything else: unreachable).
   static SignInOutcome telegramFailureOutcome(const std::exception_ptr& error);
 
+  // The device class word of every device-start request.
+  static constexpr std::string_view deviceGrantClass = "tv";
+
+  // Registers this device's key for a device link and gives the pairing
+  // code to show, which a signed-in device approves. busy, sending nothing,
+  // while a link or grant is in flight, and when the start was superseded
+  // (cancelled, or replaced by a newer start) before its answer arrived; a
+  // failed start allows a new one at once.
+  platform::Task<DeviceLinkOutcome> startDeviceLink();
+
+  // Waits for the approval of the pending link or grant, verifies the signed
+  // answer and stores the session. restartRequired, sending nothing, when
+  // none is pending; busy when the link is cancelled or replaced while the
+  // long poll waits (seen at its next answer). Tests no flag: two waits both
+  // poll, and the first to end clears the pending link.
+  platform::Task<SignInOutcome> awaitDeviceLink();
+
+  // Abandons the link or grant, pending or still starting: every step still
+  // waiting for an answer ends in busy when it arrives, and a new start is
+  // accepted at once. Safe from any thread; never blocks on the network.
+  void cancelDeviceLink();
+
+  // Asks for a device grant (a user code shown on a television-class device)
+  // and makes it the pending link, with an empty client nonce. busy as for
+  // startDeviceLink.
+  platform::Task<DeviceGrantOutcome> startDeviceGrant();
+
+  // Fresh codes for the pending grant, asked with its first start's pairing
+  // nonce. expired, sending nothing, when no grant is pending; busy when the
+  // grant was cancelled or replaced meanwhile. Leaves the pending grant as it
+  // was whatever the answer: ending it is the caller's decision.
+  platform::Task<DeviceGrantOutcome> rotateDeviceGrant();
+
  private:
   // The device link or grant this device waits for.
   struct PendingDeviceLink {
@@ -108,6 +147,21 @@ class SignInCoordinator {
   SignInOutcome submitCodeNow(const std::string& code);
   SignInOutcome signInNow(SocialProvider provider, const std::string& idToken, const std::string& nonce);
   SignInOutcome signInWithTelegramNow(const TelegramWidgetRequest& request);
+  DeviceLinkOutcome startDeviceLinkNow();
+  SignInOutcome awaitDeviceLinkNow();
+  DeviceGrantOutcome startDeviceGrantNow();
+  DeviceGrantOutcome rotateDeviceGrantNow();
+
+  // The device-start call for this device's key; `nonce` absent for a new
+  // grant, the pending grant's for a rotation.
+  DeviceGrantOutcome requestDeviceGrant(const std::string& publicKeyHex, const std::optional<std::string>& nonce);
+
+  // Takes deviceLinkInFlight and raises the link generation, giving its new
+  // value; false, changing nothing, when a link or grant is in flight.
+  bool beginDeviceLink(std::int64_t& generation);
+  // Clears deviceLinkInFlight when `generation` is still current, so a step
+  // superseded meanwhile leaves the newer step's flag alone.
+  void endDeviceLinkStart(std::int64_t generation);
 
   // Takes verifyInFlight and the current generation; false when a flow is
   // already in flight.
@@ -119,10 +173,14 @@ class SignInCoordinator {
   static SignInOutcome exchangeFailureOutcome(const AuthTransportError& error);
   SignInOutcome awaitPairing(const std::string& nonce, const std::string& expectedClientNonce,
                              const std::string& expectedDevicePublicKeyHex, std::optional<std::int64_t> linkGeneration);
-  SignInOutcome finishPairing(const VerifiedPairing& pairing);
-  void resetPending();
+  SignInOutcome finishPairing(const VerifiedPairing& pairing, std::optional<std::int64_t> linkGeneration);
+  // Clears the pending state. Given the generation of the link a pairing wait
+  // belongs to, the link state is cleared only while that link is still the
+  // current one: a cancellation or newer start that slipped in after the
+  // wait's last generation check owns it by then.
+  void resetPending(std::optional<std::int64_t> linkGeneration = std::nullopt);
   // Under the lock.
-  void resetPendingLocked();
+  void resetPendingLocked(std::optional<std::int64_t> linkGeneration = std::nullopt);
 
   static SignInFailure fallbackFailure(const std::exception_ptr& error);
 

@@ -6,28 +6,29 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "VeskKit/foundations/EnumerationWords.hpp"
 
 namespace vesk {
 
 enum class SocialProvider { apple, google };
 
-// In declaration order.
-inline constexpr std::array<SocialProvider, 2> allSocialProviders = {SocialProvider::apple, SocialProvider::google};
+template <>
+struct EnumerationWords<SocialProvider> {
+  static constexpr std::string_view typeName = "SocialProvider";
+  static constexpr std::array<std::pair<SocialProvider, std::string_view>, 2> table = {{
+      {SocialProvider::apple, "apple"},
+      {SocialProvider::google, "google"},
+  }};
+};
 
-constexpr std::string_view rawValue(SocialProvider provider) {
-  switch (provider) {
-    case SocialProvider::apple: return "apple";
-    case SocialProvider::google: return "google";
-  }
-  return "apple";
-}
+// In declaration order.
+inline constexpr const auto& allSocialProviders = enumerationCases<SocialProvider>;
 
 // Exact, case-sensitive: "Apple" names no provider.
 constexpr std::optional<SocialProvider> socialProviderFromRawValue(std::string_view word) {
-  for (const SocialProvider provider : allSocialProviders) {
-    if (rawValue(provider) == word) return provider;
-  }
-  return std::nullopt;
+  return enumerationFromWord<SocialProvider>(word);
 }
 
 }  // namespace vesk

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/draw/ElementReport.hpp"
 #include "platform/draw/LayoutTree.hpp"
@@ -205,6 +208,51 @@ TEST(Layout, ResizableImageFillsItsFrameKeepingItsAspect) {
 TEST(Layout, MissingImageTakesNoSpace) {
   const auto frames = framesOf(View::image("/nonexistent/flag.svg").accessibilityIdentifier("img"), {100.0, 100.0});
   expectRect(frames.at("img"), Rect(0, 0, 0, 0), "missing");
+}
+
+}  // namespace
+}  // namespace vesk::platform
+
+namespace vesk::platform {
+namespace {
+
+struct Label {
+  using Value = std::string;
+  static std::string defaultValue() { return "unset"; }
+};
+struct Count {
+  using Value = int;
+  static int defaultValue() { return -1; }
+};
+
+// Application values reach what a geometry reader builds: the nearest one set
+// above it, else the key's default; a value set inside one branch stays there,
+// and each key keeps its own.
+TEST(Layout, GeometryReadersSeeTheApplicationValuesSetAboveThem) {
+  std::vector<std::pair<std::string, int>> seen;
+  const auto reader = [&seen] {
+    return View::geometryReader([&seen](Size, const FontLibrary&, const Environment& environment) {
+      seen.emplace_back(environment.value<Label>(), environment.value<Count>());
+      return View();
+    });
+  };
+  const View tree = View::vstack(HorizontalAlignment::leading, 0,
+                                 {reader(), reader().environmentValue<Label>("inner"),
+                                  View::vstack(HorizontalAlignment::leading, 0, {reader()}).environmentValue<Count>(7),
+                                  reader()})
+                        .environmentValue<Label>("outer");
+  LayoutTree::make(tree, {100.0, 100.0}, bundleFonts());
+  const std::vector<std::pair<std::string, int>> expected = {{"outer", -1}, {"inner", -1}, {"outer", 7}, {"outer", -1}};
+  EXPECT_EQ(seen, expected);
+
+  seen.clear();
+  Environment root;
+  root.setValue<Count>(3);
+  Environment copy = root;
+  copy.setValue<Count>(4);
+  EXPECT_EQ(root.value<Count>(), 3) << "a copy's value never reaches the original";
+  LayoutTree::make(reader(), {10.0, 10.0}, bundleFonts(), root);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"unset", 3}}));
 }
 
 }  // namespace

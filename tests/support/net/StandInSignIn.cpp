@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
+#include <cctype>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -137,7 +138,80 @@ std::optional<StandInSignIn::Pairing> StandInSignIn::pairing(const std::string& 
   return found->second;
 }
 
+std::string StandInSignIn::nextPairingCode() { return "PAIR" + std::to_string(++counter_); }
+
+std::string StandInSignIn::nextUserCode() {
+  // Spread over the alphabet so that consecutive codes differ throughout.
+  static constexpr char alphabet[] = "BCDFGHJKLMNPQRSTVWXZ";
+  std::uint64_t n = (++counter_ * 2654435761u) % 25600000000u;  // 20^8
+  std::string code;
+  for (int i = 0; i < 8; ++i, n /= 20) code.push_back(alphabet[n % 20]);
+  return code;
+}
+
+bool StandInSignIn::approve(const std::string& code) {
+  std::string typed;
+  for (const char c : code) {
+    if (c != '-') typed.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  std::lock_guard lock(mutex_);
+  for (auto& [nonce, pairing] : pairings_) {
+    if (pairing.approved || pairing.answered) continue;
+    if (pairing.pairingCode != code && pairing.userCode != typed) continue;
+    pairing.approved = true;
+    pairing.deviceID = "device-" + std::to_string(++counter_);
+    return true;
+  }
+  return false;
+}
+
+void StandInSignIn::addDeviceStartRoute() {
+  plane_.route("POST", "/v1/auth/device-start", [this](Exchange& x) {
+    const auto body = x.jsonBody();
+    if (!body) return x.answerError(400, "bad_request");
+    const auto publicKey = text(*body, "device_pubkey");
+    const auto platform = text(*body, "platform");
+    const auto deviceClass = text(*body, "device_class");
+    if (!publicKey || !unhex(*publicKey) || !platform || !deviceClass || !text(*body, "app_version")) {
+      return x.answerError(400, "bad_request");
+    }
+    std::lock_guard lock(mutex_);
+    std::string nonce;
+    Pairing* pairing = nullptr;
+    if (const auto rotated = text(*body, "nonce")) {
+      const auto found = pairings_.find(*rotated);
+      if (found == pairings_.end() || !found->second.grant || found->second.approved || found->second.answered) {
+        return x.answerError(410, "expired");
+      }
+      if (found->second.devicePublicKey != *publicKey) return x.answerError(403, "device_mismatch");
+      nonce = *rotated;
+      pairing = &found->second;
+      ++pairing->rotations;
+    } else {
+      nonce = "grant-nonce-" + std::to_string(++counter_);
+      pairing = &pairings_[nonce];
+      pairing->grant = true;
+      pairing->devicePublicKey = *publicKey;
+      pairing->platform = platform;
+      pairing->deviceClass = deviceClass;
+      pairing->deviceLabel = text(*body, "device_label");
+    }
+    pairing->pairingCode = nextPairingCode();
+    pairing->userCode = nextUserCode();
+    x.answerJSON(200, {{"nonce", nonce},
+                       {"interval", grantInterval},
+                       {"pairing_code", pairing->pairingCode},
+                       {"user_code", *pairing->userCode},
+                       {"verification_uri", "https://tv.vesk.test/tv"},
+                       {"verification_uri_complete", "https://tv.vesk.test/tv?code=" + *pairing->userCode},
+                       {"expires_in", grantExpiresIn},
+                       {"rotate_in", grantRotateIn}});
+  });
+}
+
 void StandInSignIn::addRoutes() {
+  addDeviceStartRoute();
+
   plane_.route("POST", "/v1/auth/email-start", [this](Exchange& x) {
     const auto body = x.jsonBody();
     const auto email = body ? text(*body, "email") : std::nullopt;
@@ -208,7 +282,7 @@ void StandInSignIn::addRoutes() {
     }
     const std::string nonce = "pairing-nonce-" + std::to_string(++counter_);
     Pairing pairing;
-    pairing.pairingCode = "PAIR" + std::to_string(counter_);
+    pairing.pairingCode = nextPairingCode();
     pairing.clientNonce = *clientNonce;
     pairing.devicePublicKey = *publicKey;
     pairing.installID = text(*body, "install_id");

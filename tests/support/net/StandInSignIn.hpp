@@ -8,8 +8,16 @@
 //   give one for any identity token or widget hash except "refused" (401);
 // - start-pairing checks the device key's proof of possession (401
 //   "device_public_key_proof_required" when it is missing or wrong) and
-//   opens a pairing with its own long-poll nonce and code;
+//   opens a pairing with its own long-poll nonce and code; without a
+//   verification token that is a device link, waiting for approve();
 // - pair-with-token approves the pairing for a verification token it gave;
+// - device-start opens a device grant: a pairing with an empty client nonce,
+//   a pairing code and an eight-letter user code, waiting for approve().
+//   Given the "nonce" of a grant still waiting, it rotates the grant's codes
+//   under the same nonce (the old user code approves nothing any more); 410
+//   "expired" for a nonce it does not know, that is not a grant's or whose
+//   pairing was already answered, 403 "device_mismatch" for another device
+//   key than the grant's;
 // - wait-for-pairing answers 404 for an unknown nonce, 408 while the
 //   pairing waits, and once approved 200 with an envelope signed by the test
 //   pairing key, registering the device and its access token with the
@@ -65,6 +73,13 @@ class StandInSignIn {
     std::string devicePublicKey;
     std::optional<std::string> installID;
     std::optional<std::string> deviceLabel;
+    // A device grant's: what device-start carried, its current user code
+    // and how often its codes were rotated.
+    bool grant = false;
+    std::optional<std::string> platform;
+    std::optional<std::string> deviceClass;
+    std::optional<std::string> userCode;
+    int rotations = 0;
     bool approved = false;
     bool answered = false;
     std::string deviceID;
@@ -94,8 +109,22 @@ class StandInSignIn {
   // Every later refresh of the device's tokens is refused "device_revoked".
   void revokeDevice(const std::string& deviceID);
 
+  // Approves, as a signed-in device would, the waiting pairing that shows
+  // `code`: its pairing code (exactly) or a grant's current user code
+  // (upper-cased, "-" ignored). False when no waiting pairing shows it.
+  bool approve(const std::string& code);
+
+  // The timings every device-start answer carries, in seconds.
+  static constexpr std::int64_t grantExpiresIn = 600;
+  static constexpr std::int64_t grantRotateIn = 120;
+  static constexpr std::int64_t grantInterval = 5;
+
  private:
   void addRoutes();
+  void addDeviceStartRoute();
+  // A fresh pairing code and user code, under the lock.
+  std::string nextPairingCode();
+  std::string nextUserCode();
 
   StandInControlPlane& plane_;
   Ed25519TestSigner pairingKey_;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -15,7 +14,7 @@
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/net/HTTPTransportError.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
-#include "tests/support/SoftwareDeviceKey.hpp"
+#include "tests/support/SignInDoubles.hpp"
 #include "tests/support/TaskRunner.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
@@ -29,8 +28,9 @@ void PrintTo(const RequestCodeOutcome& outcome, std::ostream* out) { *out << out
 namespace {
 
 using testing::Gate;
+using testing::MemorySessionStore;
 using testing::ScriptedTransport;
-using testing::SoftwareDeviceKey;
+using testing::SoftwareKeyProvider;
 using testing::StandInControlPlane;
 using testing::StandInSignIn;
 using testing::TaskRunner;
@@ -47,42 +47,6 @@ const std::string telegramPath(AuthClient::Path::telegramWidget);
 SignInOutcome server(std::int64_t status, std::optional<std::string> code = std::nullopt) {
   return SignInOutcome::failed(SignInFailure::server(status, std::move(code)));
 }
-
-class SoftwareKeyProvider final : public DeviceKeyProviding {
- public:
-  std::shared_ptr<DeviceKey> deviceKey() const override {
-    if (broken) throw std::runtime_error("key unreadable");
-    return key;
-  }
-  std::string_view storageTier() const override { return "unknown"; }
-
-  std::shared_ptr<SoftwareDeviceKey> key = std::make_shared<SoftwareDeviceKey>();
-  std::atomic<bool> broken = false;
-};
-
-// Sessions in memory; refuses to save while `refuse` is set.
-class MemorySessionStore final : public SessionStoring {
- public:
-  std::optional<SessionSecrets> load() override {
-    std::lock_guard lock(mutex_);
-    return session_;
-  }
-  void save(const SessionSecrets& session) override {
-    if (refuse) throw std::runtime_error("keychain locked");
-    std::lock_guard lock(mutex_);
-    session_ = session;
-  }
-  void clear() override {
-    std::lock_guard lock(mutex_);
-    session_.reset();
-  }
-
-  std::atomic<bool> refuse = false;
-
- private:
-  std::mutex mutex_;
-  std::optional<SessionSecrets> session_;
-};
 
 TelegramWidgetRequest telegram(std::string hash) {
   TelegramWidgetRequest request;

@@ -1,0 +1,175 @@
+// The device link and the device grant: sign-ins approved on another device
+// or page, for a code this device shows.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "VeskKit/control_plane/pipeline/DeviceIdentity.hpp"
+#include "VeskKit/control_plane/sign_in/DeviceKeyAlgorithm.hpp"
+#include "VeskKit/control_plane/sign_in/SignInCoordinator.hpp"
+#include "platform/core/Background.hpp"
+
+namespace vesk {
+
+platform::Task<DeviceLinkOutcome> SignInCoordinator::startDeviceLink() {
+  auto work = [this] { return startDeviceLinkNow(); };
+  co_return co_await platform::background(work);
+}
+
+platform::Task<SignInOutcome> SignInCoordinator::awaitDeviceLink() {
+  auto work = [this] { return awaitDeviceLinkNow(); };
+  co_return co_await platform::onOwnThread(work);
+}
+
+platform::Task<DeviceGrantOutcome> SignInCoordinator::startDeviceGrant() {
+  auto work = [this] { return startDeviceGrantNow(); };
+  co_return co_await platform::background(work);
+}
+
+platform::Task<DeviceGrantOutcome> SignInCoordinator::rotateDeviceGrant() {
+  auto work = [this] { return rotateDeviceGrantNow(); };
+  co_return co_await platform::background(work);
+}
+
+void SignInCoordinator::cancelDeviceLink() {
+  std::lock_guard lock(mutex_);
+  ++deviceLinkGeneration_;
+  pendingLink_.reset();
+  deviceLinkInFlight_ = false;
+}
+
+bool SignInCoordinator::beginDeviceLink(std::int64_t& generation) {
+  std::lock_guard lock(mutex_);
+  if (deviceLinkInFlight_) return false;
+  deviceLinkInFlight_ = true;
+  generation = ++deviceLinkGeneration_;
+  return true;
+}
+
+void SignInCoordinator::endDeviceLinkStart(std::int64_t generation) {
+  std::lock_guard lock(mutex_);
+  if (generation == deviceLinkGeneration_) deviceLinkInFlight_ = false;
+}
+
+DeviceLinkOutcome SignInCoordinator::startDeviceLinkNow() {
+  std::int64_t generation = 0;
+  if (!beginDeviceLink(generation)) return DeviceLinkOutcome::busy();
+
+  std::string publicKeyHex;
+  std::string clientNonce;
+  std::string proof;
+  try {
+    const std::shared_ptr<DeviceKey> key = keyProvider_->deviceKey();
+    if (!key) throw std::runtime_error("no device key");
+    publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
+    clientNonce = DeviceIdentity::makeClientNonce();
+    proof = DeviceIdentity::pairingPossessionProofHex(*key, publicKeyHex, DeviceKeyAlgorithm::ecdsaP256, clientNonce);
+  } catch (...) {
+    endDeviceLinkStart(generation);
+    return DeviceLinkOutcome::failed(SignInFailure::deviceKeyUnavailable());
+  }
+
+  try {
+    const StartPairingResponse answer =
+        client_.startPairing(StartPairingRequest(publicKeyHex, platform_, appVersion_, clientNonce,
+                                                 std::string(keyProvider_->storageTier()), std::nullopt, proof,
+                                                 installID_));
+    std::lock_guard lock(mutex_);
+    if (generation != deviceLinkGeneration_) return DeviceLinkOutcome::busy();
+    pendingLink_ = PendingDeviceLink{answer.nonce, clientNonce, publicKeyHex};
+    return DeviceLinkOutcome::started(answer.pairingCode, answer.expiresAt);
+  } catch (const AuthTransportError& error) {
+    endDeviceLinkStart(generation);
+    if (error.status() == 401 && error.code() == std::optional<std::string>("device_public_key_proof_required")) {
+      return DeviceLinkOutcome::failed(SignInFailure::devicePublicKeyProofRequired());
+    }
+    if (error.status() == 429) return DeviceLinkOutcome::rateLimited();
+    return DeviceLinkOutcome::failed(SignInFailure::server(error.status(), error.code()));
+  } catch (...) {
+    endDeviceLinkStart(generation);
+    return DeviceLinkOutcome::failed(fallbackFailure(std::current_exception()));
+  }
+}
+
+SignInOutcome SignInCoordinator::awaitDeviceLinkNow() {
+  PendingDeviceLink link;
+  std::int64_t generation = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!pendingLink_) return SignInOutcome::restartRequired();
+    link = *pendingLink_;
+    generation = deviceLinkGeneration_;
+  }
+  SignInOutcome outcome = awaitPairing(link.nonce, link.clientNonce, link.publicKeyHex, generation);
+  std::lock_guard lock(mutex_);
+  if (generation == deviceLinkGeneration_) {
+    pendingLink_.reset();
+    deviceLinkInFlight_ = false;
+  }
+  return outcome;
+}
+
+DeviceGrantOutcome SignInCoordinator::startDeviceGrantNow() {
+  std::int64_t generation = 0;
+  if (!beginDeviceLink(generation)) return DeviceGrantOutcome::busy();
+
+  std::string publicKeyHex;
+  try {
+    const std::shared_ptr<DeviceKey> key = keyProvider_->deviceKey();
+    if (!key) throw std::runtime_error("no device key");
+    publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
+  } catch (...) {
+    endDeviceLinkStart(generation);
+    return DeviceGrantOutcome::failed(SignInFailure::deviceKeyUnavailable());
+  }
+
+  DeviceGrantOutcome outcome = requestDeviceGrant(publicKeyHex, std::nullopt);
+  if (outcome.kind() == DeviceGrantOutcome::Kind::started) {
+    std::lock_guard lock(mutex_);
+    if (generation != deviceLinkGeneration_) return DeviceGrantOutcome::busy();
+    // A grant sends no client nonce, so its signed answer must carry none.
+    pendingLink_ = PendingDeviceLink{outcome.grant()->nonce, std::string(), publicKeyHex};
+    return outcome;
+  }
+  endDeviceLinkStart(generation);
+  return outcome;
+}
+
+DeviceGrantOutcome SignInCoordinator::rotateDeviceGrantNow() {
+  PendingDeviceLink link;
+  std::int64_t generation = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!pendingLink_) return DeviceGrantOutcome::expired();
+    link = *pendingLink_;
+    generation = deviceLinkGeneration_;
+  }
+  DeviceGrantOutcome outcome = requestDeviceGrant(link.publicKeyHex, link.nonce);
+  std::lock_guard lock(mutex_);
+  if (generation != deviceLinkGeneration_) return DeviceGrantOutcome::busy();
+  return outcome;
+}
+
+DeviceGrantOutcome SignInCoordinator::requestDeviceGrant(const std::string& publicKeyHex,
+                                                         const std::optional<std::string>& nonce) {
+  DeviceStartRequest request;
+  request.devicePubkey = publicKeyHex;
+  request.platform = platform_;
+  request.deviceClass = std::string(deviceGrantClass);
+  if (!deviceLabel_.empty()) request.deviceLabel = deviceLabel_;
+  request.appVersion = appVersion_;
+  request.nonce = nonce;
+  try {
+    return DeviceGrantOutcome::started(client_.deviceStart(request));
+  } catch (const AuthTransportError& error) {
+    if (error.status() == 403 || error.status() == 410) return DeviceGrantOutcome::expired();
+    if (error.status() == 429) return DeviceGrantOutcome::rateLimited();
+    return DeviceGrantOutcome::failed(SignInFailure::server(error.status(), error.code()));
+  } catch (...) {
+    return DeviceGrantOutcome::failed(fallbackFailure(std::current_exception()));
+  }
+}
+
+}  // namespace vesk
