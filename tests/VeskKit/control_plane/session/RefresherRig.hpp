@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "VeskKit/control_plane/session/SessionRefresher.hpp"
-#include "tests/support/MemorySessionStore.hpp"
-#include "tests/support/SoftwareKeyProvider.hpp"
+#include "tests/support/CountingSessionStore.hpp"
+#include "tests/support/BreakableKeyProvider.hpp"
 #include "tests/support/TaskRunner.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
 
@@ -83,9 +83,9 @@ struct RefresherRig {
   ServerClock clock{[this] { return Date::fromUnixSeconds(deviceSeconds.load()); }, ServerClock::resolvedBuildDate()};
   ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", "api.vesk.test");
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
-  std::shared_ptr<MemorySessionStore> store = std::make_shared<MemorySessionStore>();
+  std::shared_ptr<CountingSessionStore> store = std::make_shared<CountingSessionStore>();
   std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
-  std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
+  std::shared_ptr<BreakableKeyProvider> keys = std::make_shared<BreakableKeyProvider>();
   SessionRefresher refresher{AuthClient(origin, transport, clock), store, nonces, keys, clock};
   TaskRunner runner;
 };

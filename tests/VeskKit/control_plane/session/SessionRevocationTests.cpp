@@ -34,9 +34,9 @@ void PrintTo(const SessionRevokeStatus& status, std::ostream* out) { *out << sta
 
 namespace {
 
-using testing::MemorySessionStore;
+using testing::CountingSessionStore;
 using testing::ScriptedTransport;
-using testing::SoftwareKeyProvider;
+using testing::BreakableKeyProvider;
 using testing::StandInControlPlane;
 using testing::StandInSignIn;
 using testing::TaskRunner;
@@ -81,8 +81,8 @@ class SignedInDevice : public ::testing::Test {
   ServerClock clock{[] { return Date::fromUnixSeconds(serverUnix); }, ServerClock::resolvedBuildDate()};
   std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
   ControlPlaneClient client{origin, ControlPlanePins(plane.pins()), transport, nonces, clock};
-  std::shared_ptr<MemorySessionStore> store = std::make_shared<MemorySessionStore>();
-  std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
+  std::shared_ptr<CountingSessionStore> store = std::make_shared<CountingSessionStore>();
+  std::shared_ptr<BreakableKeyProvider> keys = std::make_shared<BreakableKeyProvider>();
   std::shared_ptr<SessionRefresher> refresher =
       std::make_shared<SessionRefresher>(AuthClient(origin, transport, clock), store, nonces, keys, clock);
   AuthenticatedControlPlane wrapper{refresher};
@@ -382,8 +382,8 @@ TEST(SessionLifecycle, ASignedInDeviceRefreshesCallsAndSignsOut) {
                                                                plane.seam());
   ServerClock clock([] { return Date::now(); }, ServerClock::resolvedBuildDate());
   const auto nonces = std::make_shared<DPoPNonceStore>();
-  const auto store = std::make_shared<MemorySessionStore>();
-  const auto keys = std::make_shared<SoftwareKeyProvider>();
+  const auto store = std::make_shared<CountingSessionStore>();
+  const auto keys = std::make_shared<BreakableKeyProvider>();
   const ControlPlaneClient client(origin, ControlPlanePins(plane.pins()), transport, nonces, clock);
   TaskRunner runner;
 

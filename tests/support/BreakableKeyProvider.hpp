@@ -13,7 +13,7 @@
 
 namespace vesk::testing {
 
-class SoftwareKeyProvider final : public DeviceKeyProviding {
+class BreakableKeyProvider final : public DeviceKeyProviding {
  public:
   std::shared_ptr<DeviceKey> deviceKey() const override {
     if (broken) throw std::runtime_error("key unreadable");

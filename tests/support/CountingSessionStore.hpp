@@ -15,7 +15,7 @@
 
 namespace vesk::testing {
 
-class MemorySessionStore final : public SessionStoring {
+class CountingSessionStore final : public SessionStoring {
  public:
   std::optional<SessionSecrets> load() override {
     const int number = ++loads;
