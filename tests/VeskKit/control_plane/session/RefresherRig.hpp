@@ -15,7 +15,7 @@
 
 #include "VeskKit/control_plane/session/SessionRefresher.hpp"
 #include "tests/support/CountingSessionStore.hpp"
-#include "tests/support/BreakableKeyProvider.hpp"
+#include "tests/support/SignInDoubles.hpp"
 #include "tests/support/TaskRunner.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
 
@@ -85,7 +85,7 @@ struct RefresherRig {
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
   std::shared_ptr<CountingSessionStore> store = std::make_shared<CountingSessionStore>();
   std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
-  std::shared_ptr<BreakableKeyProvider> keys = std::make_shared<BreakableKeyProvider>();
+  std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
   SessionRefresher refresher{AuthClient(origin, transport, clock), store, nonces, keys, clock};
   TaskRunner runner;
 };

@@ -36,7 +36,7 @@ namespace {
 
 using testing::CountingSessionStore;
 using testing::ScriptedTransport;
-using testing::BreakableKeyProvider;
+using testing::SoftwareKeyProvider;
 using testing::StandInControlPlane;
 using testing::StandInSignIn;
 using testing::TaskRunner;
@@ -82,7 +82,7 @@ class SignedInDevice : public ::testing::Test {
   std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
   ControlPlaneClient client{origin, ControlPlanePins(plane.pins()), transport, nonces, clock};
   std::shared_ptr<CountingSessionStore> store = std::make_shared<CountingSessionStore>();
-  std::shared_ptr<BreakableKeyProvider> keys = std::make_shared<BreakableKeyProvider>();
+  std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
   std::shared_ptr<SessionRefresher> refresher =
       std::make_shared<SessionRefresher>(AuthClient(origin, transport, clock), store, nonces, keys, clock);
   AuthenticatedControlPlane wrapper{refresher};
@@ -383,7 +383,7 @@ TEST(SessionLifecycle, ASignedInDeviceRefreshesCallsAndSignsOut) {
   ServerClock clock([] { return Date::now(); }, ServerClock::resolvedBuildDate());
   const auto nonces = std::make_shared<DPoPNonceStore>();
   const auto store = std::make_shared<CountingSessionStore>();
-  const auto keys = std::make_shared<BreakableKeyProvider>();
+  const auto keys = std::make_shared<SoftwareKeyProvider>();
   const ControlPlaneClient client(origin, ControlPlanePins(plane.pins()), transport, nonces, clock);
   TaskRunner runner;
 
