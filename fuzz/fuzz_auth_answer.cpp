@@ -20,26 +20,19 @@
 
 #include "VeskKit/control_plane/pipeline/APIErrorEnvelope.hpp"
 #include "VeskKit/control_plane/sign_in/AuthClient.hpp"
+#include "fuzz/FixedTransport.hpp"
 #include "fuzz/WireRoundTrip.hpp"
 #include "platform/net/Bytes.hpp"
 #include "platform/net/HTTPTransport.hpp"
 
 namespace {
 
+using vesk::fuzzing::FixedTransport;
 using vesk::fuzzing::readWire;
 
 void check(bool holds) {
   if (!holds) std::abort();
 }
-
-class FixedTransport final : public vesk::platform::HTTPTransport {
- public:
-  explicit FixedTransport(vesk::platform::HTTPResponse answer) : answer_(std::move(answer)) {}
-  vesk::platform::HTTPResponse send(const vesk::platform::HTTPRequest&) override { return answer_; }
-
- private:
-  vesk::platform::HTTPResponse answer_;
-};
 
 std::string_view take(std::string_view& input, std::size_t count) {
   const std::string_view part = input.substr(0, std::min(count, input.size()));

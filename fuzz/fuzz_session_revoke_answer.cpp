@@ -23,26 +23,19 @@
 #include "VeskKit/control_plane/session/SessionRevokeCall.hpp"
 #include "VeskKit/control_plane/session/SessionRevokeRequest.hpp"
 #include "VeskKit/control_plane/session/SessionRevokeResponse.hpp"
+#include "fuzz/FixedTransport.hpp"
 #include "fuzz/WireRoundTrip.hpp"
 #include "platform/net/Bytes.hpp"
 #include "platform/net/HTTPTransport.hpp"
 
 namespace {
 
+using vesk::fuzzing::FixedTransport;
 using vesk::fuzzing::readWire;
 
 void check(bool holds) {
   if (!holds) std::abort();
 }
-
-class FixedTransport final : public vesk::platform::HTTPTransport {
- public:
-  explicit FixedTransport(vesk::platform::HTTPResponse answer) : answer_(std::move(answer)) {}
-  vesk::platform::HTTPResponse send(const vesk::platform::HTTPRequest&) override { return answer_; }
-
- private:
-  vesk::platform::HTTPResponse answer_;
-};
 
 // Signs with fixed bytes: the answer, not the signature, is under test.
 class FixedKey final : public vesk::DeviceKey {

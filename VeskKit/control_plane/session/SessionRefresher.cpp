@@ -76,27 +76,12 @@ platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets sessi
 }
 
 platform::Task<SessionOutcome> SessionRefresher::currentSession(std::optional<Date> now) {
-  const Date reference = now ? *now : serverClock_->now();
-  auto read = [this] { return sessionStore_->storedSession(); };
-  for (;;) {
-    const Admission admission = admit();
-    if (admission.running) co_return co_await *admission.running;
-
-    const StoredSession stored = co_await platform::background(read);
-    if (stored.kind() == StoredSession::Kind::unreadable) co_return unavailable(SignInFailure::sessionNotStored());
-    if (stored.kind() == StoredSession::Kind::absent) co_return SessionOutcome::signedOut();
-    const SessionSecrets& session = *stored.session();
-    if (session.isUnrecoverable(reference)) co_return SessionOutcome::signedOut();
-    if (!session.needsRefresh(reference)) co_return SessionOutcome::active(session);
-
-    bool started = false;
-    if (std::optional<InFlight> refresh = startOrJoin(session, admission.finished, started)) {
-      co_return co_await awaitRefresh(std::move(*refresh), started);
-    }
-  }
+  return obtain(now, false);
 }
 
-platform::Task<SessionOutcome> SessionRefresher::forceRefresh() {
+platform::Task<SessionOutcome> SessionRefresher::forceRefresh() { return obtain(std::nullopt, true); }
+
+platform::Task<SessionOutcome> SessionRefresher::obtain(std::optional<Date> now, bool force) {
   auto read = [this] { return sessionStore_->storedSession(); };
   for (;;) {
     const Admission admission = admit();
@@ -106,7 +91,9 @@ platform::Task<SessionOutcome> SessionRefresher::forceRefresh() {
     if (stored.kind() == StoredSession::Kind::unreadable) co_return unavailable(SignInFailure::sessionNotStored());
     if (stored.kind() == StoredSession::Kind::absent) co_return SessionOutcome::signedOut();
     const SessionSecrets& session = *stored.session();
-    if (session.isUnrecoverable(serverClock_->now())) co_return SessionOutcome::signedOut();
+    const Date reference = now ? *now : serverClock_->now();
+    if (session.isUnrecoverable(reference)) co_return SessionOutcome::signedOut();
+    if (!force && !session.needsRefresh(reference)) co_return SessionOutcome::active(session);
 
     bool started = false;
     if (std::optional<InFlight> refresh = startOrJoin(session, admission.finished, started)) {

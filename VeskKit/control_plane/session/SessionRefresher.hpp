@@ -107,6 +107,10 @@ class SessionRefresher {
   };
   Admission admit() const;
 
+  // Both operations: the stored session at `now` (the server clock's time
+  // when absent), refreshed when its access token is due or `force` is set.
+  platform::Task<SessionOutcome> obtain(std::optional<Date> now, bool force);
+
   // Joins the refresh in flight, or starts one of `session` when no refresh
   // has finished since `finished` was read; nothing when one has (the
   // caller's read may be stale: it reads again). `started` tells the caller
