@@ -14,6 +14,7 @@
 #include "platform/net/HTTPTransportError.hpp"
 #include "tests/support/FixtureBundle.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
+#include "tests/support/net/ScriptedTransport.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 
 namespace vesk {
@@ -33,27 +34,7 @@ constexpr std::int64_t serverUnix = 1798761600;
 const std::optional<std::string> noBearer;
 const std::optional<Bytes> noBody;
 
-// A gate a stand-in handler waits on; the wait gives up after ten seconds so
-// that a broken call fails the test instead of hanging it.
-class Gate {
- public:
-  void open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    changed_.notify_all();
-  }
-  bool wait() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-};
+using testing::Gate;
 
 class ControlPlaneClientTests : public ::testing::Test {
  protected:
