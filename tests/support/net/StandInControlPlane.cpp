@@ -346,6 +346,15 @@ void StandInControlPlane::advance(std::int64_t seconds) {
   now_ += seconds;
 }
 
+std::string StandInControlPlane::rfc3339(std::int64_t unixSeconds) {
+  const std::time_t time = static_cast<std::time_t>(unixSeconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
 std::string StandInControlPlane::httpDate(std::int64_t unixSeconds) {
   const std::time_t time = static_cast<std::time_t>(unixSeconds);
   std::tm parts{};

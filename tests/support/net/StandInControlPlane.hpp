@@ -179,6 +179,9 @@ class StandInControlPlane {
 
   // The HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") of a Unix time.
   static std::string httpDate(std::int64_t unixSeconds);
+  // The RFC 3339 text in UTC to the second ("2027-01-01T00:00:00Z") of a Unix
+  // time, as the stand-in's answers carry their dates.
+  static std::string rfc3339(std::int64_t unixSeconds);
 
  private:
   struct Script {

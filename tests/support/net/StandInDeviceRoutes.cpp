@@ -12,15 +12,6 @@ namespace {
 using Exchange = StandInControlPlane::Exchange;
 using JSON = StandInControlPlane::JSON;
 
-std::string rfc3339(std::int64_t unixSeconds) {
-  const std::time_t time = static_cast<std::time_t>(unixSeconds);
-  std::tm parts{};
-  gmtime_r(&time, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -151,7 +142,7 @@ void addCrossDeviceRoutes(StandInControlPlane& plane, StandInDevices& devices) {
     if (devices.invitations_ >= devices.invitationLimit_) return x.answerError(409, "invite_limit_reached");
     const std::string token = "invite-" + std::to_string(++devices.invitations_);
     x.answerJSON(200, {{"invite_token", token},
-                       {"expires_at", rfc3339(x.plane.now() + 600)},
+                       {"expires_at", StandInControlPlane::rfc3339(x.plane.now() + 600)},
                        {"qr_payload", "vesk://invite?t=" + token}});
   });
   plane.route("POST", "/v1/me/cross-device/pending", [&devices](Exchange& x) {
@@ -164,7 +155,7 @@ void addCrossDeviceRoutes(StandInControlPlane& plane, StandInDevices& devices) {
                 {"device_label", waiting.deviceLabel},
                 {"device_class", waiting.deviceClass}};
     if (waiting.userCode) answer["user_code"] = *waiting.userCode;
-    answer["requested_at"] = rfc3339(waiting.requestedAt);
+    answer["requested_at"] = StandInControlPlane::rfc3339(waiting.requestedAt);
     x.answerJSON(200, answer);
   });
   plane.route("POST", "/v1/me/cross-device/approve", [&devices](Exchange& x) {
@@ -179,7 +170,7 @@ void addCrossDeviceRoutes(StandInControlPlane& plane, StandInDevices& devices) {
     devices.order_.push_back(id);
     x.answerJSON(200, {{"device_id", id},
                        {"platform", request->waiting.platform},
-                       {"paired_at", rfc3339(x.plane.now())}});
+                       {"paired_at", StandInControlPlane::rfc3339(x.plane.now())}});
   });
   plane.route("POST", "/v1/me/cross-device/deny", [&devices](Exchange& x) {
     if (!x.requireSignedSession()) return;

@@ -61,15 +61,6 @@ std::string base64URL(const platform::Bytes& bytes) {
   return out;
 }
 
-std::string rfc3339(std::int64_t unixSeconds) {
-  const std::time_t time = static_cast<std::time_t>(unixSeconds);
-  std::tm parts{};
-  gmtime_r(&time, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
 // Each field as its byte count (32 bits, big-endian) and its bytes: what the
 // pairing key signs.
 platform::Bytes framed(const std::vector<std::string>& fields) {
@@ -220,14 +211,16 @@ void StandInSignIn::addRoutes() {
     std::lock_guard lock(mutex_);
     const std::string requestID = "request-" + std::to_string(++counter_);
     emailRequests_[requestID] = *email;
-    x.answerJSON(200, {{"request_id", requestID}, {"expires_at", rfc3339(plane_.now() + 600)}});
+    x.answerJSON(200,
+                 {{"request_id", requestID}, {"expires_at", StandInControlPlane::rfc3339(plane_.now() + 600)}});
   });
 
   const auto giveToken = [this](Exchange& x) {
     std::lock_guard lock(mutex_);
     const std::string token = "verification-" + std::to_string(++counter_);
     verificationTokens_[token] = false;
-    x.answerJSON(200, {{"verification_token", token}, {"expires_at", rfc3339(plane_.now() + 600)}});
+    x.answerJSON(200,
+                 {{"verification_token", token}, {"expires_at", StandInControlPlane::rfc3339(plane_.now() + 600)}});
   };
 
   plane_.route("POST", "/v1/auth/email-verify", [this, giveToken](Exchange& x) {
@@ -289,7 +282,7 @@ void StandInSignIn::addRoutes() {
     pairings_[nonce] = pairing;
     x.answerJSON(200, {{"nonce", nonce},
                        {"pairing_code", pairing.pairingCode},
-                       {"expires_at", rfc3339(plane_.now() + 600)}});
+                       {"expires_at", StandInControlPlane::rfc3339(plane_.now() + 600)}});
   });
 
   plane_.route("POST", "/v1/auth/pair-with-token", [this](Exchange& x) {
@@ -310,7 +303,7 @@ void StandInSignIn::addRoutes() {
       x.answerJSON(200, {{"user_id", userID},
                          {"device_id", pairing.deviceID},
                          {"nonce", nonce},
-                         {"paired_at", rfc3339(plane_.now())}});
+                         {"paired_at", StandInControlPlane::rfc3339(plane_.now())}});
       return;
     }
     x.answerError(404, "not_found");
@@ -328,8 +321,8 @@ void StandInSignIn::addRoutes() {
     const std::int64_t now = plane_.now();
     const std::string jwt = "access-" + std::to_string(++counter_);
     const std::string refreshToken = "refresh-" + std::to_string(++counter_);
-    const std::string expiresAt = rfc3339(now + accessSeconds_);
-    const std::string refreshExpiresAt = rfc3339(now + refreshSeconds_);
+    const std::string expiresAt = StandInControlPlane::rfc3339(now + accessSeconds_);
+    const std::string refreshExpiresAt = StandInControlPlane::rfc3339(now + refreshSeconds_);
     refreshTokens_[refreshToken] = {pairing.deviceID, now + refreshSeconds_, RefreshState::live};
     const Pairing answered = pairing;
     const std::optional<std::string> date = pairingAnswerDate_;
@@ -384,7 +377,7 @@ void StandInSignIn::addRoutes() {
     plane_.registerAccessToken(jwt, {deviceID, now + accessSeconds});
     x.answerJSON(200, {{"jwt", jwt},
                        {"refresh_token", refreshToken},
-                       {"expires_at", rfc3339(now + refreshSeconds)},
+                       {"expires_at", StandInControlPlane::rfc3339(now + refreshSeconds)},
                        {"dpop_nonce", plane_.issueNonce()},
                        {"dpop_nonce_expires_in", StandInControlPlane::nonceLifetime}});
   });

@@ -23,15 +23,6 @@ platform::Bytes countingKey(std::uint8_t first) {
   return bytes;
 }
 
-std::string rfc3339(std::int64_t unixSeconds) {
-  const std::time_t time = static_cast<std::time_t>(unixSeconds);
-  std::tm parts{};
-  gmtime_r(&time, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
 // A member of the body that must be a string; answers 400 "invalid_request"
 // and gives nothing otherwise.
 std::optional<std::string> stringMember(Exchange& x, const char* key) {
@@ -157,7 +148,7 @@ void StandInTunnels::serveConnect(Exchange& x) {
       {"allowed_ips", "0.0.0.0/0"},
       {"dns", "10.66.0.1"},
       {"mtu", 1380},
-      {"expires_at", rfc3339(x.plane.now() + allocationLifetime)},
+      {"expires_at", StandInControlPlane::rfc3339(x.plane.now() + allocationLifetime)},
       {"protocol", protocol},
   };
   if (protocol == "amneziawg") {
