@@ -1,0 +1,133 @@
+#pragma once
+
+// The mechanics every control-plane feature call shares, so that a call's
+// own code is its path, its body and its reading of the status:
+//
+//   WidgetList widgets(const ControlPlaneClient& client, const ControlPlaneCredentials& credentials) {
+//     const platform::HTTPResponse answer = ControlPlaneCall::signedSend(client, "/v1/widgets", "GET", credentials);
+//     return ControlPlaneCall::decodeSuccess<WidgetList>(answer);
+//   }
+//
+// A body is written with VeskJSON::encoder() before anything is sent and
+// goes with the content type "application/json"; an answer is read with
+// VeskJSON::decoder(). An id joined into a path is built with endpointURL
+// and URL::appendingPathComponent and passed as the ready URL, so it is
+// encoded once and the path signed is the path sent. Everything here blocks
+// on the network (run it through `background`) and keeps no state.
+//
+// Which status means what stays with each call: requireSuccess and
+// decodeSuccess are only the common mapping of the throwing calls (any
+// status outside 200 to 299 is ControlPlaneError::unexpectedStatus). Calls
+// that return failure values instead run their steps through attempt(),
+// which hands back every std::exception as a value for the call to fold into
+// its failure, and lets a cancellation and anything else propagate.
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
+#include "VeskKit/control_plane/pipeline/ControlPlaneCredentials.hpp"
+#include "VeskKit/foundations/VeskJSON.hpp"
+#include "platform/core/Expected.hpp"
+#include "platform/core/Task.hpp"
+#include "platform/core/URL.hpp"
+#include "platform/net/Bytes.hpp"
+#include "platform/net/HTTPResponse.hpp"
+
+namespace vesk {
+
+struct ControlPlaneCall {
+  ControlPlaneCall() = delete;
+
+  // The content type of every body a call sends.
+  static constexpr std::string_view jsonContentType = "application/json";
+  // The timeout a public request asks for; the pinned transport shortens it.
+  static constexpr std::chrono::seconds publicTimeout{60};
+
+  // The body as the kit's encoder writes it. Throws the encoder's error.
+  template <class Body>
+  static platform::Bytes encode(const Body& body) {
+    return platform::bytes(VeskJSON::encoder().encode(body));
+  }
+
+  // The signed pipeline (ControlPlaneClient::signedRequest) with the
+  // credentials unchanged and no body. Returns the last answer whatever its
+  // status; throws what the pipeline throws.
+  static platform::HTTPResponse signedSend(const ControlPlaneClient& client, std::string_view path,
+                                           std::string_view method, const ControlPlaneCredentials& credentials);
+  static platform::HTTPResponse signedSend(const ControlPlaneClient& client, const platform::URL& url,
+                                           std::string_view method, const ControlPlaneCredentials& credentials);
+
+  // The same with `body` written first: the encoder's error is thrown before
+  // anything is sent.
+  template <class Body>
+  static platform::HTTPResponse signedSend(const ControlPlaneClient& client, std::string_view path,
+                                           std::string_view method, const Body& body,
+                                           const ControlPlaneCredentials& credentials) {
+    platform::Bytes encoded = encode(body);
+    return sendBytes(client, client.endpointURL(path), method, std::move(encoded), credentials);
+  }
+  template <class Body>
+  static platform::HTTPResponse signedSend(const ControlPlaneClient& client, const platform::URL& url,
+                                           std::string_view method, const Body& body,
+                                           const ControlPlaneCredentials& credentials) {
+    return sendBytes(client, url, method, encode(body), credentials);
+  }
+
+  // An unsigned GET through the client's transport, for the public calls:
+  // "X-Vesk-Client" set to `clientTag` and nothing else (no Authorization,
+  // signature or Content-Type), a timeout of publicTimeout. The answer feeds
+  // neither the server clock nor the nonce store. Returns it whatever its
+  // status; throws missingURL for a path that makes no URL and the
+  // transport's error unchanged.
+  static platform::HTTPResponse publicGet(const ControlPlaneClient& client, std::string_view path,
+                                          std::string_view clientTag);
+  static platform::HTTPResponse publicGet(const ControlPlaneClient& client, const platform::URL& url,
+                                          std::string_view clientTag);
+
+  // Whether the status is in 200 to 299.
+  static bool isSuccess(const platform::HTTPResponse& response);
+  // Throws ControlPlaneError::unexpectedStatus(status) for a status outside
+  // 200 to 299, without reading the body.
+  static void requireSuccess(const platform::HTTPResponse& response);
+
+  // The body read as `Result` by the kit's decoder, whatever the status.
+  // Throws the decoder's error.
+  template <class Result>
+  static Result decode(const platform::HTTPResponse& response) {
+    return VeskJSON::decoder().decode<Result>(platform::string(response.body));
+  }
+  // requireSuccess, then decode.
+  template <class Result>
+  static Result decodeSuccess(const platform::HTTPResponse& response) {
+    requireSuccess(response);
+    return decode<Result>(response);
+  }
+
+  // What `run` gives, or the std::exception it threw as a value.
+  // platform::CancellationError is thrown on, and so is anything that is not
+  // a std::exception: neither is a failure of the call.
+  template <class Run, class Result = std::invoke_result_t<Run&>>
+  static Expected<Result, std::exception_ptr> attempt(Run&& run) {
+    static_assert(!std::is_void_v<Result>, "attempt() hands back a value");
+    try {
+      return run();
+    } catch (const platform::CancellationError&) {
+      throw;
+    } catch (const std::exception&) {
+      return Unexpected{std::current_exception()};
+    }
+  }
+
+ private:
+  static platform::HTTPResponse sendBytes(const ControlPlaneClient& client, const platform::URL& url,
+                                          std::string_view method, const std::optional<platform::Bytes>& body,
+                                          const ControlPlaneCredentials& credentials);
+};
+
+}  // namespace vesk
