@@ -3,18 +3,13 @@
 #include <optional>
 
 #include "VeskKit/control_plane/devices/DeviceLabelRequest.hpp"
-#include "VeskKit/foundations/VeskJSON.hpp"
+#include "VeskKit/control_plane/pipeline/ControlPlaneCall.hpp"
 
 namespace vesk {
 
 namespace {
 
-constexpr std::string_view jsonContentType = "application/json";
 constexpr std::string_view devicesPath = "/v1/me/devices";
-
-bool succeeded(const platform::HTTPResponse& response) {
-  return response.statusCode >= 200 && response.statusCode <= 299;
-}
 
 DeviceRevokeFailure refusal(const platform::HTTPResponse& response) {
   return response.statusCode == 401 ? DeviceRevokeFailure::signedOut : DeviceRevokeFailure::refused;
@@ -31,28 +26,24 @@ std::optional<platform::URL> deviceURL(const ControlPlaneClient& client, std::st
   return url;
 }
 
-// Signs and sends; nothing when the URL could not be built or the pipeline
-// threw.
-std::optional<platform::HTTPResponse> send(const ControlPlaneClient& client, const platform::URL& url,
-                                           std::string_view method, const std::optional<platform::Bytes>& body,
-                                           const std::string& bearer, const DeviceKey& key, std::string_view nonce,
-                                           std::int64_t unixSeconds) {
-  try {
-    return client.signedRequest(url, method, body, jsonContentType, bearer, key, nonce, unixSeconds);
-  } catch (...) {
-    return std::nullopt;
-  }
+// The answer of the steps `send` takes (building the URL, writing the body,
+// the pipeline); nothing when one of them failed, in which case nothing
+// more was sent, or when there was no device to name.
+template <class Send>
+std::optional<platform::HTTPResponse> sent(Send&& send) {
+  Expected<std::optional<platform::HTTPResponse>, std::exception_ptr> response = ControlPlaneCall::attempt(send);
+  if (!response) return std::nullopt;
+  return std::move(*response);
 }
 
 Expected<DeviceRevokeResponse, DeviceRevokeFailure> revokeAnswer(
     const std::optional<platform::HTTPResponse>& response) {
   if (!response) return Unexpected{DeviceRevokeFailure::unreachable};
-  if (!succeeded(*response)) return Unexpected{refusal(*response)};
-  try {
-    return VeskJSON::decoder().decode<DeviceRevokeResponse>(platform::string(response->body));
-  } catch (...) {
-    return Unexpected{DeviceRevokeFailure::refused};
-  }
+  if (!ControlPlaneCall::isSuccess(*response)) return Unexpected{refusal(*response)};
+  Expected<DeviceRevokeResponse, std::exception_ptr> answer =
+      ControlPlaneCall::attempt([&] { return ControlPlaneCall::decode<DeviceRevokeResponse>(*response); });
+  if (!answer) return Unexpected{DeviceRevokeFailure::refused};
+  return std::move(*answer);
 }
 
 }  // namespace
@@ -61,13 +52,11 @@ Expected<DeviceRevokeResponse, DeviceRevokeFailure> revokeDevice(const ControlPl
                                                                  std::string_view id, const std::string& bearer,
                                                                  const DeviceKey& key, std::string_view nonce,
                                                                  std::int64_t unixSeconds) {
-  std::optional<platform::URL> url;
-  try {
-    url = deviceURL(client, id, "revoke");
-  } catch (...) {
-  }
-  if (!url) return Unexpected{DeviceRevokeFailure::unreachable};
-  return revokeAnswer(send(client, *url, "POST", std::nullopt, bearer, key, nonce, unixSeconds));
+  return revokeAnswer(sent([&]() -> std::optional<platform::HTTPResponse> {
+    const std::optional<platform::URL> url = deviceURL(client, id, "revoke");
+    if (!url) return std::nullopt;
+    return ControlPlaneCall::signedSend(client, *url, "POST", {bearer, key, std::string(nonce), unixSeconds});
+  }));
 }
 
 Expected<DeviceRevokeResponse, DeviceRevokeFailure> revokeAllOtherDevices(const ControlPlaneClient& client,
@@ -75,32 +64,24 @@ Expected<DeviceRevokeResponse, DeviceRevokeFailure> revokeAllOtherDevices(const 
                                                                           const DeviceKey& key,
                                                                           std::string_view nonce,
                                                                           std::int64_t unixSeconds) {
-  std::optional<platform::HTTPResponse> response;
-  try {
-    response = client.signedRequest("/v1/me/devices/revoke-all-others", "POST", std::nullopt, jsonContentType,
-                                    bearer, key, nonce, unixSeconds);
-  } catch (...) {
-  }
-  return revokeAnswer(response);
+  return revokeAnswer(sent([&]() -> std::optional<platform::HTTPResponse> {
+    return ControlPlaneCall::signedSend(client, "/v1/me/devices/revoke-all-others", "POST",
+                                        {bearer, key, std::string(nonce), unixSeconds});
+  }));
 }
 
 Expected<void, DeviceRevokeFailure> renameDevice(const ControlPlaneClient& client, std::string_view id,
                                                  const std::string& label, const std::string& bearer,
                                                  const DeviceKey& key, std::string_view nonce,
                                                  std::int64_t unixSeconds) {
-  std::string body;
-  std::optional<platform::URL> url;
-  try {
-    body = VeskJSON::encoder().encode(DeviceLabelRequest{label});
-    url = deviceURL(client, id, std::nullopt);
-  } catch (...) {
-    return Unexpected{DeviceRevokeFailure::unreachable};
-  }
-  if (!url) return Unexpected{DeviceRevokeFailure::unreachable};
-  const std::optional<platform::HTTPResponse> response =
-      send(client, *url, "PATCH", platform::bytes(body), bearer, key, nonce, unixSeconds);
+  const std::optional<platform::HTTPResponse> response = sent([&]() -> std::optional<platform::HTTPResponse> {
+    const std::optional<platform::URL> url = deviceURL(client, id, std::nullopt);
+    if (!url) return std::nullopt;
+    return ControlPlaneCall::signedSend(client, *url, "PATCH", DeviceLabelRequest{label},
+                                        {bearer, key, std::string(nonce), unixSeconds});
+  });
   if (!response) return Unexpected{DeviceRevokeFailure::unreachable};
-  if (!succeeded(*response)) return Unexpected{refusal(*response)};
+  if (!ControlPlaneCall::isSuccess(*response)) return Unexpected{refusal(*response)};
   return {};
 }
 

@@ -1,64 +1,55 @@
 #include "VeskKit/control_plane/session/ControlPlaneSessionRevoke.hpp"
 
+#include <exception>
 #include <optional>
+#include <string>
 #include <utility>
 
-#include "VeskKit/control_plane/pipeline/ControlPlaneError.hpp"
+#include "VeskKit/control_plane/pipeline/ControlPlaneCall.hpp"
 #include "VeskKit/control_plane/session/SessionRevokeCall.hpp"
-#include "platform/core/Background.hpp"
+#include "VeskKit/control_plane/session/SignedInCall.hpp"
 
 namespace vesk {
 
-ControlPlaneSessionRevoke::ControlPlaneSessionRevoke(std::shared_ptr<DeviceKey> key, std::string nonce,
-                                                     ControlPlaneClient client, AuthenticatedControlPlane plane,
-                                                     std::shared_ptr<SessionStoring> sessionStore, ServerClock& clock)
+namespace {
+
+// The stored refresh token; "" when the read fails or finds nothing.
+std::string storedRefreshToken(SessionStoring& sessionStore) {
+  const Expected<std::optional<SessionSecrets>, std::exception_ptr> session =
+      ControlPlaneCall::attempt([&] { return sessionStore.load(); });
+  if (!session || !*session) return "";
+  return (*session)->refreshToken;
+}
+
+}  // namespace
+
+ControlPlaneSessionRevoke::ControlPlaneSessionRevoke(std::shared_ptr<DeviceKey> key, ControlPlaneClient client,
+                                                     AuthenticatedControlPlane plane,
+                                                     std::shared_ptr<SessionStoring> sessionStore)
     : key_(std::move(key)),
-      nonce_(std::move(nonce)),
       client_(std::move(client)),
       plane_(std::move(plane)),
-      sessionStore_(std::move(sessionStore)),
-      clock_(&clock) {}
+      sessionStore_(std::move(sessionStore)) {}
 
 platform::Task<bool> ControlPlaneSessionRevoke::revoke(SessionRevokeReason reason) {
-  return run(key_, nonce_, client_, plane_, sessionStore_, clock_, reason);
+  return run(key_, client_, plane_, sessionStore_, reason);
 }
 
-ControlPlaneSessionRevoke::Sent ControlPlaneSessionRevoke::send(const DeviceKey& key, const std::string& nonce,
-                                                                const ControlPlaneClient& client,
-                                                                SessionStoring& sessionStore, const ServerClock& clock,
-                                                                SessionRevokeReason reason, const std::string& bearer) {
-  std::string refreshToken;
-  try {
-    if (const std::optional<SessionSecrets> session = sessionStore.load()) refreshToken = session->refreshToken;
-  } catch (...) {
-  }
-  try {
-    revokeSession(client, refreshToken, reason, bearer, key, nonce, clock.unixSeconds());
-    return Sent::accepted;
-  } catch (const ControlPlaneError& error) {
-    if (error.kind() == ControlPlaneError::Kind::unexpectedStatus && error.status() == 401) return Sent::unauthorized;
-  } catch (...) {
-  }
-  return Sent::failed;
-}
-
-platform::Task<bool> ControlPlaneSessionRevoke::run(std::shared_ptr<DeviceKey> key, std::string nonce,
-                                                    ControlPlaneClient client, AuthenticatedControlPlane plane,
-                                                    std::shared_ptr<SessionStoring> sessionStore, ServerClock* clock,
+platform::Task<bool> ControlPlaneSessionRevoke::run(std::shared_ptr<DeviceKey> key, ControlPlaneClient client,
+                                                    AuthenticatedControlPlane plane,
+                                                    std::shared_ptr<SessionStoring> sessionStore,
                                                     SessionRevokeReason reason) {
   if (!key || !sessionStore || !plane.refresher()) co_return false;
-  const SessionOutcome current = co_await plane.refresher()->currentSession();
-  if (current.kind() != SessionOutcome::Kind::active) co_return false;
-
-  std::string bearer = current.session()->jwt;
-  auto call = [&] { return send(*key, nonce, client, *sessionStore, *clock, reason, bearer); };
-  const Sent first = co_await platform::background(call);
-  if (first != Sent::unauthorized) co_return first == Sent::accepted;
-
-  const SessionOutcome forced = co_await plane.refresher()->forceRefresh();
-  if (forced.kind() != SessionOutcome::Kind::active) co_return false;
-  bearer = forced.session()->jwt;
-  co_return co_await platform::background(call) == Sent::accepted;
+  SignedInCall::Call<bool> call = [sessionStore, reason](const ControlPlaneClient& signedClient,
+                                                         const ControlPlaneCredentials& credentials) {
+    revokeSession(signedClient, storedRefreshToken(*sessionStore), reason, credentials.bearer.value_or(""),
+                  credentials.key, credentials.nonce, credentials.unixSeconds);
+    return true;
+  };
+  platform::Task<AuthenticatedOutcome<bool>> revocation =
+      SignedInCall::perform<bool>(plane, std::move(client), std::move(key), std::move(call));
+  const AuthenticatedOutcome<bool> outcome = co_await std::move(revocation);
+  co_return outcome.kind() == AuthenticatedOutcome<bool>::Kind::success;
 }
 
 }  // namespace vesk

@@ -1,10 +1,8 @@
 #include "VeskKit/control_plane/session/SessionRevokeCall.hpp"
 
-#include <optional>
-
+#include "VeskKit/control_plane/pipeline/ControlPlaneCall.hpp"
 #include "VeskKit/control_plane/session/SessionRevokeRequest.hpp"
 #include "VeskKit/control_plane/session/SessionRevokeResponse.hpp"
-#include "VeskKit/foundations/VeskJSON.hpp"
 
 namespace vesk {
 
@@ -12,15 +10,12 @@ SessionRevokeStatus revokeSession(const ControlPlaneClient& client, const std::s
                                   SessionRevokeReason reason, const std::string& bearer, const DeviceKey& key,
                                   std::string_view nonce, std::int64_t unixSeconds) {
   if (refreshToken.empty()) throw ControlPlaneError::unexpectedStatus(400);
-  const std::optional<platform::Bytes> body =
-      platform::bytes(VeskJSON::encoder().encode(SessionRevokeRequest(refreshToken, reason)));
   const platform::HTTPResponse response =
-      client.signedRequest(sessionRevokePath, "POST", body, "application/json", bearer, key, nonce, unixSeconds);
-  if (response.statusCode < 200 || response.statusCode > 299) {
-    throw ControlPlaneError::unexpectedStatus(static_cast<int>(response.statusCode));
-  }
+      ControlPlaneCall::signedSend(client, sessionRevokePath, "POST", SessionRevokeRequest(refreshToken, reason),
+                                   {bearer, key, std::string(nonce), unixSeconds});
+  ControlPlaneCall::requireSuccess(response);
   try {
-    return VeskJSON::decoder().decode<SessionRevokeResponse>(platform::string(response.body)).outcome();
+    return ControlPlaneCall::decode<SessionRevokeResponse>(response).outcome();
   } catch (const platform::json::DecodingError&) {
     return SessionRevokeStatus::unrecognised("");
   }

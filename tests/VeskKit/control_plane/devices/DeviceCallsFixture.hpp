@@ -1,7 +1,7 @@
 #pragma once
 
 // A signed-in device talking to the stand-in control plane through the real
-// pinned transport, with the stand-in's cross-device and device routes, and
+// pinned transport (the shared rig), with the stand-in's cross-device and device routes, and
 // clients whose transport cannot reach anything.
 
 #include <gtest/gtest.h>
@@ -16,12 +16,13 @@
 #include "platform/net/HTTPTransportError.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInDeviceRoutes.hpp"
 
 namespace vesk::testing {
 
 // 2027-01-01T00:00:00Z.
-inline constexpr std::int64_t serverUnix = 1798761600;
+inline constexpr std::int64_t serverUnix = rigServerUnix;
 
 // A transport that never gets an answer: it throws the error it was given.
 class FailingTransport final : public platform::HTTPTransport {
@@ -40,19 +41,16 @@ class FailingTransport final : public platform::HTTPTransport {
 class DeviceCallsFixture : public ::testing::Test {
  protected:
   DeviceCallsFixture() {
-    plane.setNow(serverUnix);
-    plane.registerDevice("this-device", key.publicKey());
-    plane.registerAccessToken(bearer, {"this-device", std::nullopt});
+    rig.registerDevice("this-device", bearer);
     devices.addDevice("this-device", "This Mac");
     addCrossDeviceRoutes(plane, devices);
     addDeviceRoutes(plane, devices);
   }
 
-  ControlPlaneClient client() const {
-    return ControlPlaneClient(origin, ControlPlanePins(plane.pins()), transport, nullptr, clock);
-  }
+  // The calls are tested without a nonce store: each is handed its nonce.
+  ControlPlaneClient client() const { return rig.clientOver(transport, false); }
   ControlPlaneClient clientOver(std::shared_ptr<platform::HTTPTransport> other) const {
-    return ControlPlaneClient(origin, ControlPlanePins(plane.pins()), std::move(other), nullptr, clock);
+    return rig.clientOver(std::move(other), false);
   }
   // A real transport to a port where nothing listens any more.
   ControlPlaneClient clientOfAClosedPort() const {
@@ -67,14 +65,14 @@ class DeviceCallsFixture : public ::testing::Test {
   std::string nonce() { return plane.issueNonce(); }
   std::int64_t now() const { return clock.unixSeconds(); }
 
-  StandInControlPlane plane;
+  SignedInRig rig{serverUnix};
+  StandInControlPlane& plane = rig.plane;
   StandInDevices devices;
-  SoftwareDeviceKey key;
+  SoftwareDeviceKey& key = *rig.keys->key;
   const std::string bearer = "token-1";
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", originHost);
-  std::shared_ptr<platform::HTTPTransport> transport =
-      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  mutable ServerClock clock{[] { return Date::fromUnixSeconds(serverUnix); }, ServerClock::resolvedBuildDate()};
+  const ControlPlaneOrigin& origin = rig.origin;
+  const std::shared_ptr<platform::HTTPTransport>& transport = rig.transport;
+  ServerClock& clock = rig.clock;
 };
 
 }  // namespace vesk::testing

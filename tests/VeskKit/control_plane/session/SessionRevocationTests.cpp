@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "VeskKit/control_plane/pipeline/ControlPlaneCall.hpp"
 #include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
 #include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 #include "VeskKit/control_plane/session/ControlPlaneSessionRevoke.hpp"
@@ -19,11 +20,13 @@
 #include "VeskKit/control_plane/session/SessionRevokeResponse.hpp"
 #include "VeskKit/control_plane/session/SessionSignOut.hpp"
 #include "VeskKit/control_plane/session/SharedControlPlane.hpp"
+#include "VeskKit/control_plane/session/SignedInCall.hpp"
 #include "VeskKit/control_plane/sign_in/SignInCoordinator.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/core/Background.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "tests/VeskKit/control_plane/session/RefresherRig.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 #include "tests/support/net/StandInSessionRoutes.hpp"
 #include "tests/support/net/StandInSignIn.hpp"
@@ -46,7 +49,7 @@ const std::string revokePath(sessionRevokePath);
 const std::string refreshPath(AuthClient::Path::refresh);
 
 // 2027-01-01T00:00:00Z, on both the stand-in's clock and the device's.
-constexpr std::int64_t serverUnix = 1798761600;
+constexpr std::int64_t serverUnix = testing::rigServerUnix;
 
 // A device signed in at the stand-in earlier, whose session is in the store;
 // the client and the refresher share the transport, the clock and the nonce
@@ -54,11 +57,8 @@ constexpr std::int64_t serverUnix = 1798761600;
 class SignedInDevice : public ::testing::Test {
  protected:
   SignedInDevice() {
-    plane.setNow(serverUnix);
     addSessionRevokeRoute(plane, signIn);
-    issued = signIn.issueSession("device-1", keys->key->publicKey());
-    store->put(SessionSecrets{issued.jwt, issued.refreshToken, Date::fromUnixSeconds(issued.expiresAt),
-                              Date::fromUnixSeconds(issued.refreshExpiresAt), StandInSignIn::userID, "device-1"});
+    issued = rig.signInDevice("device-1");
   }
 
   std::size_t sent(const std::string& path) const {
@@ -67,26 +67,27 @@ class SignedInDevice : public ::testing::Test {
     return n;
   }
 
-  std::shared_ptr<ControlPlaneSessionRevoke> revoker(std::string nonce, const ControlPlaneClient& over) {
-    return std::make_shared<ControlPlaneSessionRevoke>(keys->key, std::move(nonce), over, wrapper, store, clock);
+  // The revocation signs with what the shared nonce store holds when it
+  // sends: `nonce` is put there first.
+  std::shared_ptr<ControlPlaneSessionRevoke> revoker(const std::string& nonce, const ControlPlaneClient& over) {
+    nonces->store(nonce, 60, Date::now());
+    return std::make_shared<ControlPlaneSessionRevoke>(keys->key, over, wrapper, store);
   }
-  std::shared_ptr<ControlPlaneSessionRevoke> revoker(std::string nonce) { return revoker(std::move(nonce), client); }
+  std::shared_ptr<ControlPlaneSessionRevoke> revoker(const std::string& nonce) { return revoker(nonce, client); }
 
-  StandInControlPlane plane;
-  StandInSignIn signIn{plane};
+  testing::SignedInRig rig{serverUnix};
+  StandInControlPlane& plane = rig.plane;
+  StandInSignIn& signIn = rig.signIn;
   StandInSignIn::IssuedSession issued;
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  std::shared_ptr<platform::HTTPTransport> transport =
-      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  ServerClock clock{[] { return Date::fromUnixSeconds(serverUnix); }, ServerClock::resolvedBuildDate()};
-  std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
-  ControlPlaneClient client{origin, ControlPlanePins(plane.pins()), transport, nonces, clock};
-  std::shared_ptr<CountingSessionStore> store = std::make_shared<CountingSessionStore>();
-  std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
-  std::shared_ptr<SessionRefresher> refresher =
-      std::make_shared<SessionRefresher>(AuthClient(origin, transport, clock), store, nonces, keys, clock);
-  AuthenticatedControlPlane wrapper{refresher};
-  TaskRunner runner;
+  const ControlPlaneOrigin& origin = rig.origin;
+  ServerClock& clock = rig.clock;
+  const std::shared_ptr<DPoPNonceStore>& nonces = rig.nonces;
+  const ControlPlaneClient& client = rig.client;
+  const std::shared_ptr<CountingSessionStore>& store = rig.store;
+  const std::shared_ptr<SoftwareKeyProvider>& keys = rig.keys;
+  const std::shared_ptr<SessionRefresher>& refresher = rig.refresher;
+  const AuthenticatedControlPlane& wrapper = rig.wrapper;
+  TaskRunner& runner = rig.runner;
 };
 
 // The refresh on the wire.
@@ -206,10 +207,11 @@ TEST_F(SignedInDevice, ASignedOutDeviceRevokesNothing) {
 
 TEST_F(SignedInDevice, AStaleAccessTokenIsRefreshedOnceAndTheRevocationSentAgain) {
   plane.revokeAccessToken(issued.jwt);
-  nonces->store(plane.issueNonce(), 60, Date::now());  // for the refresh
   EXPECT_TRUE(runner.run(revoker(plane.issueNonce())->revoke(SessionRevokeReason::user)));
   EXPECT_EQ(sent(revokePath), 2u);
-  EXPECT_EQ(sent(refreshPath), 1u);
+  // One refresh, which recovers its own nonce: the revocation took the one
+  // the store held. The refresh answer's nonce signs the second revocation.
+  EXPECT_EQ(sent(refreshPath), 2u);
   // The token revoked is the one stored after the refresh.
   ASSERT_TRUE(store->peek());
   EXPECT_NE(store->peek()->refreshToken, issued.refreshToken);
@@ -220,10 +222,9 @@ TEST_F(SignedInDevice, AStaleAccessTokenIsRefreshedOnceAndTheRevocationSentAgain
 
 TEST_F(SignedInDevice, ASecond401EndsTheRevocationWithoutAThirdCall) {
   plane.script("POST", revokePath, Answer::error(401, "invalid_token"), 2);
-  nonces->store(plane.issueNonce(), 60, Date::now());
   EXPECT_FALSE(runner.run(revoker(plane.issueNonce())->revoke(SessionRevokeReason::user)));
   EXPECT_EQ(sent(revokePath), 2u);
-  EXPECT_EQ(sent(refreshPath), 1u);
+  EXPECT_EQ(sent(refreshPath), 2u) << "one refresh, with its own nonce recovery";
 }
 
 TEST_F(SignedInDevice, AForcedRefreshThatFailsEndsTheRevocation) {
@@ -355,20 +356,17 @@ TEST(SessionRevokeWire, StatusAndReasonWordsMatchExactly) {
 // End to end: a device signs in, calls with a due token (refreshed first),
 // and signs out.
 
-platform::Task<std::string> whoAmI(ControlPlaneClient client, std::shared_ptr<DeviceKey> key, std::string token) {
-  auto call = [&] {
-    const std::string nonce = client.nonceStore()->consume(Date::now()).value_or("");
-    const platform::HTTPResponse answer = client.signedRequest("/v1/me", "GET", std::nullopt, "", token, *key, nonce,
-                                                               client.serverClock().unixSeconds());
-    if (answer.statusCode != 200) throw ControlPlaneError::unexpectedStatus(answer.statusCode);
-    return nlohmann::json::parse(platform::string(answer.body)).at("device").get<std::string>();
-  };
-  co_return co_await platform::background(call);
+// GET "/v1/me": the device the stand-in says signed the call.
+std::string whoAmI(const ControlPlaneClient& client, const ControlPlaneCredentials& credentials) {
+  const platform::HTTPResponse answer = ControlPlaneCall::signedSend(client, "/v1/me", "GET", credentials);
+  ControlPlaneCall::requireSuccess(answer);
+  return nlohmann::json::parse(platform::string(answer.body)).at("device").get<std::string>();
 }
 
 TEST(SessionLifecycle, ASignedInDeviceRefreshesCallsAndSignsOut) {
-  StandInControlPlane plane;
-  StandInSignIn signIn(plane);
+  testing::SignedInRig rig(std::nullopt);
+  StandInControlPlane& plane = rig.plane;
+  StandInSignIn& signIn = rig.signIn;
   addSessionRevokeRoute(plane, signIn);
   plane.route("GET", "/v1/me", [](StandInControlPlane::Exchange& x) {
     if (!x.requireSignedSession()) return;
@@ -377,15 +375,14 @@ TEST(SessionLifecycle, ASignedInDeviceRefreshesCallsAndSignsOut) {
   // An access token short enough to be due at once.
   signIn.setLifetimes(30, 3600);
 
-  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  const auto transport = std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false,
-                                                               plane.seam());
-  ServerClock clock([] { return Date::now(); }, ServerClock::resolvedBuildDate());
-  const auto nonces = std::make_shared<DPoPNonceStore>();
-  const auto store = std::make_shared<CountingSessionStore>();
-  const auto keys = std::make_shared<SoftwareKeyProvider>();
-  const ControlPlaneClient client(origin, ControlPlanePins(plane.pins()), transport, nonces, clock);
-  TaskRunner runner;
+  const ControlPlaneOrigin& origin = rig.origin;
+  const auto& transport = rig.transport;
+  ServerClock& clock = rig.clock;
+  const auto& nonces = rig.nonces;
+  const auto& store = rig.store;
+  const auto& keys = rig.keys;
+  const ControlPlaneClient& client = rig.client;
+  TaskRunner& runner = rig.runner;
 
   SignInCoordinator coordinator(AuthClient(origin, transport, clock), store, nonces, keys, signIn.pairingKeyHex(),
                                 "1.2.3", "ios", "Desk", "install-1");
@@ -394,18 +391,13 @@ TEST(SessionLifecycle, ASignedInDeviceRefreshesCallsAndSignsOut) {
   const SessionSecrets first = *store->peek();
 
   // The process's wrapper for the origin, as every signed-in caller gets it.
-  const auto make = [&]() -> std::optional<AuthenticatedControlPlane> {
-    return AuthenticatedControlPlane(
-        std::make_shared<SessionRefresher>(AuthClient(origin, transport, clock), store, nonces, keys, clock));
-  };
+  const auto make = [&]() -> std::optional<AuthenticatedControlPlane> { return rig.wrapper; };
   const std::optional<AuthenticatedControlPlane> shared = SharedControlPlane::plane(origin, make);
   ASSERT_TRUE(shared);
   const AuthenticatedControlPlane wrapper = *shared;
 
-  const AuthenticatedControlPlane::Operation<std::string> operation = [&client, &keys](std::string token) {
-    return whoAmI(client, keys->key, std::move(token));
-  };
-  const AuthenticatedOutcome<std::string> called = runner.run(wrapper.perform(operation));
+  const AuthenticatedOutcome<std::string> called =
+      runner.run(SignedInCall::perform<std::string>(wrapper, client, keys->key, whoAmI));
   ASSERT_EQ(called.kind(), AuthenticatedOutcome<std::string>::Kind::success) << called.description();
   EXPECT_EQ(called.value(), first.deviceID);
   const SessionSecrets refreshed = *store->peek();
@@ -413,7 +405,7 @@ TEST(SessionLifecycle, ASignedInDeviceRefreshesCallsAndSignsOut) {
   EXPECT_EQ(signIn.refreshToken(first.refreshToken)->state, StandInSignIn::RefreshState::used);
 
   const auto revoker =
-      std::make_shared<ControlPlaneSessionRevoke>(keys->key, "", client, wrapper, store, clock);
+      std::make_shared<ControlPlaneSessionRevoke>(keys->key, client, wrapper, store);
   platform::MainQueue queue;
   std::thread queueThread([&queue] { queue.run(); });
   const bool revoked = runner.run(

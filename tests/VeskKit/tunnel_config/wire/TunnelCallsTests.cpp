@@ -23,6 +23,7 @@
 #include "tests/support/InMemoryKeychain.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
 #include "tests/support/TunnelSecrets.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 #include "tests/support/net/StandInTunnelRoutes.hpp"
 
@@ -35,7 +36,7 @@ using Answer = StandInControlPlane::Answer;
 using JSON = StandInControlPlane::JSON;
 
 // 2027-01-01T00:00:00Z: inside the server clock's window.
-constexpr std::int64_t serverUnix = 1798761600;
+constexpr std::int64_t serverUnix = testing::rigServerUnix;
 
 template <class E>
 std::optional<E> thrown(const std::function<void()>& call) {
@@ -51,9 +52,7 @@ std::optional<E> thrown(const std::function<void()>& call) {
 class TunnelCallsTests : public ::testing::Test {
  protected:
   TunnelCallsTests() {
-    plane.setNow(serverUnix);
-    plane.registerDevice("device-1", key.publicKey());
-    plane.registerAccessToken("token-1", {"device-1", std::nullopt});
+    rig.registerDevice("device-1", "token-1");
     testing::addTunnelRoutes(plane, tunnels);
     tunnels.addNode(StandInTunnels::node("fra-01", {"amneziawg", "wireguard"}));
     tunnels.addNode(StandInTunnels::node("ams-02", {"xray-reality", "xray-reality-xhttp"}));
@@ -78,16 +77,15 @@ class TunnelCallsTests : public ::testing::Test {
 
   std::string lastBody() const { return plane.requests().back().body; }
 
-  StandInControlPlane plane;
+  testing::SignedInRig rig{serverUnix};
+  StandInControlPlane& plane = rig.plane;
   StandInTunnels tunnels;
-  testing::SoftwareDeviceKey key;
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  ControlPlanePins pins{plane.pins()};
-  ServerClock clock{[] { return Date::fromUnixSeconds(static_cast<double>(serverUnix)); },
-                    ServerClock::resolvedBuildDate()};
-  ControlPlaneClient client{origin, pins, std::make_shared<PinnedCurlTransport>(origin, pins, false, plane.seam()),
-                            std::make_shared<DPoPNonceStore>(), clock};
-  std::shared_ptr<testing::InMemoryKeychain> keychain = std::make_shared<testing::InMemoryKeychain>();
+  testing::SoftwareDeviceKey& key = *rig.keys->key;
+  const ControlPlaneOrigin& origin = rig.origin;
+  const ControlPlanePins pins{plane.pins()};
+  ServerClock& clock = rig.clock;
+  const ControlPlaneClient& client = rig.client;
+  const std::shared_ptr<testing::InMemoryKeychain>& keychain = rig.keychain;
 };
 
 TEST_F(TunnelCallsTests, TheServerListIsFetchedInTheControlPlanesOrder) {
