@@ -19,7 +19,7 @@ Unexpected(E) -> Unexpected<E>;
 // A value or a failure. Stands in for std::expected, which the sanitizer
 // build's compiler cannot read from this standard library.
 template <class T, class E>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected(T value) : storage_(std::in_place_index<0>, std::move(value)) {}
   Expected(Unexpected<E> failure) : storage_(std::in_place_index<1>, std::move(failure.error)) {}
@@ -45,7 +45,7 @@ class Expected {
 
 // Success that carries nothing, or a failure: `return {};` for success.
 template <class E>
-class Expected<void, E> {
+class [[nodiscard]] Expected<void, E> {
  public:
   Expected() = default;
   Expected(Unexpected<E> failure) : failure_(std::move(failure.error)) {}

@@ -10,7 +10,7 @@ bool AuthenticatedControlPlane::isUnauthorized(const std::exception_ptr& error) 
     std::rethrow_exception(error);
   } catch (const ControlPlaneError& refusal) {
     return refusal.kind() == ControlPlaneError::Kind::unexpectedStatus && refusal.status() == 401;
-  } catch (...) {
+  } catch (const std::exception&) {
     return false;
   }
 }
@@ -34,7 +34,7 @@ SignInFailure AuthenticatedControlPlane::classify(const std::exception_ptr& erro
     }
   } catch (const ControlPlaneOrigin::ValidationError& refusal) {
     if (refusal.kind() == ControlPlaneOrigin::ValidationError::Kind::missingURL) return SignInFailure::originRefused();
-  } catch (...) {
+  } catch (const std::exception&) {
   }
   return NoNetwork::isOffline(error) ? SignInFailure::offline() : SignInFailure::unreachable();
 }

@@ -4,9 +4,11 @@
 // values. The wrapper asks the session refresher for the current session,
 // runs the caller's operation with its access token, and when the control
 // plane refuses that token (unexpectedStatus(401)) forces one refresh and
-// runs the operation once more; never a second refresh. Whatever the
-// operation throws becomes unavailable with the failure classify() gives;
-// the refresher's own verdicts pass through unchanged. Operations that
+// runs the operation once more; never a second refresh. A std::exception
+// the operation throws becomes unavailable with the failure classify()
+// gives; a cancellation, and anything that is not a std::exception (a
+// programming error), propagates. The refresher's own verdicts pass through
+// unchanged. Operations that
 // report their own failure values instead of throwing get neither the
 // refresh nor the mapping: what they return is the success value.
 //
@@ -42,7 +44,7 @@ class AuthenticatedControlPlane {
 
   const std::shared_ptr<SessionRefresher>& refresher() const { return refresher_; }
 
-  // Never throws.
+  // Throws only a cancellation or what is not a std::exception.
   template <class T>
   platform::Task<AuthenticatedOutcome<T>> perform(Operation<T> operation) const {
     return run<T>(refresher_, std::move(operation));
@@ -83,7 +85,9 @@ platform::Task<AuthenticatedOutcome<T>> AuthenticatedControlPlane::run(std::shar
   try {
     platform::Task<T> call = operation(current.session()->jwt);
     co_return Outcome::success(co_await std::move(call));
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     error = std::current_exception();
   }
   if (!isUnauthorized(error)) co_return Outcome::unavailable(classify(error));
@@ -94,7 +98,9 @@ platform::Task<AuthenticatedOutcome<T>> AuthenticatedControlPlane::run(std::shar
   try {
     platform::Task<T> call = operation(forced.session()->jwt);
     co_return Outcome::success(co_await std::move(call));
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     error = std::current_exception();
   }
   co_return Outcome::unavailable(classify(error));

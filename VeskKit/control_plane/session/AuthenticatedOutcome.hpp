@@ -14,7 +14,7 @@
 namespace vesk {
 
 template <class T>
-class AuthenticatedOutcome {
+class [[nodiscard]] AuthenticatedOutcome {
  public:
   enum class Kind { success, unavailable, signedOut };
 

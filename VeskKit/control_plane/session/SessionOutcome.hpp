@@ -14,7 +14,7 @@
 
 namespace vesk {
 
-class SessionOutcome {
+class [[nodiscard]] SessionOutcome {
  public:
   enum class Kind { active, unavailable, signedOut };
 

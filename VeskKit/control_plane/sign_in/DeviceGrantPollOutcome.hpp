@@ -18,7 +18,7 @@
 
 namespace vesk {
 
-class DeviceGrantPollOutcome {
+class [[nodiscard]] DeviceGrantPollOutcome {
  public:
   enum class Case { paired, unexpected, unverified, timedOut, denied, expired, notFound, invalidNonce };
 

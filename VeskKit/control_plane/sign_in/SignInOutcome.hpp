@@ -20,7 +20,7 @@ namespace vesk {
 
 // The result of every step that can end in a session (an e-mail code, a
 // social sign-in, Telegram, waiting for a device link).
-class SignInOutcome {
+class [[nodiscard]] SignInOutcome {
  public:
   enum class Kind {
     signedIn,
@@ -79,7 +79,7 @@ class SignInOutcome {
 };
 
 // The result of asking for an e-mail code.
-class RequestCodeOutcome {
+class [[nodiscard]] RequestCodeOutcome {
  public:
   enum class Kind { sent, failed, invalidEmail, rateLimited, undeliverable, undeliverableEmail };
 
@@ -113,7 +113,7 @@ class RequestCodeOutcome {
 
 // The result of starting a device link: a code shown on this device and
 // approved on another.
-class DeviceLinkOutcome {
+class [[nodiscard]] DeviceLinkOutcome {
  public:
   enum class Kind { started, failed, busy, rateLimited };
 
@@ -146,7 +146,7 @@ class DeviceLinkOutcome {
 
 // The result of starting or rotating a device grant: a user code shown on a
 // television-class device.
-class DeviceGrantOutcome {
+class [[nodiscard]] DeviceGrantOutcome {
  public:
   enum class Kind { started, failed, busy, rateLimited, expired };
 

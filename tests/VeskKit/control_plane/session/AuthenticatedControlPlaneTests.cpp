@@ -102,13 +102,33 @@ TEST(AuthenticatedControlPlane, ThrownErrorsBecomeFailuresWithoutARefreshExceptA
       {"undecodable", [] { return static_cast<int>(VeskJSON::decoder().decode<RefreshResponse>("{}").jwt.size()); },
        SignInFailure::unreachable()},
       {"anything else", throwing(std::runtime_error("x")), SignInFailure::unreachable()},
-      {"not an exception", throwing(42), SignInFailure::unreachable()},
   };
   for (const auto& c : cases) {
     WrapperRig rig;
     EXPECT_EQ(rig.perform({c.run}), Outcome::unavailable(c.expected)) << c.name;
     EXPECT_EQ(rig.operation->tokens, std::vector<std::string>{"access-0"}) << c.name;
     EXPECT_EQ(rig.refreshes(), 0u) << c.name;
+  }
+}
+
+// A cancellation is no failure of the call, and what is not a std::exception
+// is a programming error: neither becomes a failure or a refresh.
+TEST(AuthenticatedControlPlane, CancellationAndProgrammingErrorsPropagate) {
+  {
+    WrapperRig rig;
+    EXPECT_THROW(rig.perform({throwing(platform::CancellationError())}), platform::CancellationError);
+    EXPECT_EQ(rig.refreshes(), 0u);
+  }
+  {
+    WrapperRig rig;
+    EXPECT_THROW(rig.perform({throwing(42)}), int);
+    EXPECT_EQ(rig.refreshes(), 0u);
+  }
+  {
+    WrapperRig rig;
+    rig.transport->answer(refreshPath, 200, refreshAnswer());
+    EXPECT_THROW(rig.perform({unauthorized(), throwing(platform::CancellationError())}), platform::CancellationError);
+    EXPECT_EQ(rig.refreshes(), 1u);
   }
 }
 
