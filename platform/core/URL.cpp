@@ -18,20 +18,6 @@ bool isForbidden(unsigned char c) {
   }
 }
 
-// Path characters that stay as they are in one segment: unreserved,
-// sub-delimiters, ":" and "@".
-bool isSegmentCharacter(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '-': case '.': case '_': case '~':
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
-    case ':': case '@':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Characters a host name may hold once its escapes are decoded: letters,
 // digits, "-", ".", "_", "~" and bytes of non-ASCII names. Sub-delimiters,
 // though RFC 3986 allows them, name no host that can be reached.
@@ -236,28 +222,32 @@ std::optional<std::string> URL::query() const {
 }
 
 URL URL::appendingPathComponent(std::string_view segment) const {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string encoded;
-  if (segment == "." || segment == "..") {
-    for (std::size_t i = 0; i < segment.size(); ++i) encoded += "%2E";
-  } else {
-    for (char ch : segment) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (isSegmentCharacter(c)) {
-        encoded.push_back(ch);
-      } else {
-        encoded.push_back('%');
-        encoded.push_back(digits[c >> 4]);
-        encoded.push_back(digits[c & 0x0f]);
-      }
-    }
-  }
+  const std::string encoded = percentEncodedPathSegment(segment, URLCharacterSet::urlPathAllowed());
   const Split s = split(text_);
   std::string text = text_.substr(0, s.pathEnd);
   if (s.pathEnd == s.pathBegin || text.back() != '/') text.push_back('/');
   text += encoded;
   text += text_.substr(s.pathEnd);
   return URL(std::move(text));
+}
+
+std::string percentEncodedPathSegment(std::string_view text, const URLCharacterSet& allowed) {
+  if (text == ".") return "%2E";
+  if (text == "..") return "%2E%2E";
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c != '/' && allowed.contains(c)) {
+      encoded.push_back(ch);
+    } else {
+      encoded.push_back('%');
+      encoded.push_back(digits[c >> 4]);
+      encoded.push_back(digits[c & 0x0f]);
+    }
+  }
+  return encoded;
 }
 
 }  // namespace vesk::platform

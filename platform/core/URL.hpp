@@ -5,11 +5,45 @@
 // use; the components are read by RFC 3986 (uriparser, which brings no
 // network library into the programs that hold addresses).
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vesk::platform {
+
+// The bytes that percent-encoding keeps as they are; every other byte is
+// written as "%XX".
+class URLCharacterSet {
+ public:
+  // The set of exactly the characters of `characters`.
+  constexpr explicit URLCharacterSet(std::string_view characters) {
+    for (const char c : characters) allowed_[static_cast<unsigned char>(c)] = true;
+  }
+
+  constexpr bool contains(unsigned char c) const { return allowed_[c]; }
+
+  // What a URL's path may hold unescaped: letters, digits and
+  // "!$&'()*+,-./:;=@_~".
+  static constexpr URLCharacterSet urlPathAllowed() {
+    return URLCharacterSet(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+        "!$&'()*+,-./:;=@_~");
+  }
+
+ private:
+  std::array<bool, 256> allowed_{};
+};
+
+// `text` as exactly one path segment, to be joined after a "/": the bytes of
+// `allowed` kept as they are, "/" (even when `allowed` holds it) and every
+// other byte as "%XX" with upper-case hex digits. A text that is exactly
+// "." or ".." is written "%2E" or "%2E%2E", so a segment can never climb out
+// of the path it is joined to; a dot inside a longer text stays. The result
+// is already encoded: it goes into a URL's text as it is, never through a
+// path encoder again.
+std::string percentEncodedPathSegment(std::string_view text, const URLCharacterSet& allowed);
 
 class URL {
  public:
@@ -41,10 +75,10 @@ class URL {
   // The query after "?", still percent-encoded; nothing when there is no "?".
   std::optional<std::string> query() const;
 
-  // The address with one more path segment. The segment is percent-encoded as
-  // one segment: "/", "?", "#", "%" and everything outside the path
-  // characters are escaped, and a segment of "." or ".." is escaped too, so it
-  // can never climb out of the path it is joined to. Query and fragment stay.
+  // The address with one more path segment, encoded by
+  // percentEncodedPathSegment with the path characters: "/", "?", "#", "%"
+  // and everything outside the path characters are escaped, and a segment of
+  // "." or ".." is escaped too. Query and fragment stay.
   URL appendingPathComponent(std::string_view segment) const;
 
   friend bool operator==(const URL&, const URL&) = default;

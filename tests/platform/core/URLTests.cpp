@@ -1,5 +1,7 @@
 #include "platform/core/URL.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace vesk::platform {
@@ -132,6 +134,45 @@ TEST(URLTests, AppendingKeepsSlashesQueryAndFragmentInPlace) {
 TEST(URLTests, EqualityIsByText) {
   EXPECT_EQ(*URL::parse("https://vesk.example/a"), *URL::parse("https://vesk.example/a"));
   EXPECT_NE(*URL::parse("https://vesk.example/a"), *URL::parse("https://vesk.example/a/"));
+}
+
+TEST(URLTests, PathSegmentKeepsOnlyTheGivenCharacters) {
+  const URLCharacterSet letters("abc./");
+  const URLCharacterSet path = URLCharacterSet::urlPathAllowed();
+  struct Case {
+    std::string text;
+    const URLCharacterSet& allowed;
+    const char* expected;
+  } cases[] = {
+      {"abc", letters, "abc"},
+      {"abcd", letters, "abc%64"},
+      // "/" never stays, even in a set that names it.
+      {"a/b", letters, "a%2Fb"},
+      {"a/b", path, "a%2Fb"},
+      {".", letters, "%2E"},
+      {"..", path, "%2E%2E"},
+      {"...", path, "..."},
+      {"a.b", path, "a.b"},
+      {".a", path, ".a"},
+      {"", path, ""},
+      {"%2F", path, "%252F"},
+      {"?#[] ", path, "%3F%23%5B%5D%20"},
+      {"!$&'()*+,-.:;=@_~", path, "!$&'()*+,-.:;=@_~"},
+      {std::string("\x00\x7f\xc3\xa9\xff", 5), path, "%00%7F%C3%A9%FF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(percentEncodedPathSegment(c.text, c.allowed), c.expected) << c.text;
+  }
+}
+
+TEST(URLTests, AnEncodedSegmentIsOneSegmentOfTheParsedPath) {
+  for (const char* text : {"a/b", "..", ".", "a b?c#d", "%41", "\xD1\x8F"}) {
+    const std::string segment = percentEncodedPathSegment(text, URLCharacterSet::urlPathAllowed());
+    const auto url = URL::parse("https://vesk.example/v1/" + segment);
+    ASSERT_TRUE(url) << text;
+    EXPECT_EQ(url->percentEncodedPath(), "/v1/" + segment) << text;
+    EXPECT_EQ(url->path(), std::string("/v1/") + text) << text;
+  }
 }
 
 }  // namespace

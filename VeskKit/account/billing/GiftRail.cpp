@@ -1,0 +1,45 @@
+#include "VeskKit/account/billing/GiftRail.hpp"
+
+#include <cassert>
+#include <exception>
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+using Report = Expected<GiftReportOutcome, GiftReportFailure>;
+
+// Holds its own reference to the reporter, so the rail may go away while a
+// settlement runs.
+platform::Task<Report> settleGift(std::shared_ptr<GiftReporting> reporter, std::string productID,
+                                  std::string purchaseToken, GiftRail::Finisher finish) {
+  platform::Task<Report> reporting = reporter->report(std::move(productID), std::move(purchaseToken));
+  Report report = co_await std::move(reporting);
+  if (report && report->kind() == GiftReportOutcome::Kind::minted) {
+    try {
+      platform::Task<void> finishing = finish();
+      co_await std::move(finishing);
+    } catch (const platform::CancellationError&) {
+      throw;
+    } catch (const std::exception&) {
+      // The code exists; the store delivers the unfinished transaction again
+      // and its next settlement finishes it.
+    }
+  }
+  co_return report;
+}
+
+}  // namespace
+
+bool GiftRail::isGiftProduct(std::string_view productID) {
+  return productID.size() > productIDPrefix.size() && productID.starts_with(productIDPrefix);
+}
+
+GiftRail::GiftRail(std::shared_ptr<GiftReporting> reporter) : reporter_(std::move(reporter)) { assert(reporter_); }
+
+platform::Task<Report> GiftRail::settle(std::string productID, std::string purchaseToken, Finisher finish) const {
+  return settleGift(reporter_, std::move(productID), std::move(purchaseToken), std::move(finish));
+}
+
+}  // namespace vesk

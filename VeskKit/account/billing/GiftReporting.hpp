@@ -1,0 +1,30 @@
+#pragma once
+
+// Reports a store gift purchase to the control plane. The app implements it
+// over the gift purchase report call with its signed-in session; the kit's
+// gift rail only calls it.
+
+#include <string>
+
+#include "VeskKit/account/billing/GiftReportFailure.hpp"
+#include "VeskKit/account/billing/GiftReportOutcome.hpp"
+#include "platform/core/Expected.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+class GiftReporting {
+ public:
+  GiftReporting() = default;
+  GiftReporting(const GiftReporting&) = delete;
+  GiftReporting& operator=(const GiftReporting&) = delete;
+  virtual ~GiftReporting() = default;
+
+  // The control plane's outcome for the gift purchase, or why there is none.
+  // Failures are values: nothing is thrown but a CancellationError. May be
+  // called concurrently.
+  virtual platform::Task<Expected<GiftReportOutcome, GiftReportFailure>> report(std::string productID,
+                                                                                  std::string purchaseToken) = 0;
+};
+
+}  // namespace vesk

@@ -1,0 +1,29 @@
+#pragma once
+
+// Reports a store purchase to the control plane. The app implements it over
+// the purchase report call with its signed-in session; the kit's rail only
+// calls it.
+
+#include <string>
+
+#include "VeskKit/account/billing/PurchaseReportFailure.hpp"
+#include "VeskKit/account/billing/PurchaseReportOutcome.hpp"
+#include "platform/core/Expected.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+class PurchaseReporting {
+ public:
+  PurchaseReporting() = default;
+  PurchaseReporting(const PurchaseReporting&) = delete;
+  PurchaseReporting& operator=(const PurchaseReporting&) = delete;
+  virtual ~PurchaseReporting() = default;
+
+  // The control plane's outcome for the purchase, or why there is none.
+  // Failures are values: nothing is thrown but a CancellationError. May be
+  // called concurrently, for different tokens and for the same one.
+  virtual platform::Task<Expected<PurchaseReportOutcome, PurchaseReportFailure>> report(std::string purchaseToken) = 0;
+};
+
+}  // namespace vesk

@@ -1,0 +1,128 @@
+#include "VeskKit/account/billing/GiftRail.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/VeskKit/account/billing/SettlementFixture.hpp"
+
+namespace vesk {
+namespace {
+
+using testing::Gate;
+using Answer = testing::ScriptedGiftReporter::Answer;
+
+constexpr const char* giftProduct = "app.vesk.gift.yearly";
+
+platform::Task<void> storeGoneFinish() {
+  throw std::runtime_error("the store went away");
+  co_return;
+}
+
+platform::Task<void> cancelledFinish() {
+  throw platform::CancellationError();
+  co_return;
+}
+
+class GiftRailTests : public testing::SettlementFixture {};
+
+TEST(GiftRailProductTests, AGiftProductIsThePrefixAndMore) {
+  const struct {
+    const char* productID;
+    bool isGift;
+  } cases[] = {
+      {"app.vesk.gift.", false},
+      {"app.vesk.gift.y", true},
+      {"app.vesk.gift.yearly", true},
+      {"app.vesk.gift./", true},
+      {"App.vesk.gift.yearly", false},
+      {"app.vesk.GIFT.yearly", false},
+      {"app.vesk.gift", false},
+      {"app.vesk.giftyearly", false},
+      {" app.vesk.gift.yearly", false},
+      {"app.vesk.pro.yearly", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GiftRail::isGiftProduct(c.productID), c.isGift) << c.productID;
+  EXPECT_EQ(GiftRail::productIDPrefix, "app.vesk.gift.");
+}
+
+TEST_F(GiftRailTests, FinishesOnlyOnceACodeIsMinted) {
+  using F = GiftReportFailure;
+  const GiftCode code("ABCD-1234", "yearly", "2030-01-01");
+  const struct {
+    const char* name;
+    Answer answer;
+    int finishes;
+  } cases[] = {
+      {"minted", Answer(GiftReportOutcome::minted(code)), 1},
+      {"pending", Answer(GiftReportOutcome::pending()), 0},
+      {"authenticationRequired", Unexpected{F::authenticationRequired}, 0},
+      {"providerNotRegistered", Unexpected{F::providerNotRegistered}, 0},
+      {"notYourPurchase", Unexpected{F::notYourPurchase}, 0},
+      {"purchaseNotValid", Unexpected{F::purchaseNotValid}, 0},
+      {"rejected", Unexpected{F::rejected}, 0},
+      {"verificationUnavailable", Unexpected{F::verificationUnavailable}, 0},
+      {"serverError", Unexpected{F::serverError}, 0},
+      {"transportFailure", Unexpected{F::transportFailure}, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string token = buy(giftProduct);
+    giftReporter->thenAnswer(c.answer);
+    EXPECT_EQ(settleGift(giftProduct, token), c.answer) << c.name;
+    EXPECT_EQ(store->finishCount(token), c.finishes) << c.name;
+  }
+}
+
+TEST_F(GiftRailTests, PendingThenMintedOnTheNextDelivery) {
+  const std::string token = buy(giftProduct);
+  giftReporter->thenAnswer(GiftReportOutcome::pending());
+  EXPECT_EQ(settleGift(giftProduct, token), Answer(GiftReportOutcome::pending()));
+  ASSERT_EQ(restoredTokens(), std::vector<std::string>{token});
+
+  const Answer minted = settleGift(giftProduct, token);
+  ASSERT_TRUE(minted);
+  EXPECT_EQ(minted->code()->code(), "CODE-" + token);
+  EXPECT_EQ(store->finishCount(token), 1);
+  EXPECT_TRUE(restoredTokens().empty());
+}
+
+TEST_F(GiftRailTests, AFinisherThatFailsLeavesTheTransactionForTheNextDelivery) {
+  const std::string token = buy(giftProduct);
+  const Answer first = runner.run(giftRail.settle(giftProduct, token, storeGoneFinish));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->kind(), GiftReportOutcome::Kind::minted);
+  ASSERT_EQ(restoredTokens(), std::vector<std::string>{token});
+
+  // The control plane answers the same code again ("existing").
+  EXPECT_EQ(settleGift(giftProduct, token), first);
+  EXPECT_EQ(store->finishCount(token), 1);
+}
+
+TEST_F(GiftRailTests, OneTokenSettledTwiceAtOnceEndsFinished) {
+  Gate latch;
+  giftReporter->latch = &latch;
+  const std::string token = buy(giftProduct);
+  auto first = runner.start(giftRail.settle(giftProduct, token, finisher(token)));
+  auto second = runner.start(giftRail.settle(giftProduct, token, finisher(token)));
+  ASSERT_TRUE(giftReporter->waitForReports(2));
+  EXPECT_FALSE(store->isFinished(token));
+  latch.open();
+  EXPECT_TRUE(testing::TaskRunner::await(first));
+  EXPECT_TRUE(testing::TaskRunner::await(second));
+  EXPECT_TRUE(store->unfinishedTokens().empty());
+}
+
+TEST_F(GiftRailTests, PassesBothValuesAndCancellationThrough) {
+  const std::string token = buy(giftProduct);
+  giftReporter->thenThrow(platform::CancellationError());
+  EXPECT_THROW(settleGift(giftProduct, token), platform::CancellationError);
+  EXPECT_THROW(runner.run(giftRail.settle(giftProduct, token, cancelledFinish)), platform::CancellationError);
+  EXPECT_FALSE(store->isFinished(token));
+  EXPECT_EQ(giftReporter->arrivals(), (std::vector<std::string>{token, token}));
+}
+
+}  // namespace
+}  // namespace vesk
