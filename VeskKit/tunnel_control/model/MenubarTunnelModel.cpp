@@ -8,9 +8,7 @@
 
 namespace vesk {
 
-namespace {
-
-std::optional<MenubarTunnelHold> holdOf(const std::exception_ptr& error) {
+std::optional<MenubarTunnelHold> MenubarTunnelModel::holdOf(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -19,8 +17,6 @@ std::optional<MenubarTunnelHold> holdOf(const std::exception_ptr& error) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::shared_ptr<MenubarTunnelModel> MenubarTunnelModel::make(std::shared_ptr<TunnelManaging> manager,
                                                              std::shared_ptr<TunnelConfigProviding> configProvider,

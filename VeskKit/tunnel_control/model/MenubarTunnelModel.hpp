@@ -124,7 +124,41 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   // included, without touching any member.
   platform::Task<void> observe();
 
+  // Turns the tunnel off for `seconds` (TunnelPause::duration as a rule)
+  // and back on when the time is up on the continuous clock, unless a switch
+  // operation, disconnectIfLive(), a landed handshake or a new pause came
+  // first. Only while protected and not busy; a length that is not finite,
+  // or too long for the clock to count, does nothing.
+  platform::Task<void> pause(double seconds);
+
+  // Takes a fully connected tunnel down and brings it up again with a fresh
+  // configuration and freshly saved options; on-demand is disarmed
+  // meanwhile and re-armed afterwards. `proceed` is asked at each point of
+  // no return; `settle` bounds the wait for an earlier redial and for the
+  // tunnel to go down. True exactly when the restart was accepted.
+  platform::Task<bool> reapply(Proceed proceed, platform::Clock::Duration settle);
+  // The same for any tunnel that is on, connecting ones included.
+  platform::Task<bool> reroute(Proceed proceed, platform::Clock::Duration settle);
+
+  // Whether a VPN profile exists.
+  platform::Task<bool> configurationExists();
+  // Saves the profile with the options closure's value; shares isBusy with
+  // the switch. True when the profile was saved.
+  platform::Task<bool> installConfiguration();
+  // Whether the saved profile's on-demand setting is armed.
+  platform::Task<bool> isOnDemandArmed();
+  // Brings the on-demand setting up to date with the app's rules; `proceed`
+  // is asked before arming. Never changes state, failed or hold.
+  platform::Task<void> applyOnDemand(TunnelOnDemandArming arming, Proceed proceed);
+  // Makes sure no tunnel runs: overtakes any running attempt, ends a pause,
+  // and stops the tunnel or disarms on-demand.
+  platform::Task<void> disconnectIfLive();
+
  private:
+  // Which tunnels a redial accepts.
+  enum class RedialLive { reapply, reroute };
+  // What a redial waits by between checks.
+  static constexpr platform::Clock::Duration redialPoll = std::chrono::milliseconds(100);
   MenubarTunnelModel(std::shared_ptr<TunnelManaging> manager, std::shared_ptr<TunnelConfigProviding> configProvider,
                      std::shared_ptr<const TunnelConfigWriting> configWriter, RulesSource onDemandRules,
                      OptionsSource options, Environment environment);
@@ -155,6 +189,32 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   TunnelProfileOptions profileOptions(const platform::Bytes& reference) const;
   void endPause();
   void takeStateFromStatus();
+  static std::optional<MenubarTunnelHold> holdOf(const std::exception_ptr& error);
+
+  platform::Task<void> pauseBody(double seconds);
+  static platform::Task<void> resumeAfterPause(std::weak_ptr<MenubarTunnelModel> weak, platform::Clock* clock,
+                                               platform::Clock::Duration length, Date end);
+  // Waits, without polling, until isBusy is clear.
+  platform::Task<void> untilNotBusy();
+
+  bool isLive(RedialLive live) const;
+  platform::Task<bool> redial(RedialLive live, Proceed proceed, platform::Clock::Duration settle);
+  platform::Task<bool> performRedial(std::int64_t generation, std::int64_t token, RedialLive live, Proceed proceed,
+                                     platform::Clock::Duration settle);
+  platform::Task<void> rearmOnDemand(std::int64_t generation, std::int64_t token, Proceed proceed);
+  // A redial's failure: markFailed() except that the city stays.
+  void markRedialFailed(const std::exception_ptr& error);
+  // Sleeps one redial poll; a cancelled sleep counts as slept.
+  platform::Task<void> redialPause();
+
+  platform::Task<bool> configurationExistsBody();
+  platform::Task<bool> installConfigurationBody();
+  platform::Task<bool> isOnDemandArmedBody();
+  platform::Task<void> applyOnDemandBody(TunnelOnDemandArming arming, Proceed proceed);
+  platform::Task<void> disconnectIfLiveBody();
+  // Saves `onDemand` and keeps the saved options' part in step; an error is
+  // dropped.
+  platform::Task<void> saveOnDemandDroppingErrors(TunnelOnDemand onDemand);
 
   void setState(MenubarTunnelState state);
   void setFailed(bool failed);

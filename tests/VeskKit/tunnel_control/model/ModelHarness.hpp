@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,13 @@ class ModelHarness {
     return handle;
   }
 
+  // The same for an operation whose result the test does not need.
+  template <class T>
+    requires(!std::is_void_v<T>)
+  platform::TaskHandle<> start(platform::Task<T> task) {
+    return start(discard(std::move(task)));
+  }
+
   template <class T>
   T result(platform::Task<T> task) {
     std::optional<T> value;
@@ -91,6 +99,11 @@ class ModelHarness {
   std::vector<platform::TaskHandle<>> tasks;
 
  private:
+  template <class T>
+  static platform::Task<void> discard(platform::Task<T> task) {
+    co_await std::move(task);
+  }
+
   template <class T>
   static platform::Task<void> store(platform::Task<T> task, std::optional<T>* out) {
     out->emplace(co_await std::move(task));
