@@ -1,0 +1,269 @@
+#pragma once
+
+// The state behind the app's tunnel switch. It turns the tunnel on (fetch the
+// configuration blob, store it in the keychain, put its reference into the
+// VPN profile, save the profile when it changed, start) and off (disarm
+// on-demand, stop), follows the manager's status and the provider's
+// handshake, pauses and resumes, redials, arms on-demand and installs the
+// profile. What the switch shows is published as six observed members.
+//
+// The model belongs to the main queue: every operation first moves there,
+// every member is read there, and no lock guards anything. Operations
+// interleave at their awaits; an intent generation, raised by every switch
+// operation and by disconnectIfLive(), lets a running attempt notice that it
+// was overtaken. No operation throws: a collaborator's error ends the
+// attempt and shows as `failed`, with the hold when it is a
+// MenubarTunnelHoldError.
+//
+// A running operation keeps the model alive; a pending resume after a pause
+// holds it only weakly.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "VeskKit/foundations/TrustedNetworkRules.hpp"
+#include "VeskKit/foundations/VeskStringKey.hpp"
+#include "VeskKit/tunnel_config/keychain/TunnelConfigWriting.hpp"
+#include "VeskKit/tunnel_control/profile/MenubarTunnelHold.hpp"
+#include "VeskKit/tunnel_control/profile/MenubarTunnelState.hpp"
+#include "VeskKit/tunnel_control/profile/TunnelConfigProviding.hpp"
+#include "VeskKit/tunnel_control/profile/TunnelManaging.hpp"
+#include "VeskKit/tunnel_control/profile/TunnelOnDemandArming.hpp"
+#include "VeskKit/tunnel_control/profile/TunnelProfileOptions.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/Date.hpp"
+#include "platform/core/Executor.hpp"
+#include "platform/core/Observation.hpp"
+#include "platform/core/ResumeOn.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelModel> {
+ public:
+  // The observed members; observers hear only of real changes.
+  enum class Member { state, failed, isBusy, connectedCity, hold, pausedUntil };
+
+  struct Environment {
+    // The main queue, where the model lives.
+    platform::Executor& mainQueue;
+    // The continuous clock: it keeps counting while the machine sleeps.
+    platform::Clock& clock;
+    // The wall clock, for the end of a pause.
+    std::function<Date()> now;
+  };
+
+  // The app's current on-demand rules; none when the user has no on-demand
+  // preference. Called on the main queue each time they are needed.
+  using RulesSource = std::function<std::optional<std::vector<TrustedNetworkRules::Rule>>()>;
+  // The app's current profile options (kill switch, LAN bypass). Called on
+  // the main queue each time they are needed.
+  using OptionsSource = std::function<TunnelProfileOptions()>;
+  // Asked by a redial or an arming at each point of no return.
+  using Proceed = std::function<bool()>;
+
+  // No input or output happens here; the app then runs observe() once.
+  static std::shared_ptr<MenubarTunnelModel> make(std::shared_ptr<TunnelManaging> manager,
+                                                  std::shared_ptr<TunnelConfigProviding> configProvider,
+                                                  std::shared_ptr<const TunnelConfigWriting> configWriter,
+                                                  RulesSource onDemandRules, OptionsSource options,
+                                                  Environment environment);
+
+  MenubarTunnelModel(const MenubarTunnelModel&) = delete;
+  MenubarTunnelModel& operator=(const MenubarTunnelModel&) = delete;
+  ~MenubarTunnelModel();
+
+  MenubarTunnelState state() const { return state_; }
+  bool failed() const { return failed_; }
+  // An on or off operation, or an install, is running.
+  bool isBusy() const { return isBusy_; }
+  // False after the last intent to turn on, true after the last to turn off.
+  bool lastStopWasUser() const { return lastStopWasUser_; }
+  const std::optional<std::string>& connectedCity() const { return connectedCity_; }
+  const std::optional<MenubarTunnelHold>& hold() const { return hold_; }
+  const std::optional<Date>& pausedUntil() const { return pausedUntil_; }
+
+  // The switch's title: the hold's while one is shown and the state is not
+  // on, else "dt_home_status_paused" while paused and not on, else the
+  // state's.
+  VeskStringKey titleKey() const;
+
+  // For a hold the app learns of outside an attempt, or to clear one.
+  void setHold(std::optional<MenubarTunnelHold> hold);
+
+  // Called on the main queue each time the handshake watch sees the
+  // handshake land.
+  const std::function<void()>& onConnected() const { return onConnected_; }
+  void setOnConnected(std::function<void()> onConnected) { onConnected_ = std::move(onConnected); }
+
+  // The handshake watch's timings: the failure mark, the poll interval and
+  // the drop of a dead tunnel (15 s, 0.5 s, 30 s).
+  platform::Clock::Duration handshakeWait() const { return handshakeWait_; }
+  void setHandshakeWait(platform::Clock::Duration d) { handshakeWait_ = d; }
+  platform::Clock::Duration handshakePoll() const { return handshakePoll_; }
+  void setHandshakePoll(platform::Clock::Duration d) { handshakePoll_ = d; }
+  platform::Clock::Duration deadTunnelDrop() const { return deadTunnelDrop_; }
+  void setDeadTunnelDrop(platform::Clock::Duration d) { deadTunnelDrop_ = d; }
+
+  // Tells `onChange` of every real change of `member` while the handle lives.
+  [[nodiscard]] platform::Observation observeMember(Member member, std::function<void()> onChange);
+
+  // Turns the tunnel on or off. A switch-on that finds the model busy
+  // returns at once and changes nothing; a switch-off while busy records its
+  // intent, which the running attempt honours at its next check.
+  platform::Task<void> setOn(bool on);
+
+  // Follows the manager's status stream until it ends, and watches the
+  // handshake on every transition into connected. Run once per model, in a
+  // task of its own; cancelling that task ends it at once, a running watch
+  // included, without touching any member.
+  platform::Task<void> observe();
+
+  // Turns the tunnel off for `seconds` (TunnelPause::duration as a rule)
+  // and back on when the time is up on the continuous clock, unless a switch
+  // operation, disconnectIfLive(), a landed handshake or a new pause came
+  // first. Only while protected and not busy; a length that is not finite,
+  // or too long for the clock to count, does nothing.
+  platform::Task<void> pause(double seconds);
+
+  // Takes a fully connected tunnel down and brings it up again with a fresh
+  // configuration and freshly saved options; on-demand is disarmed
+  // meanwhile and re-armed afterwards. `proceed` is asked at each point of
+  // no return; `settle` bounds the wait for an earlier redial and for the
+  // tunnel to go down. True exactly when the restart was accepted.
+  platform::Task<bool> reapply(Proceed proceed, platform::Clock::Duration settle);
+  // The same for any tunnel that is on, connecting ones included.
+  platform::Task<bool> reroute(Proceed proceed, platform::Clock::Duration settle);
+
+  // Whether a VPN profile exists.
+  platform::Task<bool> configurationExists();
+  // Saves the profile with the options closure's value; shares isBusy with
+  // the switch. True when the profile was saved.
+  platform::Task<bool> installConfiguration();
+  // Whether the saved profile's on-demand setting is armed.
+  platform::Task<bool> isOnDemandArmed();
+  // Brings the on-demand setting up to date with the app's rules; `proceed`
+  // is asked before arming. Never changes state, failed or hold.
+  platform::Task<void> applyOnDemand(TunnelOnDemandArming arming, Proceed proceed);
+  // Makes sure no tunnel runs: overtakes any running attempt, ends a pause,
+  // and stops the tunnel or disarms on-demand.
+  platform::Task<void> disconnectIfLive();
+
+ private:
+  // Which tunnels a redial accepts.
+  enum class RedialLive { reapply, reroute };
+  // What a redial waits by between checks.
+  static constexpr platform::Clock::Duration redialPoll = std::chrono::milliseconds(100);
+  MenubarTunnelModel(std::shared_ptr<TunnelManaging> manager, std::shared_ptr<TunnelConfigProviding> configProvider,
+                     std::shared_ptr<const TunnelConfigWriting> configWriter, RulesSource onDemandRules,
+                     OptionsSource options, Environment environment);
+
+  // Runs `body` on the main queue with the model kept alive, and goes back
+  // to the caller's executor afterwards.
+  template <class T>
+  static platform::Task<T> onMainQueue(std::shared_ptr<MenubarTunnelModel> self, platform::Task<T> body);
+
+  platform::Task<void> setOnBody(bool on);
+  platform::Task<void> switchOn(std::int64_t generation);
+  platform::Task<void> observeBody();
+  // The previous status for observe(): connected when the handshake landed,
+  // else connecting; none when the task was cancelled.
+  platform::Task<std::optional<TunnelManagerStatus>> watchHandshake();
+
+  // Shared steps.
+  platform::Task<void> ensureLoaded();
+  bool isSuperseded(std::int64_t generation);
+  void markFailed(const std::exception_ptr& error);
+  platform::Task<void> stopTunnel();
+  // stopTunnel() for an attempt that was overtaken: its error marks failure.
+  platform::Task<void> stopSuperseded();
+  platform::Task<void> disarmOnDemand();
+  platform::Task<bool> saveIfChanged(TunnelProfileOptions options);
+  // The options closure's value with `reference` and the on-demand setting
+  // built from the rules closure (else the manager's rules, else none).
+  TunnelProfileOptions profileOptions(const platform::Bytes& reference) const;
+  void endPause();
+  void takeStateFromStatus();
+  static std::optional<MenubarTunnelHold> holdOf(const std::exception_ptr& error);
+
+  platform::Task<void> pauseBody(double seconds);
+  static platform::Task<void> resumeAfterPause(std::weak_ptr<MenubarTunnelModel> weak, platform::Clock* clock,
+                                               platform::Clock::Duration length, Date end);
+  // Waits, without polling, until isBusy is clear.
+  platform::Task<void> untilNotBusy();
+
+  bool isLive(RedialLive live) const;
+  platform::Task<bool> redial(RedialLive live, Proceed proceed, platform::Clock::Duration settle);
+  platform::Task<bool> performRedial(std::int64_t generation, std::int64_t token, RedialLive live, Proceed proceed,
+                                     platform::Clock::Duration settle);
+  platform::Task<void> rearmOnDemand(std::int64_t generation, std::int64_t token, Proceed proceed);
+  // A redial's failure: markFailed() except that the city stays.
+  void markRedialFailed(const std::exception_ptr& error);
+  // Sleeps one redial poll; a cancelled sleep counts as slept.
+  platform::Task<void> redialPause();
+
+  platform::Task<bool> configurationExistsBody();
+  platform::Task<bool> installConfigurationBody();
+  platform::Task<bool> isOnDemandArmedBody();
+  platform::Task<void> applyOnDemandBody(TunnelOnDemandArming arming, Proceed proceed);
+  platform::Task<void> disconnectIfLiveBody();
+  // Saves `onDemand` and keeps the saved options' part in step; an error is
+  // dropped.
+  platform::Task<void> saveOnDemandDroppingErrors(TunnelOnDemand onDemand);
+
+  void setState(MenubarTunnelState state);
+  void setFailed(bool failed);
+  void setIsBusy(bool isBusy);
+  void setConnectedCity(std::optional<std::string> city);
+  void setPausedUntil(std::optional<Date> pausedUntil);
+
+  MenubarTunnelState state_ = MenubarTunnelState::notProtected;
+  bool failed_ = false;
+  bool isBusy_ = false;
+  bool lastStopWasUser_ = false;
+  std::optional<std::string> connectedCity_;
+  const std::shared_ptr<TunnelManaging> manager_;
+  const OptionsSource options_;
+  const std::shared_ptr<TunnelConfigProviding> configProvider_;
+  const std::shared_ptr<const TunnelConfigWriting> configWriter_;
+  const RulesSource onDemandRules_;
+  bool loaded_ = false;
+  std::optional<TunnelProfileOptions> savedOptions_;
+  std::int64_t intentGeneration_ = 0;
+  std::int64_t redialToken_ = 0;
+  bool redialing_ = false;
+  std::optional<TunnelOnDemand> pendingRearm_;
+  std::optional<MenubarTunnelHold> hold_;
+  std::function<void()> onConnected_;
+  platform::Clock::Duration handshakeWait_ = std::chrono::seconds(15);
+  platform::Clock::Duration handshakePoll_ = std::chrono::milliseconds(500);
+  platform::Clock::Duration deadTunnelDrop_ = std::chrono::seconds(30);
+  std::optional<Date> pausedUntil_;
+  std::optional<platform::TaskHandle<>> resumeTask_;
+
+  platform::Executor& mainQueue_;
+  platform::Clock& clock_;
+  const std::function<Date()> now_;
+  platform::ObserverRegistry<Member> observers_;
+};
+
+template <class T>
+platform::Task<T> MenubarTunnelModel::onMainQueue(std::shared_ptr<MenubarTunnelModel> self, platform::Task<T> body) {
+  platform::Executor* const caller = platform::Executor::current();
+  co_await platform::ResumeOn(&self->mainQueue_);
+  if constexpr (std::is_void_v<T>) {
+    co_await std::move(body);
+    co_await platform::ResumeOn(caller);
+  } else {
+    T result = co_await std::move(body);
+    co_await platform::ResumeOn(caller);
+    co_return result;
+  }
+}
+
+}  // namespace vesk
