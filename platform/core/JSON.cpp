@@ -104,11 +104,47 @@ Encoder Encoder::child(CodingKey key) const {
   return Encoder(options_, std::move(path));
 }
 
+namespace {
+
+// As deep as the platform's parser nests arrays and objects. The parser
+// underneath recurses over nesting, so deeper text from outside would
+// exhaust the stack instead of failing.
+constexpr int maximumNesting = 512;
+
+bool nestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maximumNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+DecodingError notValidJSON() {
+  return DecodingError(DecodingErrorKind::dataCorrupted, {}, "The given data was not valid JSON.");
+}
+
+}  // namespace
+
 Value parse(std::string_view text) {
+  if (nestsTooDeep(text)) throw notValidJSON();
   try {
     return Value::parse(text);
   } catch (const Value::exception&) {
-    throw DecodingError(DecodingErrorKind::dataCorrupted, {}, "The given data was not valid JSON.");
+    throw notValidJSON();
   }
 }
 
@@ -231,10 +267,11 @@ Value parseLenient(std::string_view damaged) {
     }
     return true;
   };
+  if (nestsTooDeep(scan.text)) throw notValidJSON();
   try {
     return Value::parse(scan.text, markOverflows);
   } catch (const Value::exception&) {
-    throw DecodingError(DecodingErrorKind::dataCorrupted, {}, "The given data was not valid JSON.");
+    throw notValidJSON();
   }
 }
 

@@ -114,6 +114,28 @@ TEST(JSONDecoding, UnsignedRefusesNegative) {
   EXPECT_EQ(decode<std::uint64_t>("18446744073709551615"), UINT64_MAX);
 }
 
+TEST(JSONDecoding, NestingBeyondThePlatformsDepthIsNotJSON) {
+  const auto nested = [](int depth, const char* inside) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += i % 2 ? "{\"k\":" : "[";
+    text += inside;
+    for (int i = depth - 1; i >= 0; --i) text += i % 2 ? "}" : "]";
+    return text;
+  };
+  EXPECT_NO_THROW(parse(nested(512, "1")));
+  EXPECT_NO_THROW(parse(nested(512, R"("[[[{{{\"[")")));
+  EXPECT_NO_THROW(parseLenient(nested(512, "1")));
+  for (const std::string& text : {nested(513, "1"), nested(200000, "1"), std::string(300000, '[')}) {
+    try {
+      parse(text);
+      ADD_FAILURE() << "parsed " << text.size() << " bytes";
+    } catch (const DecodingError& e) {
+      EXPECT_EQ(e.debugDescription(), "The given data was not valid JSON.");
+    }
+    EXPECT_THROW(parseLenient(text), DecodingError);
+  }
+}
+
 TEST(JSONEncoding, CompactInOrderWithoutAbsentMembersAndEscapedSlash) {
   EXPECT_EQ(encode(Sample{3, std::nullopt, {true}}), R"({"count":3,"flags":[true]})");
   EXPECT_EQ(encode(Sample{3, std::string("a/b"), {}}), R"({"count":3,"name":"a\/b","flags":[]})");

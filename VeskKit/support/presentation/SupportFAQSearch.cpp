@@ -1,0 +1,36 @@
+#include "VeskKit/support/presentation/SupportFAQSearch.hpp"
+
+#include "platform/core/Text.hpp"
+#include "platform/core/TextFolding.hpp"
+
+namespace vesk {
+
+std::vector<SupportFAQSection> SupportFAQSearch::sections(std::string_view matching, bool desktop,
+                                                         const std::function<std::string(VeskStringKey)>& resolve) {
+  const bool turkic = platform::text::systemLocaleFoldsTurkic();
+  const std::string needle =
+      platform::text::foldedForSearch(platform::text::trimmingWhitespaceAndNewlines(matching), turkic);
+
+  std::vector<SupportFAQItem> matches;
+  for (const SupportFAQItem item : orderedSupportFAQItems()) {
+    if (!needle.empty()) {
+      std::string joined = resolve(questionKey(item));
+      joined += ' ';
+      joined += resolve(answerKey(item, desktop));
+      if (platform::text::foldedForSearch(joined, turkic).find(needle) == std::string::npos) continue;
+    }
+    matches.push_back(item);
+  }
+
+  std::vector<SupportFAQSection> out;
+  for (const SupportFAQGroup g : enumerationCases<SupportFAQGroup>) {
+    SupportFAQSection section{g, {}};
+    for (const SupportFAQItem item : matches) {
+      if (group(item) == g) section.items.push_back(item);
+    }
+    if (!section.items.empty()) out.push_back(std::move(section));
+  }
+  return out;
+}
+
+}  // namespace vesk

@@ -1,0 +1,98 @@
+// Reads arbitrary bytes as every support answer: the ticket list, a ticket
+// with its thread, the contact receipt, the deflection content and the body
+// of a refused call. The decoder's error is the only refusal; whatever reads
+// writes, reads back equal (dates to the millisecond) and writes again to
+// the same text; a refusal's word is the envelope's exact word or unknown.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VeskKit/support/wire/CustomerTicketDetail.hpp"
+#include "VeskKit/support/wire/CustomerTicketList.hpp"
+#include "VeskKit/support/wire/DeflectionContent.hpp"
+#include "VeskKit/support/wire/SupportContactResponse.hpp"
+#include "VeskKit/support/wire/SupportErrorEnvelope.hpp"
+#include "VeskKit/support/wire/SupportErrorToken.hpp"
+#include "VeskKit/support/wire/SupportFailure.hpp"
+#include "fuzz/WireRoundTrip.hpp"
+#include "platform/net/Bytes.hpp"
+
+namespace {
+
+using vesk::Date;
+using vesk::fuzzing::readWire;
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+// The value read back, with each date taken from it after checking it
+// against the first reading's, must equal the first reading.
+template <class T, class Dates>
+void roundTrips(const T& value, Dates dates) {
+  T expected = value;
+  const std::vector<Date*> mine = dates(expected);
+  bool writable = true;
+  for (const Date* date : mine) writable = writable && vesk::fuzzing::dateIsWritable(*date);
+  std::optional<T> again = vesk::fuzzing::writtenAndReadBack(value, writable);
+  if (!again) return;
+  const std::vector<Date*> theirs = dates(*again);
+  check(mine.size() == theirs.size());
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    vesk::fuzzing::expectSameToTheMillisecond(*theirs[i], *mine[i]);
+    *mine[i] = *theirs[i];
+  }
+  check(*again == expected);
+}
+
+std::vector<Date*> rowDates(vesk::CustomerTicketList& list) {
+  std::vector<Date*> out;
+  for (auto& row : list.tickets) {
+    out.push_back(&row.lastActivityAt);
+    out.push_back(&row.createdAt);
+  }
+  return out;
+}
+
+std::vector<Date*> detailDates(vesk::CustomerTicketDetail& detail) {
+  std::vector<Date*> out = {&detail.createdAt};
+  for (auto& message : detail.messages) out.push_back(&message.createdAt);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  if (const auto list = readWire<vesk::CustomerTicketList>(text)) roundTrips(*list, rowDates);
+  if (const auto detail = readWire<vesk::CustomerTicketDetail>(text)) {
+    for (const auto& message : detail->messages) check(message.isFromCustomer() == (message.author == "customer"));
+    roundTrips(*detail, detailDates);
+  }
+  if (const auto receipt = readWire<vesk::SupportContactResponse>(text)) {
+    roundTrips(*receipt, [](vesk::SupportContactResponse& r) { return std::vector<Date*>{&r.receivedAt}; });
+  }
+  if (const auto content = readWire<vesk::DeflectionContent>(text)) {
+    roundTrips(*content, [](vesk::DeflectionContent&) { return std::vector<Date*>{}; });
+  }
+
+  std::optional<std::string> word;
+  try {
+    word = vesk::platform::json::decode<vesk::SupportErrorEnvelope>(text).error;
+  } catch (const vesk::platform::json::DecodingError&) {
+  }
+  const vesk::SupportErrorToken token = vesk::supportErrorTokenFromErrorBody(vesk::platform::asBytes(text));
+  check(token == (word ? vesk::supportErrorTokenNamed(*word) : vesk::SupportErrorToken::unknown));
+  const vesk::SupportFailure failure = vesk::SupportFailure::refused(token);
+  (void)failure.copyKey();
+  check(failure.blamesEmailField() == (token == vesk::SupportErrorToken::contactEmailRequired ||
+                                       token == vesk::SupportErrorToken::invalidContactEmail ||
+                                       token == vesk::SupportErrorToken::invalidEmail));
+  return 0;
+}

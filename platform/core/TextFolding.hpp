@@ -1,0 +1,24 @@
+#pragma once
+
+// Folding for searches that ignore letter case and accents, as the
+// platform's string folding does with its case- and diacritic-insensitive
+// options together.
+
+#include <string>
+#include <string_view>
+
+namespace vesk::platform::text {
+
+// The text decomposed, stripped of non-spacing marks, fully case-folded and
+// recomposed to NFC: "Café" and "CAFE" both give "cafe", "Straße" gives
+// "strasse". With `turkic`, the dotted and dotless I fold as Turkish and
+// Azerbaijani do ("I" gives "ı"). Invalid UTF-8 is read as U+FFFD. Safe
+// from any thread.
+std::string foldedForSearch(std::string_view text, bool turkic);
+
+// True when the process's locale (LC_ALL, else LC_CTYPE, else LANG; the
+// first one set and not empty) names the language "tr" or "az", whose case
+// folding is Turkic. Read afresh on each call.
+bool systemLocaleFoldsTurkic();
+
+}  // namespace vesk::platform::text
