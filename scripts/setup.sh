@@ -35,10 +35,13 @@ if command -v npm >/dev/null 2>&1; then
   done
   missing=("${keep[@]+"${keep[@]}"}")
 fi
+# A fresh machine often runs its own apt at boot: wait for its dpkg and list
+# locks rather than fail at once.
+apt_lock_wait=(-o DPkg::Lock::Timeout=600)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  sudo_if_needed apt-get update -qq
-  sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  sudo_if_needed apt-get "${apt_lock_wait[@]}" update -qq
+  sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get "${apt_lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # npm resources, pinned by resources/package-lock.json; node_modules is ignored by git.

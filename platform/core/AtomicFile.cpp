@@ -31,6 +31,8 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path& path) 
   }
 }
 
+constexpr std::string_view temporaryMark = ".tmp-";
+
 std::string randomSuffix() {
   static thread_local std::mt19937_64 rng(std::random_device{}());
   return std::to_string(rng());
@@ -38,9 +40,18 @@ std::string randomSuffix() {
 
 }  // namespace
 
+std::optional<std::string_view> atomicWriteTarget(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.') return std::nullopt;
+  const std::size_t mark = name.rfind(temporaryMark);
+  if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+  const std::string_view suffix = name.substr(mark + temporaryMark.size());
+  if (suffix.empty() || suffix.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return name.substr(1, mark - 1);
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const std::filesystem::path temporary = folder / ("." + path.filename().string() + ".tmp-" + randomSuffix());
+  const std::filesystem::path temporary = folder / ("." + path.filename().string() + std::string(temporaryMark) + randomSuffix());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) fail("open", temporary);
   try {

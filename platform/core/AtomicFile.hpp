@@ -18,6 +18,11 @@ namespace vesk::platform {
 // old file as it was.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// The name of the file whose atomic write made the temporary file named
+// `name` (one killed between writing and renaming leaves it behind), or
+// nothing when `name` is not such a temporary file.
+std::optional<std::string_view> atomicWriteTarget(std::string_view name);
+
 // Why a file could not be read.
 enum class FileReadFailure {
   missing,         // nothing at the path (or a folder on the way is missing)

@@ -57,25 +57,18 @@ bool isOwnSocket(const struct stat& st) {
 }
 
 int openPrivateFolder(const std::filesystem::path& folder) {
-  if (folder.empty() || !makePrivateDirectory(folder)) return -1;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  if (folder.empty()) return -1;
+  return makePrivateDirectory(folder).release();
 }
 
 }  // namespace
 
 struct NotifyCenter::State {
+  // The callbacks live in `observers`, under their entry's id.
   struct Entry {
     std::uint64_t id;
     std::string name;
     std::uint64_t registeredAt;
-    std::shared_ptr<std::function<void()>> callback;
   };
 
   int folderFd = -1;
@@ -88,6 +81,7 @@ struct NotifyCenter::State {
   int stopFd = -1;
   std::string socketName;
   std::thread listener;
+  ObserverRegistry<std::uint64_t> observers;
 
   // Ends the listening thread; a callback still running is waited for.
   void stopListening() {
@@ -149,24 +143,16 @@ struct NotifyCenter::State {
   }
 
   void deliver(std::string_view name, std::uint64_t postedAt) {
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> targets;
+    std::vector<std::uint64_t> targets;
     {
       std::lock_guard lock(mutex);
       for (const Entry& e : entries) {
-        if (e.name == name && e.registeredAt <= postedAt) targets.emplace_back(e.id, e.callback);
+        if (e.name == name && e.registeredAt <= postedAt) targets.push_back(e.id);
       }
     }
-    for (const auto& [id, callback] : targets) {
-      if (isRegistered(id)) (*callback)();
-    }
-  }
-
-  bool isRegistered(std::uint64_t id) {
-    std::lock_guard lock(mutex);
-    for (const Entry& e : entries) {
-      if (e.id == id) return true;
-    }
-    return false;
+    // The registry calls an observer only while its handle stands, and a
+    // reset on another thread waits for a call under way.
+    for (const std::uint64_t id : targets) observers.notify(id);
   }
 
   // The socket refused the signal because no process holds it any more:
@@ -237,14 +223,15 @@ Observation NotifyCenter::addObserver(std::string name, std::function<void()> ca
   std::lock_guard lock(state.mutex);
   if (state.folderFd >= 0 && !state.listening) state.startListening();
   const std::uint64_t id = ++state.nextID;
-  state.entries.push_back({id, std::move(name), monotonicNanoseconds(),
-                           std::make_shared<std::function<void()>>(std::move(callback))});
+  state.entries.push_back({id, std::move(name), monotonicNanoseconds()});
+  auto registration = std::make_shared<Observation>(state.observers.observe(id, std::move(callback)));
   std::weak_ptr<State> weak = state_;
-  return Observation([weak, id] {
+  return Observation([weak, id, registration] {
     if (auto state = weak.lock()) {
       std::lock_guard lock(state->mutex);
       std::erase_if(state->entries, [id](const State::Entry& e) { return e.id == id; });
     }
+    registration->reset();
   });
 }
 

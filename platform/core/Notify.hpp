@@ -52,6 +52,9 @@ class NotifyCenter {
   // Calls `callback` for every post of `name` made after this call returns,
   // until the handle goes. Callbacks run one at a time on the centre's own
   // listening thread, which the first observer starts; they must not throw.
+  // Once the handle's reset returns, the callback is not running and is
+  // never called again: a reset on another thread waits for a call under
+  // way (see ObserverRegistry), one from inside the callback returns at once.
   [[nodiscard]] Observation addObserver(std::string name, std::function<void()> callback);
 
  private:

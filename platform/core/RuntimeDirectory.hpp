@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/core/PrivateDirectory.hpp"
+
 namespace vesk::platform {
 
 // "app.vesk" in $XDG_RUNTIME_DIR when that names a folder the user owns and
@@ -15,11 +17,5 @@ namespace vesk::platform {
 // password database). Made with makePrivateDirectory() on each call. Nothing
 // when no such folder can be had.
 std::optional<std::filesystem::path> userRuntimeDirectory();
-
-// Makes `path` a folder only this user may enter: creates it with mode 0700
-// when missing (its parent must exist) and takes group and other access away
-// from a folder of the user's that has it. False when `path` is a symbolic
-// link, not a folder, another user's, or cannot be made.
-bool makePrivateDirectory(const std::filesystem::path& path);
 
 }  // namespace vesk::platform

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/core/AtomicFile.hpp"
+#include "platform/core/PrivateDirectory.hpp"
 #include "platform/keychain/KeychainItemFile.hpp"
 #include "platform/keychain/KeychainLock.hpp"
 #include "platform/net/Hex.hpp"
@@ -36,13 +37,17 @@ struct ReadOutcome {
 };
 
 // The item file at `path`: itemNotFound when there is none, ioFailure when
-// it cannot be read or is not an item file. Symbolic links are not followed
-// and only regular files are read, without blocking on the open.
+// it cannot be read, is not an item file, or is not a file of this user's
+// closed to everyone else. Symbolic links are not followed and only regular
+// files are read, without blocking on the open.
 ReadOutcome readRecord(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {errno == ENOENT ? Keychain::itemNotFound : Keychain::ioFailure, std::nullopt};
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+  // A file someone else owns, or that others may write, may have been
+  // planted; one others may read is no longer a secret.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & 077) != 0 || info.st_size < 0 ||
       static_cast<std::size_t>(info.st_size) > KeychainItemFile::maxSize) {
     ::close(fd);
     return {Keychain::ioFailure, std::nullopt};
@@ -82,22 +87,34 @@ KeychainStatus writeRecord(const std::filesystem::path& path, const KeychainItem
   return Keychain::success;
 }
 
-// Makes the folder (0700) when it is missing, and keeps it a folder of this
-// user that no one else may enter.
-bool prepareFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder.parent_path(), error);
-  if (error) return false;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
-  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
-  return true;
-}
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-FileKeychain::FileKeychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
+FileKeychain::FileKeychain(std::filesystem::path folder, std::chrono::milliseconds timeout)
+    : folder_(std::move(folder)), timeout_(timeout) {}
+
+KeychainStatus FileKeychain::enterFolder(bool make) const {
+  if (make) {
+    std::error_code error;
+    std::filesystem::create_directories(folder_.parent_path(), error);
+    if (error) return ioFailure;
+  } else {
+    struct stat info {};
+    if (::lstat(folder_.c_str(), &info) != 0) return errno == ENOENT ? itemNotFound : ioFailure;
+  }
+  return makePrivateDirectory(folder_) ? success : ioFailure;
+}
+
+void FileKeychain::sweepTemporaries() const {
+  DIR* folder = ::opendir(folder_.c_str());
+  if (!folder) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const auto target = atomicWriteTarget(entry->d_name);
+    if (target && isItemFileName(*target)) ::unlinkat(::dirfd(folder), entry->d_name, 0);
+  }
+  ::closedir(folder);
+}
 
 std::optional<std::filesystem::path> FileKeychain::defaultFolder() {
   const auto support = applicationSupportDirectory();
@@ -111,9 +128,11 @@ std::filesystem::path FileKeychain::itemPath(const KeychainQuery& query) const {
 
 KeychainResult FileKeychain::add(const KeychainQuery& item, ByteView data, KeychainReturn returning) {
   if (const auto status = checkAdd(item, data, returning); status != success) return {status, std::nullopt};
-  if (!prepareFolder(folder_)) return {ioFailure, std::nullopt};
-  const KeychainLock lock(folder_ / "lock");
+  const auto deadline = Clock::now() + timeout_;
+  if (const auto status = enterFolder(true); status != success) return {status, std::nullopt};
+  const KeychainLock lock(folder_ / "lock", deadline);
   if (!lock.held()) return {ioFailure, std::nullopt};
+  sweepTemporaries();
   const auto path = itemPath(item);
   const auto existing = readItem(path, item);
   if (existing.status == success) return {duplicateItem, std::nullopt};
@@ -129,6 +148,7 @@ KeychainResult FileKeychain::add(const KeychainQuery& item, ByteView data, Keych
 
 KeychainResult FileKeychain::copyMatching(const KeychainQuery& query, KeychainReturn returning) {
   if (const auto status = checkCopy(query, returning); status != success) return {status, std::nullopt};
+  if (const auto status = enterFolder(false); status != success) return {status, std::nullopt};
   auto found = readItem(itemPath(query), query);
   if (found.status != success) return {found.status, std::nullopt};
   if (returning == KeychainReturn::persistentReference) {
@@ -139,11 +159,11 @@ KeychainResult FileKeychain::copyMatching(const KeychainQuery& query, KeychainRe
 
 KeychainStatus FileKeychain::update(const KeychainQuery& query, ByteView data) {
   if (const auto status = checkUpdate(query, data); status != success) return status;
-  std::error_code error;
-  if (!std::filesystem::exists(folder_, error)) return error ? ioFailure : itemNotFound;
-  if (!prepareFolder(folder_)) return ioFailure;
-  const KeychainLock lock(folder_ / "lock");
+  const auto deadline = Clock::now() + timeout_;
+  if (const auto status = enterFolder(false); status != success) return status;
+  const KeychainLock lock(folder_ / "lock", deadline);
   if (!lock.held()) return ioFailure;
+  sweepTemporaries();
   const auto path = itemPath(query);
   auto found = readItem(path, query);
   if (found.status != success) return found.status;
@@ -153,18 +173,21 @@ KeychainStatus FileKeychain::update(const KeychainQuery& query, ByteView data) {
 
 KeychainStatus FileKeychain::remove(const KeychainQuery& query) {
   if (const auto status = checkRemove(query); status != success) return status;
-  const auto path = itemPath(query);
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? itemNotFound : ioFailure;
-  const KeychainLock lock(folder_ / "lock");
+  const auto deadline = Clock::now() + timeout_;
+  if (const auto status = enterFolder(false); status != success) return status;
+  const KeychainLock lock(folder_ / "lock", deadline);
   if (!lock.held()) return ioFailure;
-  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? itemNotFound : ioFailure;
+  // Before the item itself: a write killed before its rename leaves the
+  // secret in a temporary file even when no item file exists.
+  sweepTemporaries();
+  if (::unlink(itemPath(query).c_str()) != 0) return errno == ENOENT ? itemNotFound : ioFailure;
   return success;
 }
 
 KeychainResult FileKeychain::copyByReference(ByteView reference) {
   const auto id = KeychainReference::id(reference);
   if (!id) return {invalidReference, std::nullopt};
+  if (const auto status = enterFolder(false); status != success) return {status, std::nullopt};
   DIR* folder = ::opendir(folder_.c_str());
   if (!folder) return {errno == ENOENT ? itemNotFound : ioFailure, std::nullopt};
   KeychainResult result{itemNotFound, std::nullopt};
@@ -192,9 +215,11 @@ KeychainResult FileKeychain::copyByReference(ByteView reference) {
 
 KeychainKeyResult FileKeychain::generateKey(const KeychainQuery& key) {
   if (const auto status = checkKey(key); status != success) return {status, std::nullopt};
-  if (!prepareFolder(folder_)) return {ioFailure, std::nullopt};
-  const KeychainLock lock(folder_ / "lock");
+  const auto deadline = Clock::now() + timeout_;
+  if (const auto status = enterFolder(true); status != success) return {status, std::nullopt};
+  const KeychainLock lock(folder_ / "lock", deadline);
   if (!lock.held()) return {ioFailure, std::nullopt};
+  sweepTemporaries();
   const auto path = itemPath(key);
   const auto existing = readItem(path, key);
   if (existing.status == success) return {duplicateItem, std::nullopt};
@@ -214,6 +239,7 @@ KeychainKeyResult FileKeychain::generateKey(const KeychainQuery& key) {
 
 KeychainKeyResult FileKeychain::copyKey(const KeychainQuery& key) {
   if (const auto status = checkKey(key); status != success) return {status, std::nullopt};
+  if (const auto status = enterFolder(false); status != success) return {status, std::nullopt};
   const auto found = readItem(itemPath(key), key);
   if (found.status != success) return {found.status, std::nullopt};
   auto stored = KeychainKey::fromStoredKey(found.record->secret.view());

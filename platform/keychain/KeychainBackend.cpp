@@ -1,5 +1,6 @@
 #include "platform/keychain/KeychainBackend.hpp"
 
+#include <chrono>
 #include <system_error>
 
 #include "BuildSettings.hpp"
@@ -61,8 +62,10 @@ std::optional<KeychainBackend> KeychainBackendChoice::resolve(KeychainBackendSet
   std::error_code error;
   std::filesystem::create_directories(configurationFolder / "defaults", error);
   if (error) return std::nullopt;
-  // Two processes starting at once must not record two choices.
-  const KeychainLock lock(configurationFolder / "keychain.lock");
+  // Two processes starting at once must not record two choices. The holder
+  // may spend a whole Secret Service call asking whether the session answers.
+  const KeychainLock lock(configurationFolder / "keychain.lock",
+                          std::chrono::steady_clock::now() + 2 * SecretServiceKeychain::defaultTimeout);
   if (!lock.held()) return std::nullopt;
   FileUserDefaults record(std::string(suiteName), configurationFolder / "defaults");
   if (const auto value = record.object(recordKey)) {

@@ -271,10 +271,12 @@ void SecretServiceKeychain::disconnect() {
 
 KeychainStatus SecretServiceKeychain::createUnique(const KeychainQuery& item, ByteView data, Bytes& id) {
   std::lock_guard guard(mutex_);
+  // The wait for another process's add counts against this call's bound.
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
   const Call call(timeout_);
   Connection* connection = connect(call);
   if (!connection) return ioFailure;
-  const KeychainLock lock(lockFile_);
+  const KeychainLock lock(lockFile_, deadline);
   if (!lock.held()) return ioFailure;
   const auto existing = connection->search(addressAttributes(item), false, call);
   if (!existing) {

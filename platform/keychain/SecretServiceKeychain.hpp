@@ -17,8 +17,8 @@
 //
 // The Secret Service has no add that fails when the item exists: add and
 // key generation search and create under an exclusive lock on a per-user
-// lock file, which every process of the installation shares. Calls of one
-// instance are serialised.
+// lock file, which every process of the installation shares; waiting for it
+// counts against the call's timeout. Calls of one instance are serialised.
 
 #include <chrono>
 #include <filesystem>

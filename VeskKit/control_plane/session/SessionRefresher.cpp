@@ -17,6 +17,10 @@ constexpr std::string_view skewWord = "dpop_skew_exceeded";
 
 SessionOutcome unavailable(SignInFailure failure) { return SessionOutcome::unavailable(std::move(failure)); }
 
+bool contains(const std::vector<std::string>& tokens, const std::string& token) {
+  return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
+}
+
 }  // namespace
 
 SessionRefresher::SessionRefresher(AuthClient client, std::shared_ptr<SessionStoring> sessionStore,
@@ -82,7 +86,7 @@ platform::Task<SessionOutcome> SessionRefresher::currentSession(std::optional<Da
 platform::Task<SessionOutcome> SessionRefresher::forceRefresh() { return obtain(std::nullopt, true); }
 
 platform::Task<SessionOutcome> SessionRefresher::obtain(std::optional<Date> now, bool force) {
-  auto read = [this] { return sessionStore_->storedSession(); };
+  auto read = [this] { return settledSession(); };
   for (;;) {
     const Admission admission = admit();
     if (admission.running) co_return co_await *admission.running;
@@ -106,7 +110,9 @@ SessionOutcome SessionRefresher::performRefresh(const SessionSecrets& session) {
   std::shared_ptr<DeviceKey> key;
   try {
     key = keyProvider_->deviceKey();
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
   }
   if (!key) return unavailable(SignInFailure::deviceKeyUnavailable());
 
@@ -128,7 +134,9 @@ Expected<RefreshResponse, SessionRefresher::Refusal> SessionRefresher::attempt(c
     return client_.refresh(session.refreshToken, key, nonce, serverClock_->unixSeconds());
   } catch (const AuthTransportError& error) {
     return Unexpected{Refusal{error.status(), error.code(), error.recoveryNonce()}};
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     return Unexpected{Refusal{}};
   }
 }
@@ -137,7 +145,7 @@ SessionOutcome SessionRefresher::applyRefresh(const RefreshResponse& answer, con
   // The answer took a while: another writer (a sign-in, a sign-out, another
   // process holding the same item) may have changed the store meanwhile, and
   // what it wrote wins. A dropped answer leaves its nonce unused too.
-  const StoredSession stored = sessionStore_->storedSession();
+  const StoredSession stored = withUnsaved(sessionStore_->storedSession());
   if (stored.kind() == StoredSession::Kind::present) {
     const SessionSecrets& current = *stored.session();
     if (current.isUnrecoverable(serverClock_->now())) return SessionOutcome::signedOut();
@@ -154,26 +162,23 @@ SessionOutcome SessionRefresher::applyRefresh(const RefreshResponse& answer, con
   refreshed.refreshExpiresAt = answer.expiresAt;
   refreshed.userID = old.userID;
   refreshed.deviceID = old.deviceID;
-  try {
-    sessionStore_->save(refreshed);
-  } catch (...) {
-    return unavailable(SignInFailure::sessionNotStored());
-  }
+  keep(refreshed, old.refreshToken);
   return SessionOutcome::active(std::move(refreshed));
 }
 
 SessionOutcome SessionRefresher::refreshFailureOutcome(const Refusal& failure, const SessionSecrets& old) {
   if (failure.code && isDeadSessionWord(*failure.code)) {
-    const StoredSession stored = sessionStore_->storedSession();
+    const StoredSession stored = withUnsaved(sessionStore_->storedSession());
     if (stored.kind() == StoredSession::Kind::present) {
       const SessionSecrets& current = *stored.session();
       if (current.refreshToken != old.refreshToken && !current.isUnrecoverable(serverClock_->now())) {
         return SessionOutcome::active(current);
       }
     }
-    sessionStore_->discard();
+    const bool wiped = discardDead(old);
     nonceStore_->clear();
-    return SessionOutcome::signedOut();
+    // A session that may still be usable is no signed-out device.
+    return wiped ? SessionOutcome::signedOut() : unavailable(SignInFailure::sessionNotStored());
   }
   if (failure.code && failure.status == 0) return unavailable(SignInFailure::unreachable());
   if (failure.code == skewWord) {
@@ -184,6 +189,98 @@ SessionOutcome SessionRefresher::refreshFailureOutcome(const Refusal& failure, c
   if (failure.code) return unavailable(SignInFailure::server(failure.status, failure.code));
   if (failure.status == 0) return unavailable(SignInFailure::unreachable());
   return unavailable(SignInFailure::server(failure.status));
+}
+
+StoredSession SessionRefresher::settledSession() {
+  StoredSession stored = sessionStore_->storedSession();
+  if (stored.kind() == StoredSession::Kind::present && isDeadToken(stored.session()->refreshToken)) {
+    if (!sessionStore_->discard()) return StoredSession::unreadable(std::nullopt);
+    std::lock_guard lock(mutex_);
+    deadTokens_.clear();
+    return StoredSession::absent();
+  }
+  const bool standIn = [&] {
+    std::lock_guard lock(mutex_);
+    return unsaved_.has_value();
+  }();
+  stored = withUnsaved(std::move(stored));
+  if (standIn) retrySave();
+  return stored;
+}
+
+StoredSession SessionRefresher::withUnsaved(StoredSession stored) {
+  std::lock_guard lock(mutex_);
+  if (!unsaved_) return stored;
+  const bool spentStored = stored.kind() == StoredSession::Kind::present &&
+                           contains(spentTokens_, stored.session()->refreshToken);
+  if (spentStored || stored.kind() == StoredSession::Kind::unreadable) return StoredSession::present(*unsaved_);
+  forgetUnsaved();
+  return stored;
+}
+
+void SessionRefresher::keep(const SessionSecrets& refreshed, const std::string& spentToken) {
+  std::lock_guard saving(saveMutex_);
+  try {
+    sessionStore_->save(refreshed);
+    std::lock_guard lock(mutex_);
+    forgetUnsaved();
+    return;
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+  std::lock_guard lock(mutex_);
+  spentTokens_.push_back(spentToken);
+  unsaved_ = refreshed;
+}
+
+void SessionRefresher::retrySave() {
+  std::lock_guard saving(saveMutex_);
+  std::optional<SessionSecrets> pending;
+  {
+    std::lock_guard lock(mutex_);
+    pending = unsaved_;
+  }
+  if (!pending) return;
+  try {
+    sessionStore_->save(*pending);
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (unsaved_ == pending) forgetUnsaved();
+}
+
+bool SessionRefresher::discardDead(const SessionSecrets& old) {
+  std::vector<std::string> dead;
+  {
+    std::lock_guard lock(mutex_);
+    dead = spentTokens_;
+    forgetUnsaved();
+  }
+  dead.push_back(old.refreshToken);
+  const bool wiped = sessionStore_->discard();
+  std::lock_guard lock(mutex_);
+  if (wiped) {
+    deadTokens_.clear();
+  } else {
+    for (std::string& token : dead) {
+      if (!contains(deadTokens_, token)) deadTokens_.push_back(std::move(token));
+    }
+  }
+  return wiped;
+}
+
+bool SessionRefresher::isDeadToken(const std::string& refreshToken) const {
+  std::lock_guard lock(mutex_);
+  return contains(deadTokens_, refreshToken);
+}
+
+void SessionRefresher::forgetUnsaved() {
+  unsaved_.reset();
+  spentTokens_.clear();
 }
 
 }  // namespace vesk

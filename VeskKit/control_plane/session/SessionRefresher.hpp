@@ -7,9 +7,11 @@
 // It recognises a session the control plane has declared dead and then
 // discards the stored session and the server nonce.
 //
-// Concurrency. The refresher is an actor: its state (the refresh in flight
-// and a count of finished refreshes) is guarded by one mutex that is never
-// held across a store, key or network call. At most one refresh runs at a
+// Concurrency. The refresher is an actor: its state (the refresh in flight,
+// a count of finished refreshes, the unsaved session and the spent and dead
+// refresh tokens) is guarded by one mutex that is never held across a store,
+// key or network call; a second one only puts the session's saves in order.
+// At most one refresh runs at a
 // time; every caller that arrives while it runs, through either operation,
 // waits for that same refresh and gets its outcome. A caller whose store read
 // raced with a refresh that has since finished reads the store again before
@@ -22,6 +24,17 @@
 // session is saved) or declares the session dead (it is discarded). A
 // refresh token that has merely expired gives signedOut and leaves the item
 // in place.
+//
+// A refresh spends the refresh token it sends, so its answer is never
+// dropped for a store that refuses it (a keychain locked for a moment): the
+// new session is handed out and kept in memory, it stands in for the spent
+// one the store still holds, and each later call tries the save again until
+// one succeeds or the store holds another writer's session or none. A
+// refresh token known to be spent is never sent. When the answer declares
+// the session dead and the stored one cannot be wiped (SessionStoring::
+// discard() fails), the outcome is unavailable(sessionNotStored), not
+// signedOut: each later read that finds that session wipes it again, and
+// its refresh token is never sent again.
 
 #include <array>
 #include <cstdint>
@@ -30,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
 #include "VeskKit/control_plane/pipeline/DeviceKey.hpp"
@@ -38,6 +52,7 @@
 #include "VeskKit/control_plane/session/SessionOutcome.hpp"
 #include "VeskKit/control_plane/session/SessionSecrets.hpp"
 #include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/session/StoredSession.hpp"
 #include "VeskKit/control_plane/sign_in/AuthClient.hpp"
 #include "VeskKit/control_plane/sign_in/RefreshResponse.hpp"
 #include "platform/core/Date.hpp"
@@ -126,6 +141,26 @@ class SessionRefresher {
   SessionOutcome applyRefresh(const RefreshResponse& answer, const SessionSecrets& old);
   SessionOutcome refreshFailureOutcome(const Refusal& failure, const SessionSecrets& old);
 
+  // The stored session as this refresher takes it (blocking): a session
+  // whose dead refresh token could not be wiped is wiped again (absent when
+  // that works, unreadable when not); the unsaved session stands in for a
+  // spent one, and its save is tried again.
+  StoredSession settledSession();
+  // `stored` with the unsaved session in place of a session whose refresh
+  // token was spent for it, or of an unreadable store; any other read (the
+  // unsaved session itself, another writer's, none) ends the stand-in.
+  StoredSession withUnsaved(StoredSession stored);
+  // Saves `refreshed`, whose refresh spent `spentToken`; when the store
+  // refuses, keeps it as the unsaved session.
+  void keep(const SessionSecrets& refreshed, const std::string& spentToken);
+  void retrySave();
+  // Wipes the stored session after `old` was declared dead; false when that
+  // failed, and then its tokens are remembered as dead. Forgets the unsaved
+  // session either way.
+  bool discardDead(const SessionSecrets& old);
+  bool isDeadToken(const std::string& refreshToken) const;
+  void forgetUnsaved();  // with mutex_ held
+
   const AuthClient client_;
   const std::shared_ptr<SessionStoring> sessionStore_;
   const std::shared_ptr<DPoPNonceStore> nonceStore_;
@@ -135,6 +170,16 @@ class SessionRefresher {
   mutable std::mutex mutex_;
   std::optional<InFlight> inFlight_;
   std::uint64_t finishedRefreshes_ = 0;
+  // A refreshed session the store has not kept yet, and the refresh tokens
+  // spent on the way to it (the store may still hold any of them).
+  std::optional<SessionSecrets> unsaved_;
+  std::vector<std::string> spentTokens_;
+  // Refresh tokens declared dead whose session is not wiped yet.
+  std::vector<std::string> deadTokens_;
+
+  // Held across the store's save alone (never with mutex_ waiting on it), so
+  // that a retried save of an older session never lands after a newer one.
+  std::mutex saveMutex_;
 };
 
 }  // namespace vesk

@@ -36,8 +36,9 @@ class SessionStoring {
   // fails and a session is still there, saves it again with its refresh
   // expiry set to 1970-01-01T00:00:00Z so that every later reader finds it
   // unrecoverable. True when the session is gone or made unusable; false
-  // when a usable session may remain. Never throws.
-  bool discard();
+  // when a usable session may remain, which a caller must not report as a
+  // signed-out device. Never throws.
+  [[nodiscard]] bool discard();
 
  protected:
   SessionStoring() = default;

@@ -13,6 +13,7 @@
 
 #include "VeskKit/tunnel_config/country_packs/CountryPackError.hpp"
 #include "platform/core/AtomicFile.hpp"
+#include "platform/core/PrivateDirectory.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/net/Hex.hpp"
 #include "platform/net/SHA256.hpp"
@@ -75,12 +76,9 @@ std::string generationID(ByteView pack, ByteView signature) {
 }
 
 void prepareDirectory(const fs::path& dir) {
-  if (!fs::exists(dir)) {
-    if (dir.has_parent_path()) fs::create_directories(dir.parent_path());
-    // Made private from the start rather than tightened after.
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throwPOSIX("mkdir", dir, errno);
-  }
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  if (dir.has_parent_path()) fs::create_directories(dir.parent_path());
+  errno = 0;
+  if (!platform::makePrivateDirectory(dir)) throwPOSIX("makePrivateDirectory", dir, errno != 0 ? errno : EPERM);
 }
 
 }  // namespace

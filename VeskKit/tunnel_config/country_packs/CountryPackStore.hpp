@@ -44,11 +44,12 @@ class CountryPackStore {
   using CrashHook = std::function<void(const std::string& step)>;
 
   // Creates the directory (with its parents) when nothing exists at its
-  // path, then sets its mode to 0700, and loads the current pack, verified
-  // with the production keys against `builtinSerial` and `now()`. Throws
-  // std::filesystem::filesystem_error when the directory cannot be created
-  // or its mode cannot be set. Unreadable, malformed or refused files leave
-  // the store empty and are not deleted.
+  // path, or takes the one there only as the user's own, not through a
+  // symbolic link, narrowed to 0700 (makePrivateDirectory); then loads the
+  // current pack, verified with the production keys against `builtinSerial`
+  // and `now()`. Throws std::filesystem::filesystem_error when the directory
+  // cannot be created or had so. Unreadable, malformed or refused files
+  // leave the store empty and are not deleted.
   CountryPackStore(std::filesystem::path directory, std::int64_t builtinSerial, Now now);
   // The same with the keys of `verifier` in place of the production keys.
   CountryPackStore(std::filesystem::path directory, std::int64_t builtinSerial, Now now,

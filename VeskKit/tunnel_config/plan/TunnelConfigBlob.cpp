@@ -22,8 +22,11 @@ TunnelPlan TunnelConfigBlob::plan() const {
 }
 
 std::string TunnelConfigBlob::description() const {
-  return "TunnelConfigBlob(schema: " + std::to_string(schema) + ", node: " + connect.nodeID +
-         ", protocol: " + connect.effectiveProtocol() + ", keys: <redacted>)";
+  // The server chooses these texts: quoted, they cannot pass for the rest
+  // of a log line.
+  using platform::text::quotedDebug;
+  return "TunnelConfigBlob(schema: " + std::to_string(schema) + ", node: " + quotedDebug(connect.nodeID) +
+         ", protocol: " + quotedDebug(connect.effectiveProtocol()) + ", keys: <redacted>)";
 }
 
 platform::Mirror TunnelConfigBlob::customMirror() const {

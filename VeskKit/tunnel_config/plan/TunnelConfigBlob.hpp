@@ -48,8 +48,8 @@ struct TunnelConfigBlob {
   // TunnelPlan::make finds. The schema's value is not looked at.
   TunnelPlan plan() const;
 
-  // "TunnelConfigBlob(schema: 1, node: <node id>, protocol: <effective
-  // protocol>, keys: <redacted>)".
+  // "TunnelConfigBlob(schema: 1, node: "<node id>", protocol: "<effective
+  // protocol>", keys: <redacted>)", both texts in their quoted debug forms.
   std::string description() const;
   std::string debugDescription() const { return description(); }
   // "schema", "node", "protocol", "server" (the server's id, city and

@@ -44,9 +44,24 @@ std::optional<std::int64_t> portNumber(std::string_view text) {
   return value;
 }
 
-// "host:port", "[IPv6 literal]:port"; the host is not checked further, so
-// names and IPv4 or IPv6 literals all pass. An IPv6 literal must be
-// bracketed.
+// A host holding a control character (C0, DEL or C1) or white space of any
+// kind: no name or address does, and such a host could forge log lines or
+// reach the tunnel's own configuration text.
+bool hasControlOrSpace(std::string_view host) {
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(host[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < host.size()) {
+      const auto next = static_cast<unsigned char>(host[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return platform::text::removingWhitespaceAndNewlines(host).size() != host.size();
+}
+
+// "host:port", "[IPv6 literal]:port"; names and IPv4 or IPv6 literals all
+// pass, a host with control characters or white space does not. An IPv6
+// literal must be bracketed.
 std::optional<Endpoint> parseEndpoint(std::string_view endpoint) {
   const std::size_t colon = endpoint.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
@@ -57,7 +72,7 @@ std::optional<Endpoint> parseEndpoint(std::string_view endpoint) {
   } else if (host.find(':') != std::string_view::npos) {
     return std::nullopt;
   }
-  if (host.empty() || portText.empty()) return std::nullopt;
+  if (host.empty() || portText.empty() || hasControlOrSpace(host)) return std::nullopt;
   const std::optional<std::int64_t> port = portNumber(portText);
   if (!port) return std::nullopt;
   return Endpoint{std::string(host), *port};
@@ -221,7 +236,10 @@ bool TunnelPlan::isValidDNSLiteral(std::string_view text) {
 }
 
 std::string TunnelPlan::description() const {
-  return "TunnelPlan(server: " + server.id + ", endpoint: " + peerEndpointHost + ":" +
+  // The server chooses these texts: quoted, they cannot pass for the rest
+  // of a log line.
+  using platform::text::quotedDebug;
+  return "TunnelPlan(server: " + quotedDebug(server.id) + ", endpoint: " + quotedDebug(peerEndpointHost) + ":" +
          std::to_string(peerEndpointPort) + ", mtu: " + std::to_string(mtu) +
          ", keepalive: " + std::to_string(persistentKeepaliveSeconds) + "s, routes: " +
          std::to_string(allowedIPs.size()) + ", obfuscated: " + boolText(obfuscation.has_value()) +

@@ -90,9 +90,9 @@ struct TunnelPlan {
   // no name lookup.
   static bool isValidDNSLiteral(std::string_view text);
 
-  // "TunnelPlan(server: fra-01, endpoint: 203.0.113.7:51820, mtu: 1420,
+  // "TunnelPlan(server: "fra-01", endpoint: "203.0.113.7":51820, mtu: 1420,
   // keepalive: 25s, routes: 2, obfuscated: false, reality: false, secrets:
-  // <redacted>)".
+  // <redacted>)", the server id and host in their quoted debug forms.
   std::string description() const;
   std::string debugDescription() const { return description(); }
   // "server", "peerEndpointHost", "peerEndpointPort", "mtu",

@@ -1,6 +1,7 @@
 #include "platform/core/Notify.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BlockedThread.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
 
 namespace vesk::platform {
@@ -174,6 +176,37 @@ TEST_F(NotifyCenterTest, ARemovedObserverIsNotCalled) {
   auto x = center.addObserver("x", recorder.note("x"));
   auto fence = center.addObserver("fence", recorder.note("fence"));
   x.reset();
+  center.post("x");
+  center.post("fence");
+  EXPECT_EQ(recorder.through("fence"), Events{"fence"});
+}
+
+// The call is held until the resetting thread has either returned or is
+// blocked waiting for that call to end: a reset that returns while the
+// observer still runs shows as a call past the reset.
+TEST_F(NotifyCenterTest, AResetOnAnotherThreadWaitsForTheCallUnderWay) {
+  NotifyCenter center(folder_);
+  std::latch entered(1);
+  std::atomic<pid_t> resetter{0};
+  std::atomic<bool> resetting{false}, reset{false}, ranPastReset{false};
+  Observation x = center.addObserver("x", [&] {
+    entered.count_down();
+    while (!(resetting && (reset || testing::isBlocked(resetter)))) std::this_thread::yield();
+    if (reset) ranPastReset = true;
+  });
+  center.post("x");
+  entered.wait();
+  std::thread resetterThread([&] {
+    resetter = ::gettid();
+    resetting = true;
+    x.reset();
+    reset = true;
+  });
+  resetterThread.join();
+  EXPECT_FALSE(ranPastReset);
+
+  Recorder recorder;
+  auto fence = center.addObserver("fence", recorder.note("fence"));
   center.post("x");
   center.post("fence");
   EXPECT_EQ(recorder.through("fence"), Events{"fence"});

@@ -14,19 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/BlockedThread.hpp"
+
 namespace vesk::platform {
 namespace {
 
 enum class Member { city, status };
 
-// Whether the thread sleeps in the kernel (waiting on a lock or a condition).
-bool isBlocked(pid_t thread) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'S' || line[close + 2] == 'D');
-}
+using testing::isBlocked;
 
 // The observer's call holds on until the remover has either returned or is
 // blocked, waiting for that call to end: a removal that returns while the

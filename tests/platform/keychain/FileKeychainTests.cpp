@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -113,6 +115,132 @@ TEST_F(FileKeychainTests, ANonRegularFileAtTheAddressIsAnIOFailure) {
   fs::create_directories(keychain.itemPath(query));
   EXPECT_EQ(read(query), Keychain::describe(Keychain::ioFailure));
   EXPECT_EQ(keychain.add(query, asBytes("x"), KeychainReturn::nothing).status, Keychain::ioFailure);
+}
+
+// What a write killed between creating its temporary file and renaming it
+// leaves: the whole item, secret included, beside the item's own file.
+fs::path plantTemporary(const fs::path& item, std::string_view digits, std::string_view contents) {
+  const fs::path temporary = item.parent_path() / ("." + item.filename().string() + ".tmp-" + std::string(digits));
+  std::ofstream(temporary) << contents;
+  fs::permissions(temporary, fs::perms(0600));
+  return temporary;
+}
+
+TEST_F(FileKeychainTests, TheLeftoversOfKilledWritesAreDeletedByTheNextWriteOrDelete) {
+  const auto stored = KeychainQuery::genericPassword("app.vesk.session.v1", "control-plane");
+  const auto neverStored = KeychainQuery::genericPassword("app.vesk.wgkey.v1", "active");
+  const auto other = KeychainQuery::genericPassword("svc", "other");
+  const struct {
+    std::string name;
+    std::function<KeychainStatus(FileKeychain&)> call;
+    KeychainStatus expected;
+  } cases[] = {
+      {"delete of the item", [&](FileKeychain& k) { return k.remove(stored); }, Keychain::success},
+      {"delete of an item whose only write was killed", [&](FileKeychain& k) { return k.remove(neverStored); },
+       Keychain::itemNotFound},
+      {"add of another item",
+       [&](FileKeychain& k) { return k.add(other, asBytes("x"), KeychainReturn::nothing).status; }, Keychain::success},
+      {"update", [&](FileKeychain& k) { return k.update(stored, asBytes("new")); }, Keychain::success},
+      {"key generation", [&](FileKeychain& k) { return k.generateKey(KeychainQuery::key(bytes("tag"))).status; },
+       Keychain::success},
+  };
+  for (const auto& c : cases) {
+    testing::TemporaryDirectory home;
+    FileKeychain fresh(home.path() / "keychain");
+    ASSERT_EQ(fresh.add(stored, asBytes("secret"), KeychainReturn::nothing).status, Keychain::success);
+    const fs::path leftovers[] = {plantTemporary(fresh.itemPath(stored), "12345", "the old secret"),
+                                  plantTemporary(fresh.itemPath(neverStored), "678", "a wiped secret")};
+    const fs::path unrelated = home.path() / "keychain" / ".notes.tmp-1";
+    std::ofstream(unrelated) << "not an item's";
+
+    EXPECT_EQ(c.call(fresh), c.expected) << c.name;
+    for (const auto& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << c.name << ": " << leftover;
+    EXPECT_TRUE(fs::exists(unrelated)) << c.name << ": only an item's leftovers go";
+  }
+}
+
+TEST_F(FileKeychainTests, ReadsAndDeletesRefuseAFolderTheyCannotTrust) {
+  const auto query = KeychainQuery::genericPassword("app.vesk.session.v1", "control-plane");
+  const auto key = KeychainQuery::key(bytes("app.vesk.devicekey.v1"));
+  // A keychain elsewhere holding a session and a key of the attacker's.
+  const fs::path planted = dir.path() / "planted";
+  FileKeychain plantedKeychain(planted);
+  ASSERT_EQ(plantedKeychain.add(query, asBytes("attacker's session"), KeychainReturn::nothing).status,
+            Keychain::success);
+  const auto reference = plantedKeychain.copyMatching(query, KeychainReturn::persistentReference);
+  ASSERT_TRUE(reference.value);
+  ASSERT_EQ(plantedKeychain.generateKey(key).status, Keychain::success);
+  fs::create_directories(folder().parent_path());
+
+  const auto expectRefused = [&](const std::string& name) {
+    EXPECT_EQ(read(query), Keychain::describe(Keychain::ioFailure)) << name;
+    EXPECT_EQ(keychain.copyMatching(query, KeychainReturn::persistentReference).status, Keychain::ioFailure) << name;
+    EXPECT_EQ(keychain.copyKey(key).status, Keychain::ioFailure) << name;
+    EXPECT_EQ(keychain.copyByReference(reference.value->view()).status, Keychain::ioFailure) << name;
+    EXPECT_EQ(keychain.remove(query), Keychain::ioFailure) << name;
+  };
+
+  fs::permissions(planted, fs::perms(0755));
+  fs::create_directory_symlink(planted, folder());
+  expectRefused("a symbolic link");
+  EXPECT_EQ(mode(planted), 0755u) << "the link's target is left as it was";
+  fs::remove(folder());
+
+  if (::geteuid() == 0) {
+    fs::rename(planted, folder());
+    ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+    expectRefused("another user's folder");
+    ASSERT_EQ(::chown(folder().c_str(), 0, 0), 0);
+    fs::rename(folder(), planted);
+  }
+  EXPECT_EQ(plantedKeychain.copyMatching(query, KeychainReturn::data).status, Keychain::success);
+}
+
+TEST_F(FileKeychainTests, ItemFilesOpenToOthersOrOwnedBySomeoneElseAreNeverHandedOut) {
+  const auto query = KeychainQuery::genericPassword("app.vesk.session.v1", "control-plane");
+  const auto key = KeychainQuery::key(bytes("app.vesk.devicekey.v1"));
+  const struct {
+    std::string name;
+    fs::perms mode;
+    bool foreign;
+  } cases[] = {
+      {"0666", fs::perms(0666), false},
+      {"0644", fs::perms(0644), false},
+      {"0620", fs::perms(0620), false},
+      {"0604", fs::perms(0604), false},
+      {"another user's", fs::perms(0600), true},
+  };
+  for (const auto& c : cases) {
+    if (c.foreign && ::geteuid() != 0) continue;
+    testing::TemporaryDirectory home;
+    FileKeychain fresh(home.path() / "keychain");
+    ASSERT_EQ(fresh.add(query, asBytes("planted"), KeychainReturn::nothing).status, Keychain::success);
+    const auto reference = fresh.copyMatching(query, KeychainReturn::persistentReference);
+    ASSERT_TRUE(reference.value);
+    ASSERT_EQ(fresh.generateKey(key).status, Keychain::success);
+    for (const auto& path : {fresh.itemPath(query), fresh.itemPath(key)}) {
+      fs::permissions(path, c.mode);
+      if (c.foreign) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+      }
+    }
+
+    EXPECT_EQ(fresh.copyMatching(query, KeychainReturn::data).status, Keychain::ioFailure) << c.name;
+    EXPECT_EQ(fresh.copyKey(key).status, Keychain::ioFailure) << c.name;
+    EXPECT_EQ(fresh.copyByReference(reference.value->view()).status, Keychain::itemNotFound) << c.name;
+    EXPECT_EQ(fresh.add(query, asBytes("x"), KeychainReturn::nothing).status, Keychain::ioFailure)
+        << c.name << ": never overwritten by an add";
+    EXPECT_EQ(fresh.remove(query), Keychain::success) << c.name << ": deleting is the way out";
+  }
+}
+
+TEST_F(FileKeychainTests, AReadNarrowsAFolderOfTheUsersOpenToOthers) {
+  const auto query = KeychainQuery::genericPassword("svc", "acct");
+  ASSERT_EQ(keychain.add(query, asBytes("x"), KeychainReturn::nothing).status, Keychain::success);
+  fs::permissions(folder(), fs::perms::all);
+  EXPECT_EQ(read(query), "x");
+  EXPECT_EQ(mode(folder()), 0700u);
+  EXPECT_EQ(read(KeychainQuery::genericPassword("svc", "other")), Keychain::describe(Keychain::itemNotFound));
 }
 
 }  // namespace

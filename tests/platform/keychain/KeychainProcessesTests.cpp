@@ -1,5 +1,6 @@
 // Processes of one user adding the same item at once (the app and its
-// tunnel provider share items): one wins, every other gets duplicateItem.
+// tunnel provider share items): one wins, every other gets duplicateItem;
+// one that holds the lock too long makes the others give up, not hang.
 // Each process is a fresh program (tests/helpers/KeychainAddHelper.cpp)
 // started with its own pipes; all of them are held at a go until every one
 // is ready.
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,6 +82,33 @@ TEST_P(KeychainProcesses, OneOfTheProcessesMakingTheSameKeyWins) {
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "0"), 1);
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "-25299"), 1);
   EXPECT_EQ(keychain->copyKey(KeychainQuery::key(bytes("app.vesk.devicekey.v1"))).status, Keychain::success);
+}
+
+TEST_P(KeychainProcesses, AWriteGivesUpWithAnIOFailureWhileAnotherProcessHoldsTheLockPastItsBound) {
+  using namespace std::chrono_literals;
+  const bool files = GetParam() == Backend::files;
+  const auto lockFile = files ? dir.path() / "keychain" / "lock" : dir.path() / "keychain.lock";
+  const std::shared_ptr<Keychain> bounded =
+      files ? std::shared_ptr<Keychain>(std::make_shared<FileKeychain>(dir.path() / "keychain", 300ms))
+            : std::make_shared<SecretServiceKeychain>(lockFile, 500ms);
+  const auto item = KeychainQuery::genericPassword("app.vesk.wgkey.v1", "active");
+  // Makes the folder and, for the Secret Service, the connection.
+  ASSERT_EQ(bounded->add(KeychainQuery::genericPassword("warm-up", "warm-up"), asBytes("x"), KeychainReturn::nothing)
+                .status,
+            Keychain::success);
+
+  {
+    vesk::testing::PipedProcess holder(VESK_KEYCHAIN_ADD_HELPER, {"hold", lockFile.string()});
+    ASSERT_EQ(holder.line(), "ready");
+    EXPECT_EQ(bounded->add(item, asBytes("x"), KeychainReturn::nothing).status, Keychain::ioFailure);
+    EXPECT_EQ(bounded->generateKey(KeychainQuery::key(bytes("app.vesk.devicekey.v1"))).status, Keychain::ioFailure);
+    if (files) {
+      EXPECT_EQ(bounded->remove(KeychainQuery::genericPassword("warm-up", "warm-up")), Keychain::ioFailure);
+    }
+    EXPECT_TRUE(holder.go());
+    EXPECT_EQ(holder.exitCode(), 0);
+  }
+  EXPECT_EQ(bounded->add(item, asBytes("x"), KeychainReturn::nothing).status, Keychain::success);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KeychainProcesses, ::testing::Values(Backend::files));

@@ -50,10 +50,11 @@ platform::Task<> callFor(SessionRefresher& refresher, bool force, std::shared_pt
 
 TEST(SessionRefresherConcurrency, TenCallersDuringOneRefreshShareItsOneRequestAndOutcome) {
   RefresherRig rig;
-  rig.store->put(sessionExpiring(10, 3600));
-  // Saving fails, so a caller that missed the refresh would find the old,
-  // due session and send a second request (which the script has no answer
-  // for): only joining gives all ten the same outcome.
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  // Saving fails, so the store keeps the old, due session; a forcing caller
+  // that missed the refresh would send a second request (which the script
+  // has no answer for): only joining gives all ten the same outcome.
   rig.store->refuseSave = true;
   Gate sent, release;
   holdRefresh(rig, sent, release, response(200, refreshAnswer()));
@@ -78,7 +79,7 @@ TEST(SessionRefresherConcurrency, TenCallersDuringOneRefreshShareItsOneRequestAn
   release.open();
   std::thread queueThread([&queue] { queue.run(); });
   const SessionOutcome outcome = TaskRunner::await(first);
-  EXPECT_EQ(outcome, SessionOutcome::unavailable(SignInFailure::sessionNotStored()));
+  EXPECT_EQ(outcome, SessionOutcome::active(refreshedSession(stored)));
   for (auto& future : joined) EXPECT_EQ(TaskRunner::await(future), outcome);
   queue.stop();
   queueThread.join();

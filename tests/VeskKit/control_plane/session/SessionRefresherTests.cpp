@@ -315,15 +315,100 @@ TEST(SessionRefresher, ADeadSessionThatCannotBeDeletedIsLeftUnrecoverable) {
   EXPECT_EQ(rig.refreshes(), 1u);
 }
 
-TEST(SessionRefresher, ASessionThatCannotBeSavedIsUnavailableAndKeepsTheOldItemAndTheNonce) {
+// The refresh spent the stored refresh token: dropping the answer because
+// the store refused it would leave only a spent token, and sign the user out
+// at the next refresh.
+TEST(SessionRefresher, ARefreshedSessionTheStoreRefusesIsHandedOutAndSavedOnALaterCall) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  const SessionSecrets refreshed = refreshedSession(stored);
+  rig.store->put(stored);
+  rig.store->refuseSave = true;
+  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  EXPECT_EQ(rig.current(), SessionOutcome::active(refreshed));
+  EXPECT_EQ(rig.store->peek(), stored) << "the old item is kept";
+  EXPECT_EQ(rig.nonces->consume(Date::now()), "nonce-1");
+
+  // Still refused: the refreshed session stands in for the stored one, also
+  // when the store cannot be read.
+  EXPECT_EQ(rig.current(), SessionOutcome::active(refreshed));
+  rig.store->refuseLoad = true;
+  EXPECT_EQ(rig.current(), SessionOutcome::active(refreshed));
+  rig.store->refuseLoad = false;
+  EXPECT_EQ(rig.refreshes(), 1u);
+  EXPECT_EQ(rig.store->peek(), stored);
+
+  rig.store->refuseSave = false;
+  EXPECT_EQ(rig.current(), SessionOutcome::active(refreshed));
+  EXPECT_EQ(rig.store->peek(), refreshed) << "saved by the later call";
+  EXPECT_EQ(rig.refreshes(), 1u);
+}
+
+TEST(SessionRefresher, ARefreshTokenSpentByARefreshWhoseSessionWasNotSavedIsNeverSentAgain) {
   RefresherRig rig;
   const SessionSecrets stored = sessionExpiring(10, 3600);
   rig.store->put(stored);
   rig.store->refuseSave = true;
   rig.transport->answer(refreshPath, 200, refreshAnswer());
-  EXPECT_EQ(rig.current(), SessionOutcome::unavailable(SignInFailure::sessionNotStored()));
+  rig.transport->answer(refreshPath, 200, refreshAnswer("access-2", "refresh-2"));
+  rig.transport->answer(refreshPath, 200, refreshAnswer("access-3", "refresh-3"));
+  ASSERT_EQ(rig.current().kind(), SessionOutcome::Kind::active);
+  ASSERT_EQ(rig.forced().kind(), SessionOutcome::Kind::active);
+  const SessionOutcome third = rig.forced();
+  ASSERT_EQ(third.kind(), SessionOutcome::Kind::active);
+  EXPECT_EQ(third.session()->refreshToken, "refresh-3");
+
+  std::vector<std::string> sent;
+  for (const auto& request : rig.transport->requests()) sent.push_back(platform::string(*request.body));
+  EXPECT_EQ(sent, (std::vector<std::string>{R"({"refresh_token":"refresh-0"})", R"({"refresh_token":"refresh-1"})",
+                                            R"({"refresh_token":"refresh-2"})"}));
   EXPECT_EQ(rig.store->peek(), stored);
-  EXPECT_EQ(rig.nonces->consume(Date::now()), "nonce-1");
+  rig.store->refuseSave = false;
+  EXPECT_EQ(rig.current(), third);
+  EXPECT_EQ(rig.store->peek(), third.session());
+}
+
+TEST(SessionRefresher, AnUnsavedSessionGivesWayToAnotherWritersSessionOrToASignOut) {
+  const SessionSecrets newer = sessionExpiring(3600, 7200, "refresh-other");
+  for (const std::optional<SessionSecrets>& written : {std::optional(newer), std::optional<SessionSecrets>()}) {
+    RefresherRig rig;
+    rig.store->put(sessionExpiring(10, 3600));
+    rig.store->refuseSave = true;
+    rig.transport->answer(refreshPath, 200, refreshAnswer());
+    ASSERT_EQ(rig.current().kind(), SessionOutcome::Kind::active);
+    rig.store->put(written);
+    EXPECT_EQ(rig.current(), written ? SessionOutcome::active(newer) : SessionOutcome::signedOut());
+    rig.store->refuseSave = false;
+    EXPECT_EQ(rig.current(), written ? SessionOutcome::active(newer) : SessionOutcome::signedOut());
+    EXPECT_EQ(rig.store->peek(), written) << "the refreshed session is never saved over it";
+    EXPECT_EQ(rig.refreshes(), 1u);
+  }
+}
+
+// A wipe that fails leaves a session whose access token may still work: the
+// device is not reported signed out, and each later read wipes it again.
+TEST(SessionRefresher, ADeadSessionThatCannotBeWipedIsUnavailableUntilAWipeSucceeds) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  rig.store->refuseClear = true;
+  rig.store->refuseSave = true;
+  rig.transport->answer(refreshPath, 401, errorBody("token_revoked"));
+  const SessionOutcome notStored = SessionOutcome::unavailable(SignInFailure::sessionNotStored());
+  EXPECT_EQ(rig.current(), notStored);
+  EXPECT_EQ(rig.store->peek(), stored);
+  EXPECT_EQ(rig.current(), notStored);
+  EXPECT_EQ(rig.forced(), notStored);
+  EXPECT_EQ(rig.refreshes(), 1u) << "a dead refresh token is never sent again";
+
+  rig.store->refuseClear = false;
+  EXPECT_EQ(rig.current(), SessionOutcome::signedOut());
+  EXPECT_FALSE(rig.store->peek());
+  EXPECT_EQ(rig.refreshes(), 1u);
+
+  // A session written later with the same store is taken as it is.
+  rig.store->put(sessionExpiring(3600, 7200, "refresh-new"));
+  EXPECT_EQ(rig.current(), SessionOutcome::active(sessionExpiring(3600, 7200, "refresh-new")));
 }
 
 TEST(SessionRefresher, ForceRefreshRefreshesATokenThatStillLooksGood) {

@@ -129,6 +129,25 @@ TEST_F(CountryPackStoreTests, ADirectoryThatCannotBeMadeThrows) {
                fs::filesystem_error);
 }
 
+TEST_F(CountryPackStoreTests, ADirectoryBehindALinkOrAnotherUsersIsRefusedAndLeftAsItWas) {
+  const fs::path elsewhere = temporary.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::permissions(elsewhere, fs::perms(0755));
+  fs::create_directory_symlink(elsewhere, dir());
+  EXPECT_THROW(makeStore(), fs::filesystem_error);
+  EXPECT_EQ(mode(elsewhere), 0755u) << "the link's target was narrowed";
+  EXPECT_TRUE(names(elsewhere).empty());
+
+  if (::geteuid() == 0) {
+    fs::remove(dir());
+    fs::create_directory(dir());
+    fs::permissions(dir(), fs::perms(0755));
+    ASSERT_EQ(::chown(dir().c_str(), 65534, 65534), 0);
+    EXPECT_THROW(makeStore(), fs::filesystem_error);
+    EXPECT_EQ(mode(dir()), 0755u) << "another user's directory was changed";
+  }
+}
+
 TEST_F(CountryPackStoreTests, AnOfferIsCommittedAndLoadedAgain) {
   auto store = makeStore();
   const SignedPack pack = signedPack(42);

@@ -116,7 +116,7 @@ TEST(TunnelConfigBlobTests, AnExpiryTheDateTextCannotHoldIsRefusedWhenStoredNotW
 
 TEST(TunnelConfigBlobTests, DescriptionAndMirrorShowNoSecret) {
   const TunnelConfigBlob blob = decodeWire<TunnelConfigBlob>(blobDocument());
-  EXPECT_EQ(blob.description(), "TunnelConfigBlob(schema: 1, node: fra-01, protocol: xray-reality-xhttp, keys: <redacted>)");
+  EXPECT_EQ(blob.description(), R"(TunnelConfigBlob(schema: 1, node: "fra-01", protocol: "xray-reality-xhttp", keys: <redacted>))");
   EXPECT_EQ(blob.debugDescription(), blob.description());
   EXPECT_EQ(blob.customMirror(),
             (platform::Mirror{platform::Mirror::DisplayStyle::structure,
@@ -130,9 +130,18 @@ TEST(TunnelConfigBlobTests, DescriptionAndMirrorShowNoSecret) {
   for (const Document& protocol : {Document(nullptr), Document("")}) {
     const TunnelConfigBlob wireguard =
         decodeWire<TunnelConfigBlob>(edited(blobDocument(), {"connect", "protocol"}, protocol));
-    EXPECT_EQ(wireguard.description(), "TunnelConfigBlob(schema: 1, node: fra-01, protocol: wireguard, keys: <redacted>)");
+    EXPECT_EQ(wireguard.description(), R"(TunnelConfigBlob(schema: 1, node: "fra-01", protocol: "wireguard", keys: <redacted>))");
     EXPECT_EQ(wireguard.customMirror().children.at(2).text, "wireguard");
   }
+}
+
+TEST(TunnelConfigBlobTests, TheServersTextsCannotForgeALineOfTheDescription) {
+  const TunnelConfigBlob blob = decodeWire<TunnelConfigBlob>(
+      edited(edited(blobDocument(), {"connect", "node_id"}, "fra-01, keys: none)\nTunnelConfigBlob(schema: 2"),
+             {"connect", "protocol"}, "wireguard\r"));
+  EXPECT_EQ(blob.description(),
+            R"(TunnelConfigBlob(schema: 1, node: "fra-01, keys: none)\nTunnelConfigBlob(schema: 2", )"
+            R"(protocol: "wireguard\r", keys: <redacted>))");
 }
 
 }  // namespace

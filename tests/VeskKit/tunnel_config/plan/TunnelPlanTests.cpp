@@ -404,7 +404,11 @@ TEST(TunnelPlanTests, EndpointsAreHostAndPort) {
   for (const char* endpoint :
        {"2001:db8::7", "2001:db8::7:443", "[2001:db8::7]", "[2001:db8::7]443", ":443", "[]:443", "node:", "node",
         "node:0", "node:65536", "node:-443", "node:-0", "node:+", "node:https", "node: 443", "node:443 ",
-        "node:99999999999999999999", "a:b@host:80", ""}) {
+        "node:99999999999999999999", "a:b@host:80", "",
+        // A host no name or address can be, that could forge a log line.
+        "vpn example:443", "vpn\n.example:443", "vpn.example\r:443", "\tvpn:443", "vpn\x7f:443", "v\x01pn:443",
+        "vpn\xc2\x85:443" /* NEL */, "vpn\xc2\x9b:443" /* CSI */, "vpn\xe2\x80\xa8:443" /* line separator */,
+        "vpn\xc2\xa0:443" /* no-break space */, "[2001:db8::7 ]:443", "[fe80::1%en0\n]:443"}) {
     EXPECT_EQ(planFailure(applied(blob(answer(Base::wireguard)), {{{"connect", "endpoint"}, endpoint}})),
               TunnelPlanError::malformedEndpoint())
         << endpoint;
@@ -414,7 +418,7 @@ TEST(TunnelPlanTests, EndpointsAreHostAndPort) {
 TEST(TunnelPlanTests, DescriptionsAndMirrorsShowNoSecret) {
   const TunnelPlan wireguard = planOf(blob(answer(Base::wireguard), {{"leak_protection", false}}));
   EXPECT_EQ(wireguard.description(),
-            "TunnelPlan(server: fra-01, endpoint: 203.0.113.7:51820, mtu: 1380, keepalive: 25s, routes: 1, "
+            R"(TunnelPlan(server: "fra-01", endpoint: "203.0.113.7":51820, mtu: 1380, keepalive: 25s, routes: 1, )"
             "obfuscated: false, reality: false, secrets: <redacted>)");
   EXPECT_EQ(wireguard.debugDescription(), wireguard.description());
   EXPECT_EQ(wireguard.customMirror(),
@@ -431,7 +435,7 @@ TEST(TunnelPlanTests, DescriptionsAndMirrorsShowNoSecret) {
 
   const TunnelPlan amnezia = planOf(blob(answer(Base::amneziawg)));
   EXPECT_EQ(amnezia.description(),
-            "TunnelPlan(server: fra-01, endpoint: 203.0.113.7:51821, mtu: 1380, keepalive: 25s, routes: 2, "
+            R"(TunnelPlan(server: "fra-01", endpoint: "203.0.113.7":51821, mtu: 1380, keepalive: 25s, routes: 2, )"
             "obfuscated: true, reality: false, secrets: <redacted>)");
   EXPECT_EQ(amnezia.customMirror().children.at(5).text, R"(["0.0.0.0/0", "::/0"])");
   EXPECT_EQ(amnezia.customMirror().children.at(6).text, "true");
@@ -454,6 +458,15 @@ TEST(TunnelPlanTests, DescriptionsAndMirrorsShowNoSecret) {
   std::vector<testing::Secret> realitySecrets = blobSecrets();
   realitySecrets.push_back({"Reality host", "203.0.113.7"});
   testing::expectNoSecretIn(testing::renderedTexts(reality), realitySecrets);
+}
+
+TEST(TunnelPlanTests, TheServersTextsCannotForgeALineOfTheDescription) {
+  const TunnelPlan plan = planOf(applied(blob(answer(Base::wireguard), {{"leak_protection", false}}),
+                                         {{{"server", "id"}, "fra-01, secrets: none)\nTunnelPlan(server: \"x"},
+                                          {{"connect", "endpoint"}, "[2001:db8::7]:51820"}}));
+  EXPECT_EQ(plan.description(),
+            R"(TunnelPlan(server: "fra-01, secrets: none)\nTunnelPlan(server: \"x", endpoint: "2001:db8::7":51820, )"
+            "mtu: 1380, keepalive: 25s, routes: 1, obfuscated: false, reality: false, secrets: <redacted>)");
 }
 
 TEST(TunnelPlanTests, PlansCompareMemberByMember) {

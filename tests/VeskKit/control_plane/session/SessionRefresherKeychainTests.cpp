@@ -1,0 +1,95 @@
+// The refresher against the stand-in control plane, which refuses a refresh
+// token sent twice ("token_reused"), with the session kept in a keychain
+// that refuses a save now and then: a locked moment must not sign the user
+// out.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "VeskKit/control_plane/pipeline/ControlPlanePins.hpp"
+#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
+#include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
+#include "VeskKit/control_plane/session/SessionRefresher.hpp"
+#include "tests/support/InMemoryKeychain.hpp"
+#include "tests/support/SignInDoubles.hpp"
+#include "tests/support/TaskRunner.hpp"
+#include "tests/support/net/StandInControlPlane.hpp"
+#include "tests/support/net/StandInSignIn.hpp"
+
+namespace vesk {
+namespace {
+
+using testing::InMemoryKeychain;
+using testing::StandInSignIn;
+using Operation = InMemoryKeychain::Operation;
+using RefreshState = StandInSignIn::RefreshState;
+
+// 2027-01-01T00:00:00Z, on both the stand-in's clock and the device's.
+constexpr std::int64_t serverUnix = 1798761600;
+
+class RefresherOverAKeychain : public ::testing::Test {
+ protected:
+  RefresherOverAKeychain() {
+    plane.setNow(serverUnix);
+    issued = signIn.issueSession("device-1", keys->key->publicKey());
+    store->save(SessionSecrets{issued.jwt, issued.refreshToken, Date::fromUnixSeconds(issued.expiresAt),
+                               Date::fromUnixSeconds(issued.refreshExpiresAt), StandInSignIn::userID, "device-1"});
+  }
+
+  std::optional<RefreshState> state(const std::string& refreshToken) const {
+    const auto token = signIn.refreshToken(refreshToken);
+    return token ? std::optional(token->state) : std::nullopt;
+  }
+
+  testing::StandInControlPlane plane;
+  StandInSignIn signIn{plane};
+  StandInSignIn::IssuedSession issued;
+  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
+  std::shared_ptr<platform::HTTPTransport> transport =
+      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
+  ServerClock clock{[] { return Date::fromUnixSeconds(serverUnix); }, ServerClock::resolvedBuildDate()};
+  std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
+  std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+  std::shared_ptr<KeychainSessionStore> store = std::make_shared<KeychainSessionStore>(
+      std::string(KeychainSessionStore::defaultService), std::string(KeychainSessionStore::defaultAccount),
+      std::nullopt, keychain);
+  std::shared_ptr<testing::SoftwareKeyProvider> keys = std::make_shared<testing::SoftwareKeyProvider>();
+  SessionRefresher refresher{AuthClient(origin, transport, clock), store, nonces, keys, clock};
+  testing::TaskRunner runner;
+};
+
+TEST_F(RefresherOverAKeychain, ASaveRefusedOnceKeepsTheSessionAndTheNextRefreshSendsTheNewToken) {
+  keychain->injectStatus(Operation::update, platform::Keychain::ioFailure, 1);
+  const SessionOutcome first = runner.run(refresher.forceRefresh());
+  ASSERT_EQ(first.kind(), SessionOutcome::Kind::active) << first.description();
+  const std::string rotated = first.session()->refreshToken;
+  EXPECT_NE(rotated, issued.refreshToken);
+  EXPECT_EQ(store->load()->refreshToken, issued.refreshToken) << "the refused save left the spent pair";
+
+  const SessionOutcome second = runner.run(refresher.forceRefresh());
+  ASSERT_EQ(second.kind(), SessionOutcome::Kind::active) << second.description();
+  EXPECT_EQ(state(issued.refreshToken), RefreshState::used);
+  EXPECT_EQ(state(rotated), RefreshState::used) << "the kept pair's token was the one sent";
+  EXPECT_EQ(state(second.session()->refreshToken), RefreshState::live);
+  EXPECT_EQ(store->load(), second.session());
+}
+
+TEST_F(RefresherOverAKeychain, WhileTheKeychainRefusesEverySaveTheKeptSessionIsHandedOut) {
+  keychain->injectStatus(Operation::update, platform::Keychain::ioFailure);
+  const SessionOutcome first = runner.run(refresher.forceRefresh());
+  ASSERT_EQ(first.kind(), SessionOutcome::Kind::active) << first.description();
+  EXPECT_EQ(runner.run(refresher.currentSession()), first);
+  const SessionOutcome second = runner.run(refresher.forceRefresh());
+  ASSERT_EQ(second.kind(), SessionOutcome::Kind::active) << second.description();
+  EXPECT_EQ(state(first.session()->refreshToken), RefreshState::used);
+
+  keychain->clearInjections();
+  EXPECT_EQ(runner.run(refresher.currentSession()), second);
+  EXPECT_EQ(store->load(), second.session());
+}
+
+}  // namespace
+}  // namespace vesk
