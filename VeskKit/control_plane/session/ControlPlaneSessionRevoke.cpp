@@ -52,13 +52,13 @@ platform::Task<bool> ControlPlaneSessionRevoke::run(std::shared_ptr<DeviceKey> k
 
   std::string bearer = current.session()->jwt;
   auto call = [&] { return send(*key, nonce, client, *sessionStore, *clock, reason, bearer); };
-  const Sent first = co_await platform::background(call);
+  const Sent first = co_await platform::onNetwork(call);
   if (first != Sent::unauthorized) co_return first == Sent::accepted;
 
   const SessionOutcome forced = co_await plane.refresher()->forceRefresh();
   if (forced.kind() != SessionOutcome::Kind::active) co_return false;
   bearer = forced.session()->jwt;
-  co_return co_await platform::background(call) == Sent::accepted;
+  co_return co_await platform::onNetwork(call) == Sent::accepted;
 }
 
 }  // namespace vesk
