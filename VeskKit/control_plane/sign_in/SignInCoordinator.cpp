@@ -76,27 +76,36 @@ platform::Task<RequestCodeOutcome> SignInCoordinator::requestCode(std::string em
   co_return co_await platform::onNetwork(work);
 }
 
+// The token flows answer busy (and a code without a request restartRequired)
+// right here, before any pool work: only an admitted flow takes a thread.
+
 platform::Task<SignInOutcome> SignInCoordinator::submitCode(std::string code) {
-  auto work = [this, &code] {
+  TokenFlow flow;
+  if (std::optional<SignInOutcome> refusal = beginCodeFlow(flow)) co_return std::move(*refusal);
+  auto work = [this, &code, &flow] {
     const platform::CallGroup::Call call = calls_.enter();
-    return submitCodeNow(code);
+    return submitCodeNow(code, flow);
   };
   co_return co_await platform::onNetwork(work);
 }
 
 platform::Task<SignInOutcome> SignInCoordinator::signIn(SocialProvider provider, std::string idToken,
                                                         std::string nonce) {
-  auto work = [this, provider, &idToken, &nonce] {
+  TokenFlow flow;
+  if (!beginTokenFlow(flow.generation)) co_return SignInOutcome::busy();
+  auto work = [this, provider, &idToken, &nonce, &flow] {
     const platform::CallGroup::Call call = calls_.enter();
-    return signInNow(provider, idToken, nonce);
+    return signInNow(provider, idToken, nonce, flow);
   };
   co_return co_await platform::onNetwork(work);
 }
 
 platform::Task<SignInOutcome> SignInCoordinator::signInWithTelegram(TelegramWidgetRequest request) {
-  auto work = [this, &request] {
+  TokenFlow flow;
+  if (!beginTokenFlow(flow.generation)) co_return SignInOutcome::busy();
+  auto work = [this, &request, &flow] {
     const platform::CallGroup::Call call = calls_.enter();
-    return signInWithTelegramNow(request);
+    return signInWithTelegramNow(request, flow);
   };
   co_return co_await platform::onNetwork(work);
 }
@@ -164,6 +173,16 @@ SignInOutcome SignInCoordinator::exchangeFailureOutcome(const AuthTransportError
 
 // State.
 
+std::optional<SignInOutcome> SignInCoordinator::beginCodeFlow(TokenFlow& flow) {
+  std::lock_guard lock(mutex_);
+  if (!pendingRequestID_) return SignInOutcome::restartRequired();
+  if (verifyInFlight_) return SignInOutcome::busy();
+  verifyInFlight_ = true;
+  flow.generation = exchangeGeneration_;
+  flow.requestID = *pendingRequestID_;
+  return std::nullopt;
+}
+
 bool SignInCoordinator::beginTokenFlow(std::int64_t& generation) {
   std::lock_guard lock(mutex_);
   if (verifyInFlight_) return false;
@@ -222,18 +241,10 @@ RequestCodeOutcome SignInCoordinator::requestCodeNow(const std::string& email) {
   }
 }
 
-SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code) {
-  std::string requestID;
-  std::int64_t generation = 0;
-  {
-    std::lock_guard lock(mutex_);
-    if (!pendingRequestID_) return SignInOutcome::restartRequired();
-    if (verifyInFlight_) return SignInOutcome::busy();
-    verifyInFlight_ = true;
-    generation = exchangeGeneration_;
-    requestID = *pendingRequestID_;
-  }
+SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code, const TokenFlow& flow) {
   const ScopeEnd end([this] { endTokenFlow(); });
+  const std::string& requestID = flow.requestID;
+  const std::int64_t generation = flow.generation;
 
   std::optional<EmailVerifyResponse> answer;
   try {
@@ -262,10 +273,9 @@ SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code) {
 // Identity tokens.
 
 SignInOutcome SignInCoordinator::signInNow(SocialProvider provider, const std::string& idToken,
-                                           const std::string& nonce) {
-  std::int64_t generation = 0;
-  if (!beginTokenFlow(generation)) return SignInOutcome::busy();
+                                           const std::string& nonce, const TokenFlow& flow) {
   const ScopeEnd end([this] { endTokenFlow(); });
+  const std::int64_t generation = flow.generation;
 
   std::optional<SocialSignInResponse> answer;
   try {
@@ -284,10 +294,9 @@ SignInOutcome SignInCoordinator::signInNow(SocialProvider provider, const std::s
   return exchange(answer->verificationToken);
 }
 
-SignInOutcome SignInCoordinator::signInWithTelegramNow(const TelegramWidgetRequest& request) {
-  std::int64_t generation = 0;
-  if (!beginTokenFlow(generation)) return SignInOutcome::busy();
+SignInOutcome SignInCoordinator::signInWithTelegramNow(const TelegramWidgetRequest& request, const TokenFlow& flow) {
   const ScopeEnd end([this] { endTokenFlow(); });
+  const std::int64_t generation = flow.generation;
 
   std::optional<SocialSignInResponse> answer;
   try {

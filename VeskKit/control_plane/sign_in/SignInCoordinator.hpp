@@ -154,12 +154,21 @@ class SignInCoordinator {
     std::string publicKeyHex;
   };
 
+  // A token flow admitted before its body runs: the exchange generation it
+  // started under and, for a code, the request it answers.
+  struct TokenFlow {
+    std::int64_t generation = 0;
+    std::string requestID;
+  };
+
   // The blocking bodies of the operations; each takes the lock only to read
-  // or change the state, never across a client call.
+  // or change the state, never across a client call. The token flows' bodies
+  // run admitted (verifyInFlight taken) and clear the flag when they end.
   RequestCodeOutcome requestCodeNow(const std::string& email);
-  SignInOutcome submitCodeNow(const std::string& code);
-  SignInOutcome signInNow(SocialProvider provider, const std::string& idToken, const std::string& nonce);
-  SignInOutcome signInWithTelegramNow(const TelegramWidgetRequest& request);
+  SignInOutcome submitCodeNow(const std::string& code, const TokenFlow& flow);
+  SignInOutcome signInNow(SocialProvider provider, const std::string& idToken, const std::string& nonce,
+                          const TokenFlow& flow);
+  SignInOutcome signInWithTelegramNow(const TelegramWidgetRequest& request, const TokenFlow& flow);
   DeviceLinkOutcome startDeviceLinkNow();
   SignInOutcome awaitDeviceLinkNow();
   DeviceGrantOutcome startDeviceGrantNow();
@@ -176,6 +185,10 @@ class SignInCoordinator {
   // superseded meanwhile leaves the newer step's flag alone.
   void endDeviceLinkStart(std::int64_t generation);
 
+  // Admits a code flow: restartRequired without a pending request, busy
+  // while a flow is in flight; otherwise takes verifyInFlight, fills `flow`
+  // and gives nothing.
+  std::optional<SignInOutcome> beginCodeFlow(TokenFlow& flow);
   // Takes verifyInFlight and the current generation; false when a flow is
   // already in flight.
   bool beginTokenFlow(std::int64_t& generation);

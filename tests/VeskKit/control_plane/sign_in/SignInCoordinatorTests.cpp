@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -446,6 +447,51 @@ TEST_F(CoordinatorInterleavings, AVerificationAnsweredAfterANewCodeRequestIsDisc
     EXPECT_TRUE(coordinator.hasPendingCode()) << c.name;
   }
   EXPECT_EQ(transport->count(startPath), 0u) << "a stale verification token never starts a pairing";
+}
+
+// Runs its jobs only when asked, on the asking thread, and counts the work
+// it was told runs elsewhere (a pool job that will post back).
+class SteppedExecutor final : public platform::Executor {
+ public:
+  void post(std::function<void()> job) override { jobs_.push_back(std::move(job)); }
+  void beginOutsideWork() override { ++outsideWork; }
+  void runPosted() {
+    const CurrentScope scope(this);
+    while (!jobs_.empty()) {
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      job();
+    }
+  }
+  int outsideWork = 0;
+
+ private:
+  std::deque<std::function<void()>> jobs_;
+};
+
+platform::Task<> recordOutcome(platform::Task<SignInOutcome> task, std::vector<SignInOutcome>* outcomes) {
+  outcomes->push_back(co_await std::move(task));
+}
+
+TEST_F(CoordinatorInterleavings, ABusyTokenFlowIsAnsweredWithoutAnyPoolWork) {
+  Gate arrived, release;
+  holdAt(verifyPath, arrived, release, answering(401, R"({"error":"invalid_code"})"));
+  auto first = runner.start(coordinator.submitCode("000000"));
+  ASSERT_TRUE(arrived.wait());
+
+  SteppedExecutor here;
+  std::vector<SignInOutcome> outcomes;
+  constexpr int each = 100;
+  for (int i = 0; i < each; ++i) {
+    platform::spawn(here, recordOutcome(coordinator.submitCode("111111"), &outcomes));
+    platform::spawn(here, recordOutcome(coordinator.signIn(SocialProvider::apple, "id", "n"), &outcomes));
+    platform::spawn(here, recordOutcome(coordinator.signInWithTelegram(telegram("h")), &outcomes));
+  }
+  here.runPosted();
+  EXPECT_EQ(here.outsideWork, 0);
+  EXPECT_EQ(outcomes, std::vector<SignInOutcome>(3 * each, SignInOutcome::busy()));
+  release.open();
+  EXPECT_EQ(TaskRunner::await(first), SignInOutcome::codeRejected(4));
 }
 
 TEST_F(CoordinatorInterleavings, ASecondTokenFlowIsBusyWhileOneIsInFlight) {
