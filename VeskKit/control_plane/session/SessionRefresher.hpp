@@ -16,9 +16,10 @@
 // it decides, so a refresh token that has just been replaced is never sent.
 // The refresh itself (key, nonce, up to two network calls, store reads and
 // writes) runs on the network pool; store reads of the operations run on
-// the background pool. The refresh is the refresher's call (CallGroup): its
-// destruction cancels a refresh still running and waits until it has
-// returned.
+// the background pool. The refresher must outlive every task it hands out.
+// The refresh itself is the refresher's own call (CallGroup), never a thread
+// left running: its destruction cancels a refresh still running and waits
+// until it has returned.
 //
 // The stored session changes only when a refresh answer is applied (the new
 // session is saved) or declares the session dead (it is discarded). A
