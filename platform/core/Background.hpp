@@ -9,10 +9,13 @@
 // coroutine on the executor it was running on (inline on the pool thread when
 // it was running on none), with the function's result or its exception. The
 // function is a plain callable, never a coroutine; it may capture freely.
+// While it runs, currentCancellation() on its thread is the awaiting task's
+// token, so a request it sends ends when the task is cancelled.
 //
-// Work that may block for minutes (a long poll) must not hold one of the
-// pool's few threads: onOwnThread(fn) runs it the same way on a thread
-// started for it alone, which ends with the work.
+// Network calls go through onNetwork(fn) instead: they block for seconds (a
+// long poll for minutes), so they run on a pool of their own that grows with
+// the calls in flight, and neither wait behind local file work nor hold it
+// up.
 
 #include <condition_variable>
 #include <coroutine>
@@ -20,6 +23,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,29 +32,44 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/Cancellation.hpp"
 #include "platform/core/Executor.hpp"
 #include "platform/core/Task.hpp"
 
 namespace vesk::platform {
 
-// A fixed set of threads taking jobs in the order they were posted.
+// Threads taking jobs in the order they were posted: `threadCount` from the
+// start, and one more, up to `maximumThreadCount`, whenever a job arrives
+// while every thread is busy. Threads stay until the pool ends.
 class BackgroundPool : public Executor {
  public:
-  explicit BackgroundPool(std::size_t threadCount);
+  explicit BackgroundPool(std::size_t threadCount) : BackgroundPool(threadCount, threadCount) {}
+  BackgroundPool(std::size_t threadCount, std::size_t maximumThreadCount);
   // Runs the jobs still queued, then joins the threads.
   ~BackgroundPool() override;
 
   void post(std::function<void()> job) override;
 
-  // The process's pool behind background().
+  std::size_t threadCount() const;
+
+  // The process's pool behind background(): four threads for local work.
   static BackgroundPool& shared();
 
+  // The process's pool behind onNetwork(), growing to networkThreadLimit.
+  // It is never destroyed: a long poll still waiting when the process exits
+  // must not hold the exit up.
+  static BackgroundPool& network();
+  static constexpr std::size_t networkThreadLimit = 64;
+
  private:
+  void startThreadLocked();
   void work();
 
-  std::mutex mutex_;
+  const std::size_t maximumThreadCount_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
+  std::size_t idle_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -63,16 +82,18 @@ class BackgroundAwaiter {
  public:
   using Result = std::invoke_result_t<F&>;
 
-  // A null pool runs the work on a thread of its own.
-  BackgroundAwaiter(BackgroundPool* pool, F& fn) : pool_(pool), fn_(fn) {}
+  BackgroundAwaiter(BackgroundPool& pool, F& fn) : pool_(pool), fn_(fn) {}
 
   bool await_ready() const noexcept { return false; }
 
-  void await_suspend(std::coroutine_handle<> awaiter) {
+  template <class Promise>
+  void await_suspend(std::coroutine_handle<Promise> awaiter) {
     Executor* const home = Executor::current();
     if (home) home->beginOutsideWork();
-    auto job = [this, awaiter, home] {
+    std::shared_ptr<const CancellationToken> cancellation = cancellationOf(awaiter);
+    auto job = [this, awaiter = std::coroutine_handle<>(awaiter), home, cancellation = std::move(cancellation)] {
       try {
+        const CancellationScope scope(cancellation);
         if constexpr (std::is_void_v<Result>) {
           fn_();
         } else {
@@ -90,11 +111,7 @@ class BackgroundAwaiter {
         awaiter.resume();
       }
     };
-    if (pool_) {
-      pool_->post(std::move(job));
-    } else {
-      std::thread(std::move(job)).detach();
-    }
+    pool_.post(std::move(job));
   }
 
   Result await_resume() {
@@ -103,7 +120,7 @@ class BackgroundAwaiter {
   }
 
  private:
-  BackgroundPool* pool_;
+  BackgroundPool& pool_;
   F& fn_;
   std::optional<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>> value_;
   std::exception_ptr error_;
@@ -117,7 +134,7 @@ class BackgroundAwaiter {
 // awaiting frame keeps it alive while the work runs.
 template <class F>
 Task<std::invoke_result_t<F&>> background(F& fn) {
-  detail::BackgroundAwaiter<F> work(&BackgroundPool::shared(), fn);
+  detail::BackgroundAwaiter<F> work(BackgroundPool::shared(), fn);
   if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
     co_await work;
   } else {
@@ -125,11 +142,11 @@ Task<std::invoke_result_t<F&>> background(F& fn) {
   }
 }
 
-// background(fn) on a thread started for this one call, for work that may
-// block far longer than a pool thread should be held. The same lvalue rule.
+// background(fn) on the network pool, for calls that block on the network.
+// The same lvalue rule.
 template <class F>
-Task<std::invoke_result_t<F&>> onOwnThread(F& fn) {
-  detail::BackgroundAwaiter<F> work(nullptr, fn);
+Task<std::invoke_result_t<F&>> onNetwork(F& fn) {
+  detail::BackgroundAwaiter<F> work(BackgroundPool::network(), fn);
   if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
     co_await work;
   } else {

@@ -12,7 +12,9 @@
 // gives a TaskHandle: any number of coroutines may await the handle (each
 // resumes on its own executor with a copy of the result), and cancel() asks
 // the task to stop. Cancellation is cooperative: sleeps throw
-// CancellationError, and checkCancellation() throws it where the task asks.
+// CancellationError, checkCancellation() throws it where the task asks, and
+// blocking work run through `background` sees the task's token as
+// currentCancellation() (Cancellation.hpp).
 //
 // Coroutines are plain functions or members taking their inputs by value;
 // lambdas that capture must never be coroutines (their captures die with the
@@ -32,59 +34,15 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/Cancellation.hpp"
 #include "platform/core/Executor.hpp"
 
 namespace vesk::platform {
 
-// What a cancelled operation throws.
-class CancellationError : public std::exception {
- public:
-  const char* what() const noexcept override { return "CancellationError()"; }
-};
-
 namespace detail {
 
-// The cancellation flag of one spawned task, shared by every Task it awaits.
-class CancellationState {
- public:
-  bool isCancelled() const {
-    std::lock_guard lock(mutex_);
-    return cancelled_;
-  }
-
-  // Sets the flag and calls each registered handler once, outside the lock.
-  void cancel() {
-    std::vector<std::pair<std::uint64_t, std::function<void()>>> handlers;
-    {
-      std::lock_guard lock(mutex_);
-      if (cancelled_) return;
-      cancelled_ = true;
-      handlers.swap(handlers_);
-    }
-    for (auto& entry : handlers) entry.second();
-  }
-
-  // Registers a handler for a later cancel(). Gives 0 and registers nothing
-  // when the flag is already set.
-  std::uint64_t addHandler(std::function<void()> onCancel) {
-    std::lock_guard lock(mutex_);
-    if (cancelled_) return 0;
-    const std::uint64_t id = ++nextID_;
-    handlers_.emplace_back(id, std::move(onCancel));
-    return id;
-  }
-
-  void removeHandler(std::uint64_t id) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  bool cancelled_ = false;
-  std::uint64_t nextID_ = 0;
-  std::vector<std::pair<std::uint64_t, std::function<void()>>> handlers_;
-};
+// The cancellation of one spawned task, shared by every Task it awaits.
+using CancellationState = CancellationToken;
 
 struct PromiseBase {
   std::shared_ptr<CancellationState> cancellation;

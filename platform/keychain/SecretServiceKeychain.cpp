@@ -2,8 +2,12 @@
 
 #include <libsecret/secret.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -152,25 +156,91 @@ bool sessionBusAddressKnown() {
 
 }  // namespace
 
+namespace {
+
+// Cancels calls whose deadline passed: one thread for every call of every
+// keychain, sleeping until the earliest deadline.
+class DeadlineTimer {
+ public:
+  // The process's timer. Never destroyed, so a call still running as the
+  // process exits never meets a timer already gone.
+  static DeadlineTimer& shared() {
+    static DeadlineTimer* const timer = new DeadlineTimer();
+    return *timer;
+  }
+
+  // Cancels `cancellable` at `deadline` unless removed first; holds a
+  // reference to it meanwhile.
+  std::uint64_t add(std::chrono::steady_clock::time_point deadline, GCancellable* cancellable) {
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(mutex_);
+      id = ++nextID_;
+      pending_.emplace(Key{deadline, id}, static_cast<GCancellable*>(g_object_ref(cancellable)));
+    }
+    changed_.notify_one();
+    return id;
+  }
+
+  void remove(std::chrono::steady_clock::time_point deadline, std::uint64_t id) {
+    GCancellable* cancellable = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = pending_.find(Key{deadline, id});
+      if (found == pending_.end()) return;
+      cancellable = found->second;
+      pending_.erase(found);
+    }
+    g_object_unref(cancellable);
+  }
+
+ private:
+  using Key = std::pair<std::chrono::steady_clock::time_point, std::uint64_t>;
+
+  DeadlineTimer() : thread_([this] { run(); }) {}
+
+  [[noreturn]] void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (pending_.empty()) {
+        changed_.wait(lock);
+        continue;
+      }
+      const auto earliest = pending_.begin();
+      if (std::chrono::steady_clock::now() < earliest->first.first) {
+        changed_.wait_until(lock, earliest->first.first);
+        continue;
+      }
+      GCancellable* cancellable = earliest->second;
+      pending_.erase(earliest);
+      lock.unlock();
+      g_cancellable_cancel(cancellable);
+      g_object_unref(cancellable);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t nextID_ = 0;
+  std::map<Key, GCancellable*> pending_;
+  std::thread thread_;
+};
+
+}  // namespace
+
 // One call's deadline: its cancellable is cancelled when the timeout passes
 // before the call is over.
 class SecretServiceKeychain::Call {
  public:
-  explicit Call(std::chrono::milliseconds timeout) : cancellable_(g_cancellable_new()) {
-    watchdog_ = std::thread([this, timeout] {
-      std::unique_lock lock(mutex_);
-      if (!over_.wait_for(lock, timeout, [this] { return done_; })) g_cancellable_cancel(cancellable_);
-    });
+  explicit Call(std::chrono::milliseconds timeout)
+      : cancellable_(g_cancellable_new()), deadline_(std::chrono::steady_clock::now() + timeout) {
+    id_ = DeadlineTimer::shared().add(deadline_, cancellable_);
   }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
   ~Call() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    over_.notify_one();
-    watchdog_.join();
+    DeadlineTimer::shared().remove(deadline_, id_);
     g_object_unref(cancellable_);
   }
 
@@ -178,10 +248,8 @@ class SecretServiceKeychain::Call {
 
  private:
   GCancellable* cancellable_;
-  std::mutex mutex_;
-  std::condition_variable over_;
-  bool done_ = false;
-  std::thread watchdog_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::uint64_t id_ = 0;
 };
 
 struct SecretServiceKeychain::Connection {

@@ -90,23 +90,68 @@ std::string_view fieldValue(std::string_view value) {
   return value;
 }
 
+// Where a transfer's body goes, up to its ceiling.
+struct AnswerSink {
+  Bytes* body = nullptr;
+  std::size_t maximumBytes = 0;
+  bool tooLarge = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
-  try {
-    auto* body = static_cast<Bytes*>(userdata);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    body->insert(body->end(), bytes, bytes + size * count);
-    return size * count;
-  } catch (...) {
+  auto* sink = static_cast<AnswerSink*>(userdata);
+  const size_t length = size * count;
+  if (length > sink->maximumBytes - sink->body->size()) {
+    sink->tooLarge = true;
     return 0;  // curl fails the transfer with a write error
   }
+  try {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    sink->body->insert(sink->body->end(), bytes, bytes + length);
+    return length;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// The cancellation a transfer is stopped for, checked from curl's progress
+// callback: about once a second while waiting, more often while data flows.
+struct CancellationWatch {
+  const CancellationToken* token = nullptr;
+  bool stopped = false;
+};
+
+int checkCancellation(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* watch = static_cast<CancellationWatch*>(userdata);
+  if (watch->token == nullptr || !watch->token->isCancelled()) return 0;
+  watch->stopped = true;
+  return 1;  // curl ends the transfer with CURLE_ABORTED_BY_CALLBACK
+}
+
+HTTPTransportError cancelledError() {
+  return HTTPTransportError(Kind::cancelled, CURLE_ABORTED_BY_CALLBACK, "the request was cancelled");
+}
+
+int effectivePort(const URL& url) {
+  if (const std::optional<int> port = url.port()) return *port;
+  return equalsIgnoringCase(url.scheme(), "http") ? 80 : 443;
+}
+
+bool sameOrigin(const URL& a, const URL& b) {
+  return equalsIgnoringCase(a.scheme(), b.scheme()) && equalsIgnoringCase(a.host(), b.host()) &&
+         effectivePort(a) == effectivePort(b);
 }
 
 bool isFollowable(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-HTTPRequest redirectedRequest(const HTTPRequest& previous, int status, URL target) {
+HTTPRequest redirectedRequest(const HTTPRequest& previous, int status, URL target,
+                              const std::vector<std::string>& credentialHeaders) {
   HTTPRequest next = previous;
+  if (!sameOrigin(*previous.url, target)) {
+    for (const char* name : {"Authorization", "Proxy-Authorization", "Cookie"}) next.headers.remove(name);
+    for (const std::string& name : credentialHeaders) next.headers.remove(name);
+  }
   next.url = std::move(target);
   const std::string method = previous.method.empty() ? "GET" : previous.method;
   const bool becomesGET = (status == 303 && method != "GET" && method != "HEAD") ||
@@ -209,6 +254,7 @@ void CurlHTTPTransport::returnHandle(std::unique_ptr<Handle> handle) {
 }
 
 CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& request, steady_clock::time_point deadline) {
+  if (request.cancellation && request.cancellation->isCancelled()) throw cancelledError();
   const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
   if (remaining.count() <= 0) {
     throw HTTPTransportError(Kind::timedOut, CURLE_OPERATION_TIMEDOUT, "the request's time ran out");
@@ -237,6 +283,8 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
     }
   }
   Exchange exchange;
+  AnswerSink sink{&exchange.response.body, request.maximumAnswerBytes.value_or(options_.maximumAnswerBytes)};
+  CancellationWatch watch{request.cancellation.get()};
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -258,7 +306,11 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &handle);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle.errorBuffer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange.response.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maximumBytes));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancellation);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
   if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
@@ -287,8 +339,10 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
     failure.code = code;
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &failure.osErrno);
     failure.chainRefused = handle.chainRefused;
-    const bool lookupFailed = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
-    throw HTTPTransportError::fromCurl(failure, !lookupFailed || hasUsableNetworkInterface(), handle.errorBuffer);
+    failure.cancelled = watch.stopped;
+    failure.answerTooLarge = sink.tooLarge;
+    if (failure.cancelled) throw cancelledError();
+    throw HTTPTransportError::fromCurl(failure, hasUsableNetworkInterface(), handle.errorBuffer);
   }
 
   long status = 0;
@@ -325,7 +379,8 @@ HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request) {
       throw HTTPTransportError(Kind::unreachable, CURLE_TOO_MANY_REDIRECTS,
                                "more than " + std::to_string(maximumRedirects) + " redirects");
     }
-    HTTPRequest next = redirectedRequest(*current, exchange.response.statusCode, std::move(*target));
+    HTTPRequest next =
+        redirectedRequest(*current, exchange.response.statusCode, std::move(*target), options_.credentialHeaders);
     redirected = std::move(next);
     current = &*redirected;
   }

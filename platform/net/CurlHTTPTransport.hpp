@@ -19,7 +19,13 @@
 //   proxy variables (https_proxy, no_proxy), as a system proxy setting
 //   would be; the TLS session still runs end to end with the server.
 // - curl never follows a redirect; this class does, itself, only when the
-//   caller's redirect rule accepts the target (see send).
+//   caller's redirect rule accepts the target (see send). A redirect to
+//   another scheme, host or port carries no credentials.
+// - An answer body larger than the request's ceiling (maximumAnswerBytes,
+//   else the transport's) fails the send with `answerTooLarge`: refused on
+//   its declared length before any of it is read, or stopped as it passes.
+// - A send ends with `cancelled` within about a second of its request's
+//   cancellation token being cancelled.
 // - A request whose method or header names are not HTTP tokens, or whose
 //   header values hold CR, LF or NUL, is refused before anything is sent.
 //
@@ -27,6 +33,7 @@
 // transfer on an easy handle of its own taken from the pool.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,12 +82,20 @@ class CurlHTTPTransport final : public HTTPTransport {
     std::vector<Resolve> resolve;
   };
 
+  // The answer body ceiling of a request that sets none.
+  static constexpr std::size_t defaultMaximumAnswerBytes = 4 * 1024 * 1024;
+
   struct Options {
     // Unset: every verified chain is accepted.
     ChainCheck chainCheck;
     // Unset: no redirect is followed.
     RedirectRule redirectRule;
     TestSeam testSeam;
+    // Header names, besides "Authorization", "Proxy-Authorization" and
+    // "Cookie", that carry credentials and are dropped on a redirect to
+    // another scheme, host or port (a caller's request signature).
+    std::vector<std::string> credentialHeaders;
+    std::size_t maximumAnswerBytes = defaultMaximumAnswerBytes;
   };
 
   // Redirects followed by one send at most; one more fails the send with
@@ -99,7 +114,9 @@ class CurlHTTPTransport final : public HTTPTransport {
   // every method but GET and HEAD into GET, 301 and 302 turn POST into GET;
   // a request turned into GET loses its body and its Content-Type,
   // Content-Encoding, Content-Language and Content-Location headers. 307 and
-  // 308 keep the method and body. Every other header is sent again as given.
+  // 308 keep the method and body. Every other header is sent again as given,
+  // except that a target of another scheme, host or port (the default port
+  // counting as written) gets none of the credential headers (Options).
   //
   // Throws HTTPTransportError.
   HTTPResponse send(const HTTPRequest& request) override;

@@ -20,6 +20,8 @@ const char* kindName(HTTPTransportError::Kind kind) {
     case Kind::offline: return "offline";
     case Kind::unreachable: return "unreachable";
     case Kind::timedOut: return "timedOut";
+    case Kind::cancelled: return "cancelled";
+    case Kind::answerTooLarge: return "answerTooLarge";
     case Kind::tls: return "tls";
     case Kind::pinRefused: return "pinRefused";
     case Kind::invalidRequest: return "invalidRequest";
@@ -84,7 +86,11 @@ HTTPTransportError HTTPTransportError::invalidRequest(const std::string& reason)
 
 HTTPTransportError::Kind HTTPTransportError::classify(const CurlFailure& failure, bool networkInterfaceUp) {
   if (failure.chainRefused) return Kind::pinRefused;
+  if (failure.cancelled) return Kind::cancelled;
+  if (failure.answerTooLarge) return Kind::answerTooLarge;
   switch (failure.code) {
+    case CURLE_FILESIZE_EXCEEDED:
+      return Kind::answerTooLarge;
     case CURLE_OPERATION_TIMEDOUT:
       return Kind::timedOut;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -96,7 +102,7 @@ HTTPTransportError::Kind HTTPTransportError::classify(const CurlFailure& failure
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
-      return Kind::offline;
+      return networkInterfaceUp ? Kind::unreachable : Kind::offline;
     default:
       return isTLSFailure(failure.code) ? Kind::tls : Kind::unreachable;
   }

@@ -7,24 +7,31 @@
 // "the service cannot be reached" for every other kind, so the line between
 // them is what a user of a Linux machine would call offline:
 //
-//   offline      - no usable network at all: a name lookup failed while no
-//                  network interface other than loopback is up, running and
-//                  holding a routable (not link-local) address; or the kernel
-//                  had no route to the server's network (ENETUNREACH,
-//                  ENETDOWN when connecting); or a connection that was
-//                  already open was lost mid-transfer (sending or receiving
-//                  failed, the server's side went away before the answer or
-//                  in the middle of its body).
+//   offline      - no usable network at all: a name lookup failed, or a
+//                  connection that was open was lost mid-transfer (sending or
+//                  receiving failed, the server's side went away before the
+//                  answer or in the middle of its body), while no network
+//                  interface other than loopback is up, running and holding
+//                  a routable (not link-local) address; or the kernel had no
+//                  route to the server's network (ENETUNREACH, ENETDOWN when
+//                  connecting).
 //   unreachable  - the network works but this server cannot be talked to: a
-//                  failed lookup while an interface is up, a refused
-//                  connection, no route to that one host (EHOSTUNREACH, which
-//                  the kernel reports for a dead host on a working link), too
-//                  many redirects, an answer that is not HTTP.
+//                  failed lookup or a lost connection while an interface is
+//                  up (a server that cuts its body, resets the connection or
+//                  sends headers too large misbehaves; the device is not
+//                  offline), a refused connection, no route to that one host
+//                  (EHOSTUNREACH, which the kernel reports for a dead host on
+//                  a working link), too many redirects, an answer that is not
+//                  HTTP.
 //   timedOut     - the request's time ran out.
 //   tls          - the TLS handshake failed, or the server's certificate
 //                  chain or host name did not verify.
 //   pinRefused   - the chain verified but its check (the caller's pins, the
 //                  host it expects) refused it.
+//   cancelled    - the request's cancellation token was cancelled.
+//   answerTooLarge - the answer's body is larger than the request's ceiling:
+//                  refused on its declared length before any of it is read,
+//                  or stopped as it passes the ceiling.
 //   invalidRequest - the request was refused before anything was sent: no
 //                  URL, a scheme other than "https", a method or header name
 //                  that is not an HTTP token, a header value holding CR, LF or
@@ -37,7 +44,7 @@ namespace vesk::platform {
 
 class HTTPTransportError : public std::runtime_error {
  public:
-  enum class Kind { offline, unreachable, timedOut, tls, pinRefused, invalidRequest };
+  enum class Kind { offline, unreachable, timedOut, cancelled, tls, pinRefused, answerTooLarge, invalidRequest };
 
   // What curl reported about a failed transfer, as the classifier reads it.
   struct CurlFailure {
@@ -48,6 +55,10 @@ class HTTPTransportError : public std::runtime_error {
     long osErrno = 0;
     // True when the chain check refused the verified chain.
     bool chainRefused = false;
+    // True when the transfer was stopped for its cancellation token.
+    bool cancelled = false;
+    // True when the transfer was stopped as its body passed the ceiling.
+    bool answerTooLarge = false;
   };
 
   HTTPTransportError(Kind kind, int curlCode, const std::string& message);
@@ -58,9 +69,9 @@ class HTTPTransportError : public std::runtime_error {
   // A request refused before anything was sent; curl's code is 0.
   static HTTPTransportError invalidRequest(const std::string& reason);
 
-  // The offline rule above as a table over curl's code and errno.
-  // `networkInterfaceUp` is what hasUsableNetworkInterface() said when the
-  // transfer failed.
+  // The rules above as a table over curl's code, errno and the transfer's
+  // own stops. `networkInterfaceUp` is what hasUsableNetworkInterface() said
+  // when the transfer failed.
   static Kind classify(const CurlFailure& failure, bool networkInterfaceUp);
 
   Kind kind() const { return kind_; }

@@ -3,7 +3,7 @@
 // Runs tasks for tests whose calls block and interleave: an executor with a
 // thread of its own, and start(), which spawns a task there and gives a
 // future of its result. The executor's destructor waits until no work
-// running elsewhere (background or own-thread work) can still post back to
+// running elsewhere (background or network pool work) can still post back to
 // it, then stops its thread, so a test may end as soon as its futures are
 // in.
 
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/core/Executor.hpp"
 #include "platform/core/Task.hpp"
@@ -59,6 +60,15 @@ class TaskRunner final : public platform::Executor {
     std::future<T> future = promise->get_future();
     platform::spawn(*this, deliver<T>(std::move(task), std::move(promise)));
     return future;
+  }
+
+  // start(), also giving the handle that cancels the task.
+  template <class T>
+  std::pair<platform::TaskHandle<>, std::future<T>> startCancellable(platform::Task<T> task) {
+    auto promise = std::make_shared<std::promise<T>>();
+    std::future<T> future = promise->get_future();
+    platform::TaskHandle<> handle = platform::spawn(*this, deliver<T>(std::move(task), std::move(promise)));
+    return {handle, std::move(future)};
   }
 
   // The result of a started task, waiting at most twenty seconds (a hang

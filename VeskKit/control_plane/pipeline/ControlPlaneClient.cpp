@@ -61,7 +61,7 @@ platform::HTTPResponse ControlPlaneClient::sendSigned(const platform::URL& url, 
 
 std::optional<std::string> ControlPlaneClient::captureServerNonce(const platform::HTTPResponse& response) const {
   std::optional<std::string> nonce = response.headers.value(DPoP::Header::serverNonce);
-  if (!nonce || nonce->empty()) return std::nullopt;
+  if (!nonce || !DPoPNonceStore::isAcceptable(*nonce)) return std::nullopt;
   if (nonceStore_) nonceStore_->store(*nonce, serverNonceLifetime, Date::now());
   return nonce;
 }

@@ -129,7 +129,7 @@ class ControlPlaneClient {
                                     const std::optional<std::string>& bearer, const DeviceKey& key,
                                     std::string_view nonce, std::int64_t unixSeconds) const;
 
-  // The answer's "X-Vesk-Server-Nonce" when it is present and not empty,
+  // The answer's "X-Vesk-Server-Nonce" when DPoPNonceStore::isAcceptable,
   // kept in the nonce store (when there is one) for serverNonceLifetime
   // seconds from now; nothing otherwise.
   std::optional<std::string> captureServerNonce(const platform::HTTPResponse& response) const;

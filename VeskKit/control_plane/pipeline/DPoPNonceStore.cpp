@@ -4,8 +4,17 @@
 
 namespace vesk {
 
+bool DPoPNonceStore::isAcceptable(std::string_view nonce) {
+  const auto isNonceCharacter = [](char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~/=").find(c) != std::string_view::npos;
+  };
+  return !nonce.empty() && nonce.size() <= maximumNonceLength &&
+         std::all_of(nonce.begin(), nonce.end(), isNonceCharacter);
+}
+
 void DPoPNonceStore::store(std::string_view nonce, std::int64_t lifetimeSeconds, Date now) {
-  if (nonce.empty()) return;
+  if (!isAcceptable(nonce)) return;
   const std::int64_t lifetime = std::clamp<std::int64_t>(lifetimeSeconds, 0, maximumLifetime);
   std::lock_guard lock(mutex_);
   nonce_ = std::string(nonce);

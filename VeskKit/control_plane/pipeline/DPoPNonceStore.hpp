@@ -5,6 +5,7 @@
 // the sign-in coordinator; every operation runs under one lock, so each
 // nonce goes to exactly one signer.
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -19,14 +20,22 @@ class DPoPNonceStore {
  public:
   // The longest a stored nonce stays usable, in seconds.
   static constexpr std::int64_t maximumLifetime = 3600;
+  // The longest server nonce taken, in bytes.
+  static constexpr std::size_t maximumNonceLength = 256;
+
+  // Whether a nonce a server handed out may be kept and signed: 1 to
+  // maximumNonceLength bytes, each an HTTP token character or one of the
+  // token68 extras "/" and "=" (so any base64 form passes). A server's other
+  // texts (control bytes, spaces, kilobytes) are ignored, never sent back.
+  static bool isAcceptable(std::string_view nonce);
 
   DPoPNonceStore() = default;
   DPoPNonceStore(const DPoPNonceStore&) = delete;
   DPoPNonceStore& operator=(const DPoPNonceStore&) = delete;
 
   // Keeps the nonce until `now` plus the lifetime clamped to 0...3600
-  // seconds, replacing any earlier one. An empty nonce is ignored and leaves
-  // the store as it was.
+  // seconds, replacing any earlier one. A nonce that is not acceptable
+  // (empty included) is ignored and leaves the store as it was.
   void store(std::string_view nonce, std::int64_t lifetimeSeconds, Date now);
 
   // The nonce when one is held and still usable (its expiry later than

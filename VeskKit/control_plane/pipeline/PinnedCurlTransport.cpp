@@ -1,6 +1,9 @@
 #include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 
 #include <algorithm>
+#include <string>
+
+#include "VeskKit/control_plane/pipeline/DPoP.hpp"
 
 namespace vesk {
 
@@ -22,7 +25,10 @@ PinnedCurlTransport::PinnedCurlTransport(ControlPlaneOrigin origin, ControlPlane
               return false;
             }
           },
-          std::move(testSeam)}) {}
+          std::move(testSeam),
+          {std::string(DPoP::Header::signature), std::string(DPoP::Header::nonce),
+           std::string(DPoP::Header::timestamp)},
+          platform::CurlHTTPTransport::defaultMaximumAnswerBytes}) {}
 
 std::chrono::nanoseconds PinnedCurlTransport::effectiveTimeout(std::chrono::nanoseconds requested) {
   if (requested <= std::chrono::seconds(60)) return std::min<std::chrono::nanoseconds>(requestTimeout, requested);

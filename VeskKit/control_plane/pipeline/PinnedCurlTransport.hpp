@@ -13,7 +13,9 @@
 // - follows a redirect only when ControlPlaneOrigin::validate accepts the
 //   target, and then as CurlHTTPTransport describes (a 301 or 302 turns a
 //   POST into a GET without its body, a 303 turns any method but GET and
-//   HEAD into GET, a 307 or 308 keeps method and body); any other redirect
+//   HEAD into GET, a 307 or 308 keeps method and body; a target of another
+//   scheme, host or port gets neither "Authorization" nor the three
+//   signature headers); any other redirect
 //   answer is returned as it is, for the caller to see its status;
 // - waits at most `requestTimeout` for a request that asked for 60 seconds
 //   or less; a longer timeout (the 600-second long poll) is kept.

@@ -71,12 +71,13 @@ platform::Task<SessionOutcome> SessionRefresher::awaitRefresh(InFlight refresh, 
 
 platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets session) {
   auto work = [this, &session] {
+    const platform::CallGroup::Call call = calls_.enter();
     SessionOutcome outcome = performRefresh(session);
     std::lock_guard lock(mutex_);
     ++finishedRefreshes_;
     return outcome;
   };
-  co_return co_await platform::onOwnThread(work);
+  co_return co_await platform::onNetwork(work);
 }
 
 platform::Task<SessionOutcome> SessionRefresher::currentSession(std::optional<Date> now) {

@@ -17,8 +17,11 @@
 // raced with a refresh that has since finished reads the store again before
 // it decides, so a refresh token that has just been replaced is never sent.
 // The refresh itself (key, nonce, up to two network calls, store reads and
-// writes) runs on a thread of its own; store reads of the operations run on
+// writes) runs on the network pool; store reads of the operations run on
 // the background pool. The refresher must outlive every task it hands out.
+// The refresh itself is the refresher's own call (CallGroup), never a thread
+// left running: its destruction cancels a refresh still running and waits
+// until it has returned.
 //
 // The stored session changes only when a refresh answer is applied (the new
 // session is saved) or declares the session dead (it is discarded). A
@@ -55,6 +58,7 @@
 #include "VeskKit/control_plane/session/StoredSession.hpp"
 #include "VeskKit/control_plane/sign_in/AuthClient.hpp"
 #include "VeskKit/control_plane/sign_in/RefreshResponse.hpp"
+#include "platform/core/CallGroup.hpp"
 #include "platform/core/Date.hpp"
 #include "platform/core/Expected.hpp"
 #include "platform/core/Task.hpp"
@@ -134,7 +138,7 @@ class SessionRefresher {
   platform::Task<SessionOutcome> awaitRefresh(InFlight refresh, bool started);
   platform::Task<SessionOutcome> runRefresh(SessionSecrets session);
 
-  // The blocking steps of one refresh, on the refresh's own thread.
+  // The blocking steps of one refresh, on a network pool thread.
   SessionOutcome performRefresh(const SessionSecrets& session);
   Expected<RefreshResponse, Refusal> attempt(const SessionSecrets& session, const DeviceKey& key,
                                              std::string_view nonce) const;
@@ -180,6 +184,10 @@ class SessionRefresher {
   // Held across the store's save alone (never with mutex_ waiting on it), so
   // that a retried save of an older session never lands after a newer one.
   std::mutex saveMutex_;
+
+  // Last: destroyed first, it waits for a running refresh while everything
+  // it uses still exists.
+  platform::CallGroup calls_;
 };
 
 }  // namespace vesk

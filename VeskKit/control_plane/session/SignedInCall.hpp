@@ -4,7 +4,7 @@
 // authenticated wrapper: the wrapper supplies the access token (one forced
 // refresh and one more run after a 401), and each run signs with the nonce
 // the client's shared nonce store gives at that moment ("" when it gives
-// none) and the server clock's seconds, on the background pool.
+// none) and the server clock's seconds, on the network pool.
 //
 //   const AuthenticatedOutcome<WidgetList> outcome = co_await SignedInCall::perform<WidgetList>(
 //       plane, client, key, [](const ControlPlaneClient& c, const ControlPlaneCredentials& credentials) {
@@ -60,7 +60,7 @@ struct SignedInCall {
   static platform::Task<T> run(ControlPlaneClient client, std::shared_ptr<DeviceKey> key, Call<T> call,
                                std::string bearer) {
     auto signedCall = [&] { return call(client, credentials(client, bearer, *key)); };
-    co_return co_await platform::background(signedCall);
+    co_return co_await platform::onNetwork(signedCall);
   }
 };
 

@@ -5,6 +5,7 @@
 #include "VeskKit/control_plane/pipeline/APIErrorEnvelope.hpp"
 #include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
 #include "VeskKit/control_plane/pipeline/DPoP.hpp"
+#include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
 #include "VeskKit/control_plane/pipeline/DPoPRequestSigner.hpp"
 #include "VeskKit/control_plane/sign_in/EmailStartRequest.hpp"
 #include "VeskKit/control_plane/sign_in/EmailVerifyRequest.hpp"
@@ -43,8 +44,9 @@ AuthTransportError AuthClient::transportError(const platform::HTTPResponse& resp
     code = VeskJSON::decoder().decode<APIErrorEnvelope>(platform::string(response.body)).error;
   } catch (const platform::json::DecodingError&) {
   }
-  return AuthTransportError(response.statusCode, std::move(code),
-                            response.headers.value(DPoP::Header::serverNonce));
+  std::optional<std::string> recoveryNonce = response.headers.value(DPoP::Header::serverNonce);
+  if (recoveryNonce && !DPoPNonceStore::isAcceptable(*recoveryNonce)) recoveryNonce.reset();
+  return AuthTransportError(response.statusCode, std::move(code), std::move(recoveryNonce));
 }
 
 platform::Bytes AuthClient::exchange(const platform::HTTPRequest& request) const {

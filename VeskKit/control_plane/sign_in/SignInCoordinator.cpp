@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "VeskKit/control_plane/pipeline/APIErrorEnvelope.hpp"
 #include "VeskKit/control_plane/pipeline/ControlPlaneOrigin.hpp"
@@ -68,24 +69,45 @@ bool SignInCoordinator::hasPendingCode() const {
 // The tasks.
 
 platform::Task<RequestCodeOutcome> SignInCoordinator::requestCode(std::string email) {
-  auto work = [this, &email] { return requestCodeNow(email); };
-  co_return co_await platform::background(work);
+  auto work = [this, &email] {
+    const platform::CallGroup::Call call = calls_.enter();
+    return requestCodeNow(email);
+  };
+  co_return co_await platform::onNetwork(work);
 }
 
+// The token flows answer busy (and a code without a request restartRequired)
+// right here, before any pool work: only an admitted flow takes a thread.
+
 platform::Task<SignInOutcome> SignInCoordinator::submitCode(std::string code) {
-  auto work = [this, &code] { return submitCodeNow(code); };
-  co_return co_await platform::onOwnThread(work);
+  TokenFlow flow;
+  if (std::optional<SignInOutcome> refusal = beginCodeFlow(flow)) co_return std::move(*refusal);
+  auto work = [this, &code, &flow] {
+    const platform::CallGroup::Call call = calls_.enter();
+    return submitCodeNow(code, flow);
+  };
+  co_return co_await platform::onNetwork(work);
 }
 
 platform::Task<SignInOutcome> SignInCoordinator::signIn(SocialProvider provider, std::string idToken,
                                                         std::string nonce) {
-  auto work = [this, provider, &idToken, &nonce] { return signInNow(provider, idToken, nonce); };
-  co_return co_await platform::onOwnThread(work);
+  TokenFlow flow;
+  if (!beginTokenFlow(flow.generation)) co_return SignInOutcome::busy();
+  auto work = [this, provider, &idToken, &nonce, &flow] {
+    const platform::CallGroup::Call call = calls_.enter();
+    return signInNow(provider, idToken, nonce, flow);
+  };
+  co_return co_await platform::onNetwork(work);
 }
 
 platform::Task<SignInOutcome> SignInCoordinator::signInWithTelegram(TelegramWidgetRequest request) {
-  auto work = [this, &request] { return signInWithTelegramNow(request); };
-  co_return co_await platform::onOwnThread(work);
+  TokenFlow flow;
+  if (!beginTokenFlow(flow.generation)) co_return SignInOutcome::busy();
+  auto work = [this, &request, &flow] {
+    const platform::CallGroup::Call call = calls_.enter();
+    return signInWithTelegramNow(request, flow);
+  };
+  co_return co_await platform::onNetwork(work);
 }
 
 // Classification.
@@ -97,8 +119,13 @@ SignInFailure SignInCoordinator::fallbackFailure(const std::exception_ptr& error
     return SignInFailure::malformedResponse();
   } catch (const ControlPlaneOrigin::ValidationError&) {
     return SignInFailure::originRefused();
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
   }
+  // A transfer that failed because the operation was cancelled ends it as
+  // cancelled, not as a network failure.
+  platform::throwIfCancelled();
   return SignInFailure::unreachable();
 }
 
@@ -109,7 +136,9 @@ SignInOutcome SignInCoordinator::telegramFailureOutcome(const std::exception_ptr
     if (refusal.status() == 401) return SignInOutcome::restartRequired();
     if (refusal.status() == 429) return SignInOutcome::rateLimited();
     return SignInOutcome::failed(SignInFailure::server(refusal.status(), refusal.code()));
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
   }
   return SignInOutcome::failed(fallbackFailure(error));
 }
@@ -143,6 +172,16 @@ SignInOutcome SignInCoordinator::exchangeFailureOutcome(const AuthTransportError
 }
 
 // State.
+
+std::optional<SignInOutcome> SignInCoordinator::beginCodeFlow(TokenFlow& flow) {
+  std::lock_guard lock(mutex_);
+  if (!pendingRequestID_) return SignInOutcome::restartRequired();
+  if (verifyInFlight_) return SignInOutcome::busy();
+  verifyInFlight_ = true;
+  flow.generation = exchangeGeneration_;
+  flow.requestID = *pendingRequestID_;
+  return std::nullopt;
+}
 
 bool SignInCoordinator::beginTokenFlow(std::int64_t& generation) {
   std::lock_guard lock(mutex_);
@@ -195,23 +234,17 @@ RequestCodeOutcome SignInCoordinator::requestCodeNow(const std::string& email) {
     if (error.status() == 503 && is("email_send_failed")) return RequestCodeOutcome::undeliverable();
     if (error.status() == 429) return RequestCodeOutcome::rateLimited();
     return RequestCodeOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     return RequestCodeOutcome::failed(fallbackFailure(std::current_exception()));
   }
 }
 
-SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code) {
-  std::string requestID;
-  std::int64_t generation = 0;
-  {
-    std::lock_guard lock(mutex_);
-    if (!pendingRequestID_) return SignInOutcome::restartRequired();
-    if (verifyInFlight_) return SignInOutcome::busy();
-    verifyInFlight_ = true;
-    generation = exchangeGeneration_;
-    requestID = *pendingRequestID_;
-  }
+SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code, const TokenFlow& flow) {
   const ScopeEnd end([this] { endTokenFlow(); });
+  const std::string& requestID = flow.requestID;
+  const std::int64_t generation = flow.generation;
 
   std::optional<EmailVerifyResponse> answer;
   try {
@@ -228,7 +261,9 @@ SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code) {
     }
     if (error.status() == 429) return SignInOutcome::rateLimited();
     return SignInOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     return SignInOutcome::failed(fallbackFailure(std::current_exception()));
   }
   if (generationMoved(generation)) return SignInOutcome::restartRequired();
@@ -238,10 +273,9 @@ SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code) {
 // Identity tokens.
 
 SignInOutcome SignInCoordinator::signInNow(SocialProvider provider, const std::string& idToken,
-                                           const std::string& nonce) {
-  std::int64_t generation = 0;
-  if (!beginTokenFlow(generation)) return SignInOutcome::busy();
+                                           const std::string& nonce, const TokenFlow& flow) {
   const ScopeEnd end([this] { endTokenFlow(); });
+  const std::int64_t generation = flow.generation;
 
   std::optional<SocialSignInResponse> answer;
   try {
@@ -251,22 +285,25 @@ SignInOutcome SignInCoordinator::signInNow(SocialProvider provider, const std::s
     if (error.status() == 401) return SignInOutcome::restartRequired();
     if (error.status() == 429) return SignInOutcome::rateLimited();
     return SignInOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     return SignInOutcome::failed(fallbackFailure(std::current_exception()));
   }
   if (generationMoved(generation)) return SignInOutcome::restartRequired();
   return exchange(answer->verificationToken);
 }
 
-SignInOutcome SignInCoordinator::signInWithTelegramNow(const TelegramWidgetRequest& request) {
-  std::int64_t generation = 0;
-  if (!beginTokenFlow(generation)) return SignInOutcome::busy();
+SignInOutcome SignInCoordinator::signInWithTelegramNow(const TelegramWidgetRequest& request, const TokenFlow& flow) {
   const ScopeEnd end([this] { endTokenFlow(); });
+  const std::int64_t generation = flow.generation;
 
   std::optional<SocialSignInResponse> answer;
   try {
     answer = client_.telegramWidget(request);
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     if (generationMoved(generation)) return SignInOutcome::restartRequired();
     return telegramFailureOutcome(std::current_exception());
   }
@@ -286,7 +323,9 @@ SignInOutcome SignInCoordinator::exchange(const std::string& verificationToken) 
     publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
     clientNonce = DeviceIdentity::makeClientNonce();
     proof = DeviceIdentity::pairingPossessionProofHex(*key, publicKeyHex, DeviceKeyAlgorithm::ecdsaP256, clientNonce);
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     return SignInOutcome::failed(SignInFailure::deviceKeyUnavailable());
   }
 
@@ -299,24 +338,42 @@ SignInOutcome SignInCoordinator::exchange(const std::string& verificationToken) 
     client_.pairWithToken(PairWithTokenRequest{verificationToken, started->pairingCode, label, std::nullopt});
   } catch (const AuthTransportError& error) {
     return exchangeFailureOutcome(error);
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     return SignInOutcome::failed(fallbackFailure(std::current_exception()));
   }
-  return awaitPairing(started->nonce, clientNonce, publicKeyHex, std::nullopt);
+  return awaitPairing(started->nonce, clientNonce, publicKeyHex, std::nullopt, nullptr);
 }
 
 SignInOutcome SignInCoordinator::awaitPairing(const std::string& nonce, const std::string& expectedClientNonce,
                                               const std::string& expectedDevicePublicKeyHex,
-                                              std::optional<std::int64_t> linkGeneration) {
+                                              std::optional<std::int64_t> linkGeneration,
+                                              std::shared_ptr<const platform::CancellationToken> linkCancellation) {
+  // The poll also ends when the link is cancelled, so a cancelled link never
+  // leaves a transfer waiting out its ten minutes.
+  const auto pollCancellation = linkCancellation
+                                    ? std::make_shared<const platform::CancellationToken>(
+                                          std::vector<std::shared_ptr<const platform::CancellationToken>>{
+                                              platform::currentCancellation(), std::move(linkCancellation)})
+                                    : platform::currentCancellation();
   // Once, and twice more after answers that say the long poll ended
   // without a result.
   for (int retries = 0;; ++retries) {
     AuthClient::PairingPoll poll;
     try {
+      const platform::CancellationScope scope(pollCancellation);
       poll = client_.waitForPairing(nonce);
     } catch (const ControlPlaneOrigin::ValidationError&) {
       return SignInOutcome::failed(SignInFailure::originRefused());
-    } catch (...) {
+    } catch (const platform::CancellationError&) {
+      throw;
+    } catch (const std::exception&) {
+      platform::throwIfCancelled();
+      if (linkGeneration) {
+        std::lock_guard lock(mutex_);
+        if (*linkGeneration != deviceLinkGeneration_) return SignInOutcome::busy();
+      }
       return SignInOutcome::failed(SignInFailure::unreachable());
     }
 
@@ -336,7 +393,9 @@ SignInOutcome SignInCoordinator::awaitPairing(const std::string& nonce, const st
       } catch (const PairingVerificationError& error) {
         verdict = PairingVerification::failed();
         judgedByDeviceClock = error.isClockSkew();
-      } catch (...) {
+      } catch (const platform::CancellationError&) {
+        throw;
+      } catch (const std::exception&) {
         verdict = PairingVerification::failed();
       }
     }
@@ -398,7 +457,9 @@ SignInOutcome SignInCoordinator::finishPairing(const VerifiedPairing& pairing,
   session.deviceID = envelope.deviceID;
   try {
     sessionStore_->save(session);
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     return SignInOutcome::failed(SignInFailure::sessionNotStored());
   }
   resetPending(linkGeneration);

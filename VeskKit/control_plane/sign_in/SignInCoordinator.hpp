@@ -23,13 +23,20 @@
 // generation and changes the state under one hold of the lock, so a
 // cancellation lands either wholly before or wholly after it.
 //
-// Each operation is a task. requestCode and the device-link and device-grant
-// starts block a background pool thread for one call; the token flows and
-// awaitDeviceLink end in the pairing wait, a long poll of up to ten minutes
-// repeated up to three times, so they run on a thread of their own
-// (onOwnThread) and never hold one of the pool's few threads. Key, proof,
-// verification, nonce-store and session-store calls are made on that same
-// thread. The coordinator must outlive every task it hands out.
+// Each operation is a task whose blocking body runs on the network pool
+// (onNetwork), which grows for the token flows and awaitDeviceLink: they end
+// in the pairing wait, a long poll of up to ten minutes repeated up to three
+// times. Key, proof, verification, nonce-store and session-store calls are
+// made on that same thread.
+//
+// Cancellation and ownership. Cancelling an operation's task ends its
+// transfer within about a second, and the task then throws
+// CancellationError (no outcome: the state is left as a failed call leaves
+// it). cancelDeviceLink also ends the link's long poll, which then ends in
+// busy as documented. The bodies are the coordinator's calls (CallGroup): its
+// destruction cancels those still running and waits until they have
+// returned, so a task handed out may outlive the coordinator, though it then
+// ends as cancelled.
 
 #include <cstdint>
 #include <exception>
@@ -49,6 +56,8 @@
 #include "VeskKit/control_plane/sign_in/SocialProvider.hpp"
 #include "VeskKit/control_plane/sign_in/TelegramWidgetRequest.hpp"
 #include "VeskKit/control_plane/sign_in/VerifiedPairing.hpp"
+#include "platform/core/CallGroup.hpp"
+#include "platform/core/Cancellation.hpp"
 #include "platform/core/Task.hpp"
 
 namespace vesk {
@@ -96,8 +105,11 @@ class SignInCoordinator {
 
   // The outcome of a failed Telegram call: an AuthTransportError 401 gives
   // restartRequired, 429 rateLimited, any other status failed(server);
-  // any other error the fallback (decoding error: malformedResponse; origin
-  // check: originRefused; anything else: unreachable).
+  // any other std::exception the fallback (decoding error:
+  // malformedResponse; origin check: originRefused; anything else:
+  // unreachable). CancellationError, and any failure while the calling
+  // work is cancelled, throws CancellationError; what is not a
+  // std::exception propagates.
   static SignInOutcome telegramFailureOutcome(const std::exception_ptr& error);
 
   // The device class word of every device-start request.
@@ -118,8 +130,9 @@ class SignInCoordinator {
   platform::Task<SignInOutcome> awaitDeviceLink();
 
   // Abandons the link or grant, pending or still starting: every step still
-  // waiting for an answer ends in busy when it arrives, and a new start is
-  // accepted at once. Safe from any thread; never blocks on the network.
+  // waiting for an answer ends in busy when it arrives (the long poll's
+  // transfer is ended at once), and a new start is accepted at once. Safe
+  // from any thread; never blocks on the network.
   void cancelDeviceLink();
 
   // Asks for a device grant (a user code shown on a television-class device)
@@ -141,12 +154,21 @@ class SignInCoordinator {
     std::string publicKeyHex;
   };
 
+  // A token flow admitted before its body runs: the exchange generation it
+  // started under and, for a code, the request it answers.
+  struct TokenFlow {
+    std::int64_t generation = 0;
+    std::string requestID;
+  };
+
   // The blocking bodies of the operations; each takes the lock only to read
-  // or change the state, never across a client call.
+  // or change the state, never across a client call. The token flows' bodies
+  // run admitted (verifyInFlight taken) and clear the flag when they end.
   RequestCodeOutcome requestCodeNow(const std::string& email);
-  SignInOutcome submitCodeNow(const std::string& code);
-  SignInOutcome signInNow(SocialProvider provider, const std::string& idToken, const std::string& nonce);
-  SignInOutcome signInWithTelegramNow(const TelegramWidgetRequest& request);
+  SignInOutcome submitCodeNow(const std::string& code, const TokenFlow& flow);
+  SignInOutcome signInNow(SocialProvider provider, const std::string& idToken, const std::string& nonce,
+                          const TokenFlow& flow);
+  SignInOutcome signInWithTelegramNow(const TelegramWidgetRequest& request, const TokenFlow& flow);
   DeviceLinkOutcome startDeviceLinkNow();
   SignInOutcome awaitDeviceLinkNow();
   DeviceGrantOutcome startDeviceGrantNow();
@@ -163,6 +185,10 @@ class SignInCoordinator {
   // superseded meanwhile leaves the newer step's flag alone.
   void endDeviceLinkStart(std::int64_t generation);
 
+  // Admits a code flow: restartRequired without a pending request, busy
+  // while a flow is in flight; otherwise takes verifyInFlight, fills `flow`
+  // and gives nothing.
+  std::optional<SignInOutcome> beginCodeFlow(TokenFlow& flow);
   // Takes verifyInFlight and the current generation; false when a flow is
   // already in flight.
   bool beginTokenFlow(std::int64_t& generation);
@@ -171,8 +197,11 @@ class SignInCoordinator {
 
   SignInOutcome exchange(const std::string& verificationToken);
   static SignInOutcome exchangeFailureOutcome(const AuthTransportError& error);
+  // `linkCancellation` (the link's, for a device link or grant) also ends
+  // the poll's transfer.
   SignInOutcome awaitPairing(const std::string& nonce, const std::string& expectedClientNonce,
-                             const std::string& expectedDevicePublicKeyHex, std::optional<std::int64_t> linkGeneration);
+                             const std::string& expectedDevicePublicKeyHex, std::optional<std::int64_t> linkGeneration,
+                             std::shared_ptr<const platform::CancellationToken> linkCancellation);
   SignInOutcome finishPairing(const VerifiedPairing& pairing, std::optional<std::int64_t> linkGeneration);
   // Clears the pending state. Given the generation of the link a pairing wait
   // belongs to, the link state is cleared only while that link is still the
@@ -203,6 +232,12 @@ class SignInCoordinator {
   std::int64_t deviceLinkGeneration_ = 0;
   bool verifyInFlight_ = false;
   std::int64_t exchangeGeneration_ = 0;
+  // The current link's: cancelled by cancelDeviceLink, made anew by each start.
+  std::shared_ptr<platform::CancellationToken> linkCancellation_;
+
+  // Last: destroyed first, it waits for the running bodies while everything
+  // they use still exists.
+  platform::CallGroup calls_;
 };
 
 }  // namespace vesk

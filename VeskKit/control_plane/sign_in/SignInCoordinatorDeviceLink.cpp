@@ -14,30 +14,47 @@
 namespace vesk {
 
 platform::Task<DeviceLinkOutcome> SignInCoordinator::startDeviceLink() {
-  auto work = [this] { return startDeviceLinkNow(); };
-  co_return co_await platform::background(work);
+  auto work = [this] {
+    const platform::CallGroup::Call call = calls_.enter();
+    return startDeviceLinkNow();
+  };
+  co_return co_await platform::onNetwork(work);
 }
 
 platform::Task<SignInOutcome> SignInCoordinator::awaitDeviceLink() {
-  auto work = [this] { return awaitDeviceLinkNow(); };
-  co_return co_await platform::onOwnThread(work);
+  auto work = [this] {
+    const platform::CallGroup::Call call = calls_.enter();
+    return awaitDeviceLinkNow();
+  };
+  co_return co_await platform::onNetwork(work);
 }
 
 platform::Task<DeviceGrantOutcome> SignInCoordinator::startDeviceGrant() {
-  auto work = [this] { return startDeviceGrantNow(); };
-  co_return co_await platform::background(work);
+  auto work = [this] {
+    const platform::CallGroup::Call call = calls_.enter();
+    return startDeviceGrantNow();
+  };
+  co_return co_await platform::onNetwork(work);
 }
 
 platform::Task<DeviceGrantOutcome> SignInCoordinator::rotateDeviceGrant() {
-  auto work = [this] { return rotateDeviceGrantNow(); };
-  co_return co_await platform::background(work);
+  auto work = [this] {
+    const platform::CallGroup::Call call = calls_.enter();
+    return rotateDeviceGrantNow();
+  };
+  co_return co_await platform::onNetwork(work);
 }
 
 void SignInCoordinator::cancelDeviceLink() {
-  std::lock_guard lock(mutex_);
-  ++deviceLinkGeneration_;
-  pendingLink_.reset();
-  deviceLinkInFlight_ = false;
+  std::shared_ptr<platform::CancellationToken> cancellation;
+  {
+    std::lock_guard lock(mutex_);
+    ++deviceLinkGeneration_;
+    pendingLink_.reset();
+    deviceLinkInFlight_ = false;
+    cancellation = std::move(linkCancellation_);
+  }
+  if (cancellation) cancellation->cancel();
 }
 
 bool SignInCoordinator::beginDeviceLink(std::int64_t& generation) {
@@ -45,6 +62,7 @@ bool SignInCoordinator::beginDeviceLink(std::int64_t& generation) {
   if (deviceLinkInFlight_) return false;
   deviceLinkInFlight_ = true;
   generation = ++deviceLinkGeneration_;
+  linkCancellation_ = std::make_shared<platform::CancellationToken>();
   return true;
 }
 
@@ -66,7 +84,9 @@ DeviceLinkOutcome SignInCoordinator::startDeviceLinkNow() {
     publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
     clientNonce = DeviceIdentity::makeClientNonce();
     proof = DeviceIdentity::pairingPossessionProofHex(*key, publicKeyHex, DeviceKeyAlgorithm::ecdsaP256, clientNonce);
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     endDeviceLinkStart(generation);
     return DeviceLinkOutcome::failed(SignInFailure::deviceKeyUnavailable());
   }
@@ -87,7 +107,9 @@ DeviceLinkOutcome SignInCoordinator::startDeviceLinkNow() {
     }
     if (error.status() == 429) return DeviceLinkOutcome::rateLimited();
     return DeviceLinkOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     endDeviceLinkStart(generation);
     return DeviceLinkOutcome::failed(fallbackFailure(std::current_exception()));
   }
@@ -96,13 +118,15 @@ DeviceLinkOutcome SignInCoordinator::startDeviceLinkNow() {
 SignInOutcome SignInCoordinator::awaitDeviceLinkNow() {
   PendingDeviceLink link;
   std::int64_t generation = 0;
+  std::shared_ptr<const platform::CancellationToken> linkCancellation;
   {
     std::lock_guard lock(mutex_);
     if (!pendingLink_) return SignInOutcome::restartRequired();
     link = *pendingLink_;
     generation = deviceLinkGeneration_;
+    linkCancellation = linkCancellation_;
   }
-  SignInOutcome outcome = awaitPairing(link.nonce, link.clientNonce, link.publicKeyHex, generation);
+  SignInOutcome outcome = awaitPairing(link.nonce, link.clientNonce, link.publicKeyHex, generation, linkCancellation);
   std::lock_guard lock(mutex_);
   if (generation == deviceLinkGeneration_) {
     pendingLink_.reset();
@@ -120,7 +144,9 @@ DeviceGrantOutcome SignInCoordinator::startDeviceGrantNow() {
     const std::shared_ptr<DeviceKey> key = keyProvider_->deviceKey();
     if (!key) throw std::runtime_error("no device key");
     publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     endDeviceLinkStart(generation);
     return DeviceGrantOutcome::failed(SignInFailure::deviceKeyUnavailable());
   }
@@ -167,7 +193,9 @@ DeviceGrantOutcome SignInCoordinator::requestDeviceGrant(const std::string& publ
     if (error.status() == 403 || error.status() == 410) return DeviceGrantOutcome::expired();
     if (error.status() == 429) return DeviceGrantOutcome::rateLimited();
     return DeviceGrantOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (...) {
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (const std::exception&) {
     return DeviceGrantOutcome::failed(fallbackFailure(std::current_exception()));
   }
 }

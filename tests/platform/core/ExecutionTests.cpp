@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <latch>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Background.hpp"
+#include "platform/core/CallGroup.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "platform/core/Task.hpp"
@@ -200,27 +202,132 @@ class PoolBlocker {
   bool released_ = false;
 };
 
-Task<> ownThreadRoundTrip(std::thread::id* workedOn, std::string* error) {
+Task<> networkRoundTrip(std::thread::id* workedOn, std::string* error) {
   auto whereAmI = [] { return std::this_thread::get_id(); };
-  *workedOn = co_await onOwnThread(whereAmI);
+  *workedOn = co_await onNetwork(whereAmI);
   auto fail = [] { throw std::runtime_error("poll"); };
   try {
-    co_await onOwnThread(fail);
+    co_await onNetwork(fail);
   } catch (const std::runtime_error& e) {
     *error = e.what();
   }
 }
 
-TEST(Background, OwnThreadWorkRunsWhileEveryPoolThreadIsHeld) {
+TEST(Background, NetworkWorkRunsWhileEveryPoolThreadIsHeld) {
   const PoolBlocker blocker;
   MainQueue queue;
   std::thread::id workedOn;
   std::string error;
-  const auto task = spawn(queue, ownThreadRoundTrip(&workedOn, &error));
+  const auto task = spawn(queue, networkRoundTrip(&workedOn, &error));
   queue.runUntilIdle();
   EXPECT_TRUE(task.isDone());
   EXPECT_NE(workedOn, std::this_thread::get_id());
   EXPECT_EQ(error, "poll");
+}
+
+TEST(BackgroundPool, AGrowingPoolStartsAThreadForEachJobThatFindsNoneIdle) {
+  constexpr int held = 6;
+  std::latch allRunning(held), release(1);
+  BackgroundPool pool(1, 16);
+  for (int i = 0; i < held; ++i) {
+    pool.post([&] {
+      allRunning.count_down();
+      release.wait();
+    });
+  }
+  // Every job runs at once although each holds its thread: none waits
+  // behind another.
+  allRunning.wait();
+  EXPECT_EQ(pool.threadCount(), static_cast<std::size_t>(held));
+  release.count_down();
+
+  BackgroundPool capped(1, 2);
+  std::latch twoRunning(2), letGo(1);
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 3; ++i) {
+    capped.post([&] {
+      if (++ran <= 2) {
+        twoRunning.count_down();
+        letGo.wait();
+      }
+    });
+  }
+  twoRunning.wait();
+  EXPECT_EQ(capped.threadCount(), 2u);
+  letGo.count_down();
+}
+
+// Reports what blocking work saw of its task's cancellation.
+Task<> cancellationSeenInBackground(std::latch* started, std::latch* cancelled, bool* sawToken,
+                                    bool* sawCancellation) {
+  auto work = [started, cancelled, sawToken, sawCancellation] {
+    *sawToken = currentCancellation() != nullptr;
+    started->count_down();
+    cancelled->wait();
+    *sawCancellation = isCurrentlyCancelled();
+  };
+  co_await onNetwork(work);
+}
+
+TEST(Background, BlockingWorkSeesTheCancellationOfTheTaskThatAwaitsIt) {
+  MainQueue queue;
+  std::latch started(1), cancelled(1);
+  bool sawToken = false;
+  bool sawCancellation = false;
+  const auto task = spawn(queue, cancellationSeenInBackground(&started, &cancelled, &sawToken, &sawCancellation));
+  std::thread canceller([&] {
+    started.wait();
+    task.cancel();
+    cancelled.count_down();
+  });
+  queue.runUntilIdle();
+  canceller.join();
+  EXPECT_TRUE(task.isDone());
+  EXPECT_TRUE(sawToken);
+  EXPECT_TRUE(sawCancellation);
+  EXPECT_EQ(currentCancellation(), nullptr);
+}
+
+TEST(CallGroup, ItsEndCancelsEveryCallAndWaitsUntilEachHasReturned) {
+  auto group = std::make_unique<CallGroup>();
+  std::latch entered(2);
+  std::atomic<int> returned{0};
+  std::vector<std::thread> calls;
+  for (int i = 0; i < 2; ++i) {
+    calls.emplace_back([&] {
+      const CallGroup::Call call = group->enter();
+      entered.count_down();
+      while (!isCurrentlyCancelled()) std::this_thread::yield();
+      ++returned;
+    });
+  }
+  entered.wait();
+  group.reset();
+  EXPECT_EQ(returned.load(), 2);
+  for (std::thread& call : calls) call.join();
+  EXPECT_EQ(currentCancellation(), nullptr);
+}
+
+TEST(CancellationToken, AChildIsCancelledWithAnyParentAndAScopeNests) {
+  auto parent = std::make_shared<CancellationToken>();
+  auto other = std::make_shared<CancellationToken>();
+  const auto child = std::make_shared<CancellationToken>(
+      std::vector<std::shared_ptr<const CancellationToken>>{parent, nullptr, other});
+  EXPECT_FALSE(child->isCancelled());
+  other->cancel();
+  EXPECT_TRUE(child->isCancelled());
+  EXPECT_FALSE(parent->isCancelled());
+
+  {
+    const CancellationScope outer(parent);
+    EXPECT_FALSE(isCurrentlyCancelled());
+    {
+      const CancellationScope inner(child);
+      EXPECT_TRUE(isCurrentlyCancelled());
+    }
+    EXPECT_EQ(currentCancellation(), parent);
+  }
+  EXPECT_EQ(currentCancellation(), nullptr);
 }
 
 struct Tick {

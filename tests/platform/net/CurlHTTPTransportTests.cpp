@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,10 +55,13 @@ int closedPort() {
 }
 
 // Takes one connection on 127.0.0.1, reads the request head over TLS exactly
-// as it arrives (httplib drops fields with empty values) and answers 204.
+// as it arrives (httplib drops fields with empty values) and writes `answer`
+// as it is, 204 unless told.
 class RawRequestHead {
  public:
-  explicit RawRequestHead(const testing::ServerIdentity& identity) : context_(SSL_CTX_new(TLS_server_method())) {
+  explicit RawRequestHead(const testing::ServerIdentity& identity,
+                          std::string answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n")
+      : context_(SSL_CTX_new(TLS_server_method())), answer_(std::move(answer)) {
     SSL_CTX_use_certificate(context_, identity.leaf.certificate());
     SSL_CTX_use_PrivateKey(context_, identity.leaf.key());
     for (const auto& link : identity.chain) SSL_CTX_add1_chain_cert(context_, link.certificate());
@@ -98,8 +102,7 @@ class RawRequestHead {
         if (n <= 0) break;
         head_.append(buffer, static_cast<size_t>(n));
       }
-      const std::string answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
-      SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+      SSL_write(ssl, answer_.data(), static_cast<int>(answer_.size()));
       SSL_shutdown(ssl);
     }
     SSL_free(ssl);
@@ -107,6 +110,7 @@ class RawRequestHead {
   }
 
   SSL_CTX* context_;
+  std::string answer_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
@@ -122,7 +126,11 @@ class CurlHTTPTransportTests : public ::testing::Test {
     });
   }
 
-  CurlHTTPTransport::Options options() { return {{}, {}, testing::seamFor(server, ca.root())}; }
+  CurlHTTPTransport::Options options() {
+    CurlHTTPTransport::Options o;
+    o.testSeam = testing::seamFor(server, ca.root());
+    return o;
+  }
   std::string url(const std::string& path) const { return server.url(testing::originHost, path); }
 
   TestCertificateAuthority& ca = TestCertificateAuthority::shared();
@@ -408,6 +416,125 @@ TEST_F(CurlHTTPTransportTests, RedirectsChangeThePostAsABrowserWould) {
   }
 }
 
+TEST_F(CurlHTTPTransportTests, ARedirectToAnotherOriginCarriesNoCredentials) {
+  LoopbackHTTPSServer elsewhere(ca.identity(testing::otherHost, KeyKind::p256));
+  LoopbackHTTPSServer otherPort(ca.identity(testing::originHost, KeyKind::p256));
+  for (LoopbackHTTPSServer* target : {&server, &elsewhere, &otherPort}) {
+    target->route("GET", "/landing", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+  }
+  const std::vector<std::pair<std::string, LoopbackHTTPSServer*>> cases = {
+      {server.url(testing::originHost, "/landing"), &server},
+      {elsewhere.url(testing::otherHost, "/landing"), &elsewhere},
+      {otherPort.url(testing::originHost, "/landing"), &otherPort},
+  };
+  server.route("GET", "/go/([0-9])", [&cases](const httplib::Request& request, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", cases[std::stoul(request.matches[1])].first);
+  });
+  CurlHTTPTransport::Options o = options();
+  o.testSeam.resolve = {{testing::originHost, server.port(), "127.0.0.1"},
+                        {testing::otherHost, elsewhere.port(), "127.0.0.1"},
+                        {testing::originHost, otherPort.port(), "127.0.0.1"}};
+  o.redirectRule = [](const URL&) { return true; };
+  o.credentialHeaders = {"X-Signature"};
+  CurlHTTPTransport transport(o);
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    HTTPRequest r = request(url("/go/" + std::to_string(i)));
+    r.headers.set("Authorization", "Bearer secret");
+    r.headers.set("Cookie", "session=secret");
+    r.headers.set("X-Signature", "signed");
+    r.headers.set("X-Other", "kept");
+    EXPECT_EQ(transport.send(r).statusCode, 200);
+    const auto landed = cases[i].second->requests().back();
+    EXPECT_EQ(landed.path, "/landing");
+    const bool sameOrigin = i == 0;
+    EXPECT_EQ(landed.header("Authorization").has_value(), sameOrigin);
+    EXPECT_EQ(landed.header("Cookie").has_value(), sameOrigin);
+    EXPECT_EQ(landed.header("X-Signature").has_value(), sameOrigin);
+    EXPECT_EQ(landed.header("X-Other"), "kept");
+  }
+}
+
+TEST_F(CurlHTTPTransportTests, AnAnswerLargerThanItsCeilingFailsAsTooLarge) {
+  server.route("GET", "/sized/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(std::string(std::stoul(request.matches[1]), 'x'), "text/plain");
+  });
+  // Chunked, without end: only the ceiling stops it.
+  server.route("GET", "/endless", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+      const std::string chunk(64 * 1024, 'x');
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  CurlHTTPTransport::Options o = options();
+  o.maximumAnswerBytes = 1000;
+  CurlHTTPTransport transport(o);
+
+  EXPECT_EQ(transport.send(request(url("/sized/1000"))).body.size(), 1000u);
+  EXPECT_EQ(failureKind(transport, request(url("/sized/1001"))), Kind::answerTooLarge);
+  EXPECT_EQ(failureKind(transport, request(url("/endless"))), Kind::answerTooLarge);
+
+  // The request's own ceiling wins over the transport's.
+  HTTPRequest larger = request(url("/sized/5000"));
+  larger.maximumAnswerBytes = 5000;
+  EXPECT_EQ(transport.send(larger).body.size(), 5000u);
+  HTTPRequest smaller = request(url("/sized/100"));
+  smaller.maximumAnswerBytes = 99;
+  EXPECT_EQ(failureKind(transport, smaller), Kind::answerTooLarge);
+}
+
+// A declared length over the ceiling is refused on the head alone: the body,
+// never sent here, is not waited for until the timeout.
+TEST_F(CurlHTTPTransportTests, ADeclaredLengthOverTheCeilingIsRefusedBeforeTheBody) {
+  RawRequestHead raw(ca.identity(testing::originHost, KeyKind::p256),
+                     "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\nxx");
+  CurlHTTPTransport::Options o = options();
+  o.testSeam.resolve = {{testing::originHost, raw.port(), "127.0.0.1"}};
+  CurlHTTPTransport transport(o);
+  HTTPRequest r = request("https://" + std::string(testing::originHost) + ":" + std::to_string(raw.port()) + "/");
+  try {
+    transport.send(r);
+    ADD_FAILURE() << "an answer came";
+  } catch (const HTTPTransportError& error) {
+    EXPECT_EQ(error.kind(), Kind::answerTooLarge);
+    EXPECT_EQ(error.curlCode(), CURLE_FILESIZE_EXCEEDED);
+  }
+}
+
+TEST_F(CurlHTTPTransportTests, ACancelledTokenEndsTheSendAsCancelled) {
+  std::latch arrived(1);
+  server.route("GET", "/held", [this, &arrived](const httplib::Request&, httplib::Response&) {
+    arrived.count_down();
+    server.waitUntilStopping();
+  });
+  CurlHTTPTransport transport(options());
+
+  auto token = std::make_shared<CancellationToken>();
+  HTTPRequest held = request(url("/held"));
+  held.timeout = std::chrono::seconds(60);
+  held.cancellation = token;
+  std::thread canceller([&] {
+    arrived.wait();
+    token->cancel();
+  });
+  // Ends as cancelled, not after the 60 s timeout.
+  EXPECT_EQ(failureKind(transport, held), Kind::cancelled);
+  canceller.join();
+
+  // Already cancelled: nothing is sent.
+  const std::size_t sent = server.requests().size();
+  HTTPRequest late = request(url("/hello"));
+  late.cancellation = token;
+  EXPECT_EQ(failureKind(transport, late), Kind::cancelled);
+  EXPECT_EQ(server.requests().size(), sent);
+
+  // A request made under a cancellation scope carries its token.
+  const CancellationScope scope(token);
+  EXPECT_EQ(failureKind(transport, request(url("/hello"))), Kind::cancelled);
+}
+
 TEST_F(CurlHTTPTransportTests, ARedirectLoopEndsAsUnreachable) {
   server.route("GET", "/loop", [this](const httplib::Request&, httplib::Response& response) {
     response.status = 307;
@@ -454,7 +581,10 @@ TEST_F(CurlHTTPTransportTests, OfflineAndUnreachableFollowTheLinuxRule) {
       return false;
     });
   });
-  EXPECT_EQ(failureKind(transport, request(url("/cut"))), Kind::offline);
+  // A server that misbehaves on a working network is unreachable; the device
+  // is not offline.
+  EXPECT_EQ(failureKind(transport, request(url("/cut"))),
+            hasUsableNetworkInterface() ? Kind::unreachable : Kind::offline);
 }
 
 TEST_F(CurlHTTPTransportTests, ConcurrentSendsEachGetTheirOwnAnswer) {

@@ -29,10 +29,15 @@ TEST(HTTPTransportErrorTests, ClassifiesCurlFailuresByTheOfflineRule) {
       {"network down", CURLE_COULDNT_CONNECT, ENETDOWN, false, true, Kind::offline},
       {"connection refused", CURLE_COULDNT_CONNECT, ECONNREFUSED, false, true, Kind::unreachable},
       {"no route to that host", CURLE_COULDNT_CONNECT, EHOSTUNREACH, false, true, Kind::unreachable},
-      {"reset while receiving", CURLE_RECV_ERROR, ECONNRESET, false, true, Kind::offline},
-      {"broken while sending", CURLE_SEND_ERROR, EPIPE, false, true, Kind::offline},
-      {"closed before the answer", CURLE_GOT_NOTHING, 0, false, true, Kind::offline},
-      {"closed inside the body", CURLE_PARTIAL_FILE, 0, false, true, Kind::offline},
+      {"reset while receiving", CURLE_RECV_ERROR, ECONNRESET, false, true, Kind::unreachable},
+      {"broken while sending", CURLE_SEND_ERROR, EPIPE, false, true, Kind::unreachable},
+      {"closed before the answer", CURLE_GOT_NOTHING, 0, false, true, Kind::unreachable},
+      {"closed inside the body", CURLE_PARTIAL_FILE, 0, false, true, Kind::unreachable},
+      {"reset with no interface up", CURLE_RECV_ERROR, ECONNRESET, false, false, Kind::offline},
+      {"broken with no interface up", CURLE_SEND_ERROR, EPIPE, false, false, Kind::offline},
+      {"closed before the answer, no interface up", CURLE_GOT_NOTHING, 0, false, false, Kind::offline},
+      {"closed inside the body, no interface up", CURLE_PARTIAL_FILE, 0, false, false, Kind::offline},
+      {"declared body over the ceiling", CURLE_FILESIZE_EXCEEDED, 0, false, true, Kind::answerTooLarge},
       {"timeout", CURLE_OPERATION_TIMEDOUT, 0, false, true, Kind::timedOut},
       {"timeout with no interface up", CURLE_OPERATION_TIMEDOUT, 0, false, false, Kind::timedOut},
       {"handshake failed", CURLE_SSL_CONNECT_ERROR, 0, false, true, Kind::tls},
@@ -45,6 +50,17 @@ TEST(HTTPTransportErrorTests, ClassifiesCurlFailuresByTheOfflineRule) {
   for (const Case& c : cases) {
     EXPECT_EQ(HTTPTransportError::classify({c.code, c.osErrno, c.chainRefused}, c.networkUp), c.expected) << c.what;
   }
+}
+
+// A transfer the transport stopped itself fails as what stopped it, never as
+// offline, whatever curl's code for the stop.
+TEST(HTTPTransportErrorTests, TheTransportsOwnStopsNameTheirCause) {
+  HTTPTransportError::CurlFailure cancelled{CURLE_ABORTED_BY_CALLBACK, 0, false};
+  cancelled.cancelled = true;
+  EXPECT_EQ(HTTPTransportError::classify(cancelled, false), Kind::cancelled);
+  HTTPTransportError::CurlFailure tooLarge{CURLE_WRITE_ERROR, 0, false};
+  tooLarge.answerTooLarge = true;
+  EXPECT_EQ(HTTPTransportError::classify(tooLarge, false), Kind::answerTooLarge);
 }
 
 TEST(HTTPTransportErrorTests, CarriesKindCodeAndCurlsWords) {

@@ -165,6 +165,17 @@ TEST_F(ControlPlaneClientTests, AnEmptyServerNonceHeaderIsNoReasonToResend) {
   EXPECT_FALSE(nonces->hasUsableNonce(Date::now()));
 }
 
+TEST_F(ControlPlaneClientTests, AServerNonceThatIsNotAShortTokenIsNeitherKeptNorSignedAgain) {
+  for (const std::string& nonce : {std::string(257, 'n'), std::string("a b"), std::string("a\x01b")}) {
+    plane.script("POST", "/v1/session", Answer{401, R"({"error":"invalid_nonce"})", {{"X-Vesk-Server-Nonce", nonce}}});
+    const std::size_t before = plane.requests().size();
+    const HTTPResponse answer = postSession(client(), "stale", serverUnix);
+    EXPECT_EQ(answer.statusCode, 401);
+    EXPECT_EQ(plane.requests().size(), before + 1) << "resent with the refused nonce";
+    EXPECT_FALSE(nonces->hasUsableNonce(Date::now()));
+  }
+}
+
 TEST_F(ControlPlaneClientTests, ASkewRefusalThatMovesTheClockIsResentWithTheCallersNonce) {
   setDeviceOffset(-600);
   const std::string nonce = plane.issueNonce();

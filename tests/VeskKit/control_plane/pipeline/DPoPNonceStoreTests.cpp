@@ -12,6 +12,38 @@ namespace {
 
 const Date t0 = Date::fromUnixSeconds(1798761600);
 
+TEST(DPoPNonceStoreTests, OnlyShortNoncesOfTokenCharactersAreKept) {
+  const struct {
+    std::string nonce;
+    bool kept;
+  } cases[] = {
+      {"stand-in-nonce-1", true},
+      {"AbC09+/=", true},  // base64
+      {"a-b_c.d~e!#$%&'*^`|", true},
+      {std::string(256, 'n'), true},
+      {std::string(257, 'n'), false},
+      {std::string(92 * 1024, 'n'), false},
+      {"", false},
+      {"two words", false},
+      {"cut\rhere", false},
+      {"line\nbreak", false},
+      {std::string("nul\0byte", 8), false},
+      {"tab\there", false},
+      {"\x7f", false},
+      {"quote\"", false},
+      {"caf\xc3\xa9", false},
+      {"semi;colon", false},
+  };
+  for (const auto& c : cases) {
+    DPoPNonceStore store;
+    store.store("earlier", 60, t0);
+    store.store(c.nonce, 60, t0);
+    EXPECT_EQ(DPoPNonceStore::isAcceptable(c.nonce), c.kept) << c.nonce.substr(0, 20);
+    // A refused nonce leaves the earlier one in place.
+    EXPECT_EQ(store.consume(t0), c.kept ? c.nonce : "earlier") << c.nonce.substr(0, 20);
+  }
+}
+
 TEST(DPoPNonceStoreTests, LifetimeIsClampedToZeroThroughAnHour) {
   const struct {
     std::int64_t lifetime;

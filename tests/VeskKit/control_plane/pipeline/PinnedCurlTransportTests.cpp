@@ -233,7 +233,8 @@ TEST_F(PinnedCurlTransportTests, NoNetworkTellsALostConnectionFromAnUnreachableS
     }
     return nullptr;
   };
-  EXPECT_TRUE(NoNetwork::isOffline(errorOf(get(url("/cut")))));
+  // A cut body on a working network is the server's fault, not offline.
+  EXPECT_EQ(NoNetwork::isOffline(errorOf(get(url("/cut")))), !platform::hasUsableNetworkInterface());
 
   PinnedCurlTransport refusing = transport({unrelatedPin});
   try {

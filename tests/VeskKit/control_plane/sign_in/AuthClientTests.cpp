@@ -83,7 +83,7 @@ TEST_F(AuthClientRules, OnlyTwoHundredsPassAndEveryAnswerTeachesTheClockFirst) {
   }
 }
 
-TEST_F(AuthClientRules, ARefusalCarriesTheErrorWordAndTheNonceAsReceived) {
+TEST_F(AuthClientRules, ARefusalCarriesTheErrorWordAndAnAcceptableNonceAsReceived) {
   const struct {
     const char* body;
     std::optional<std::string> code;
@@ -96,7 +96,8 @@ TEST_F(AuthClientRules, ARefusalCarriesTheErrorWordAndTheNonceAsReceived) {
       {R"({"message":"x"})", std::nullopt, {}, std::nullopt},
       {R"({"error":"invalid_email","detail":1})", "invalid_email", {}, std::nullopt},
       {R"({"error":"x"})", "x", {{"X-Vesk-Server-Nonce", "n-1"}}, "n-1"},
-      {R"({"error":"x"})", "x", {{"x-vesk-server-nonce", ""}}, ""},
+      {R"({"error":"x"})", "x", {{"x-vesk-server-nonce", ""}}, std::nullopt},
+      {R"({"error":"x"})", "x", {{"X-Vesk-Server-Nonce", "two words"}}, std::nullopt},
   };
   for (const auto& c : cases) {
     transport->answer(path(AuthClient::Path::emailVerify), 401, c.body, c.headers);
@@ -298,6 +299,11 @@ TEST_F(AuthClientOnTheWire, RefusalsAndTheLongPollTravelAsTheirStatus) {
   plane.script("POST", "/v1/auth/social", limited);
   EXPECT_EQ(refusal([&] { client.social({"apple", "t", "n"}); }),
             AuthTransportError(429, std::string("slow_down"), std::string("fresh-1")));
+  // A server nonce that is not a short token is no nonce to recover with.
+  limited.headers.back().second = std::string(300, 'n');
+  plane.script("POST", "/v1/auth/social", limited);
+  EXPECT_EQ(refusal([&] { client.social({"apple", "t", "n"}); }),
+            AuthTransportError(429, std::string("slow_down"), std::nullopt));
 
   plane.script("GET", "/v1/auth/wait-for-pairing", StandInControlPlane::Answer::error(410, "expired"));
   const AuthClient::PairingPoll poll = client.waitForPairing("a/b+c&d=e");

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,27 @@ class DeviceLinkOnTheWire : public ::testing::Test {
     return SignInCoordinator(AuthClient(origin, transport, clock), sessions, nonces, keys, signIn.pairingKeyHex(),
                              "2.0.1", "tvos", std::move(deviceLabel), "install-tv");
   }
+  std::unique_ptr<SignInCoordinator> makeOwned() {
+    return std::make_unique<SignInCoordinator>(AuthClient(origin, transport, clock), sessions, nonces, keys,
+                                               signIn.pairingKeyHex(), "2.0.1", "tvos", "Den TV", "install-tv");
+  }
+
+  // Every long poll from now on is held by the stand-in until the test ends;
+  // `arrived` opens at the first.
+  void holdPolls(Gate& arrived) {
+    plane.route("GET", waitPath, [this, &arrived](StandInControlPlane::Exchange&) {
+      arrived.open();
+      plane.server().waitUntilStopping();
+    });
+  }
+
+  // A held poll's task ends within about a second of its cancellation; the
+  // bound only keeps a broken cancellation (the poll's ten minutes) from
+  // hanging the suite.
+  template <class T>
+  static bool endsSoon(std::future<T>& future) {
+    return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
 
   std::vector<JSON> bodies(const std::string& path) const {
     std::vector<JSON> out;
@@ -121,6 +143,48 @@ TEST_F(DeviceLinkOnTheWire, ALinkApprovedElsewhereSignsInAndAdmitsNoSecondStartM
   EXPECT_EQ(runner.run(coordinator.awaitDeviceLink()), SignInOutcome::restartRequired());
   EXPECT_EQ(sent(waitPath), 1u);
   EXPECT_EQ(runner.run(coordinator.startDeviceLink()).kind(), DeviceLinkOutcome::Kind::started);
+}
+
+TEST_F(DeviceLinkOnTheWire, ACancelledWaitEndsWhileThePollIsHeldAndTheCoordinatorCanGo) {
+  std::unique_ptr<SignInCoordinator> owned = makeOwned();
+  ASSERT_EQ(runner.run(owned->startDeviceLink()).kind(), DeviceLinkOutcome::Kind::started);
+  Gate arrived;
+  holdPolls(arrived);
+  auto [task, wait] = runner.startCancellable(owned->awaitDeviceLink());
+  ASSERT_TRUE(arrived.wait());
+
+  task.cancel();
+  ASSERT_TRUE(endsSoon(wait));
+  EXPECT_THROW(wait.get(), platform::CancellationError);
+  owned.reset();
+  EXPECT_EQ(sessions->load(), std::nullopt);
+}
+
+TEST_F(DeviceLinkOnTheWire, CancellingTheLinkEndsItsHeldPollInBusy) {
+  ASSERT_EQ(runner.run(coordinator.startDeviceGrant()).kind(), DeviceGrantOutcome::Kind::started);
+  Gate arrived;
+  holdPolls(arrived);
+  std::future<SignInOutcome> wait = runner.start(coordinator.awaitDeviceLink());
+  ASSERT_TRUE(arrived.wait());
+
+  coordinator.cancelDeviceLink();
+  ASSERT_TRUE(endsSoon(wait));
+  EXPECT_EQ(wait.get(), SignInOutcome::busy());
+  EXPECT_EQ(runner.run(coordinator.startDeviceLink()).kind(), DeviceLinkOutcome::Kind::started);
+}
+
+TEST_F(DeviceLinkOnTheWire, DestroyingTheCoordinatorEndsAHeldWaitAsCancelled) {
+  std::unique_ptr<SignInCoordinator> owned = makeOwned();
+  ASSERT_EQ(runner.run(owned->startDeviceLink()).kind(), DeviceLinkOutcome::Kind::started);
+  Gate arrived;
+  holdPolls(arrived);
+  std::future<SignInOutcome> wait = runner.start(owned->awaitDeviceLink());
+  ASSERT_TRUE(arrived.wait());
+
+  // Returns once the wait's body has let go of the coordinator.
+  owned.reset();
+  ASSERT_TRUE(endsSoon(wait));
+  EXPECT_THROW(wait.get(), platform::CancellationError);
 }
 
 TEST_F(DeviceLinkOnTheWire, AWaitThatEndsUnapprovedEndsTheLink) {

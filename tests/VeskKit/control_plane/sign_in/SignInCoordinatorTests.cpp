@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -68,6 +70,11 @@ class CoordinatorOnTheWire : public ::testing::Test {
     std::size_t n = 0;
     for (const auto& request : plane.requests()) n += request.path == path ? 1 : 0;
     return n;
+  }
+
+  std::unique_ptr<SignInCoordinator> makeOwned() {
+    return std::make_unique<SignInCoordinator>(AuthClient(origin, transport, clock), sessions, nonces, keys,
+                                               signIn.pairingKeyHex(), "1.2.3", "ios", "Desk", "install-1");
   }
 
   // A pending code request, as the user has it after asking for a code.
@@ -321,6 +328,25 @@ TEST_F(CoordinatorOnTheWire, AStoreRefusingTheSessionLeavesTheServerNonceStored)
 
 // The whole road with the keychain layer: the device key of the keychain
 // proves possession, and the session saved there reads back.
+TEST_F(CoordinatorOnTheWire, ACancelledTokenFlowEndsWhileThePollIsHeldAndTheCoordinatorCanGo) {
+  Gate arrived;
+  plane.route("GET", waitPath, [this, &arrived](StandInControlPlane::Exchange&) {
+    arrived.open();
+    plane.server().waitUntilStopping();
+  });
+  std::unique_ptr<SignInCoordinator> owned = makeOwned();
+  auto [task, flow] = runner.startCancellable(owned->signIn(SocialProvider::google, "id", "n"));
+  ASSERT_TRUE(arrived.wait());
+
+  task.cancel();
+  // Ends within about a second; the bound only keeps the poll's ten minutes
+  // from hanging the suite when cancellation is broken.
+  ASSERT_EQ(flow.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_THROW(flow.get(), platform::CancellationError);
+  owned.reset();
+  EXPECT_EQ(sessions->load(), std::nullopt);
+}
+
 TEST(SignInCoordinatorEndToEnd, AnEmailSignInLandsInTheKeychain) {
   StandInControlPlane plane;
   StandInSignIn signIn(plane);
@@ -423,6 +449,51 @@ TEST_F(CoordinatorInterleavings, AVerificationAnsweredAfterANewCodeRequestIsDisc
   EXPECT_EQ(transport->count(startPath), 0u) << "a stale verification token never starts a pairing";
 }
 
+// Runs its jobs only when asked, on the asking thread, and counts the work
+// it was told runs elsewhere (a pool job that will post back).
+class SteppedExecutor final : public platform::Executor {
+ public:
+  void post(std::function<void()> job) override { jobs_.push_back(std::move(job)); }
+  void beginOutsideWork() override { ++outsideWork; }
+  void runPosted() {
+    const CurrentScope scope(this);
+    while (!jobs_.empty()) {
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      job();
+    }
+  }
+  int outsideWork = 0;
+
+ private:
+  std::deque<std::function<void()>> jobs_;
+};
+
+platform::Task<> recordOutcome(platform::Task<SignInOutcome> task, std::vector<SignInOutcome>* outcomes) {
+  outcomes->push_back(co_await std::move(task));
+}
+
+TEST_F(CoordinatorInterleavings, ABusyTokenFlowIsAnsweredWithoutAnyPoolWork) {
+  Gate arrived, release;
+  holdAt(verifyPath, arrived, release, answering(401, R"({"error":"invalid_code"})"));
+  auto first = runner.start(coordinator.submitCode("000000"));
+  ASSERT_TRUE(arrived.wait());
+
+  SteppedExecutor here;
+  std::vector<SignInOutcome> outcomes;
+  constexpr int each = 100;
+  for (int i = 0; i < each; ++i) {
+    platform::spawn(here, recordOutcome(coordinator.submitCode("111111"), &outcomes));
+    platform::spawn(here, recordOutcome(coordinator.signIn(SocialProvider::apple, "id", "n"), &outcomes));
+    platform::spawn(here, recordOutcome(coordinator.signInWithTelegram(telegram("h")), &outcomes));
+  }
+  here.runPosted();
+  EXPECT_EQ(here.outsideWork, 0);
+  EXPECT_EQ(outcomes, std::vector<SignInOutcome>(3 * each, SignInOutcome::busy()));
+  release.open();
+  EXPECT_EQ(TaskRunner::await(first), SignInOutcome::codeRejected(4));
+}
+
 TEST_F(CoordinatorInterleavings, ASecondTokenFlowIsBusyWhileOneIsInFlight) {
   Gate arrived, release;
   holdAt(verifyPath, arrived, release, answering(401, R"({"error":"invalid_code"})"));
@@ -489,6 +560,22 @@ TEST_F(CoordinatorInterleavings, ErrorsThatAreNotRefusalsFallBackByKind) {
   EXPECT_EQ(SignInCoordinator::telegramFailureOutcome(
                 std::make_exception_ptr(AuthTransportError(418, std::string("teapot"), std::nullopt))),
             server(418, "teapot"));
+}
+
+TEST_F(CoordinatorInterleavings, CancellationAndErrorsThatAreNotExceptionsAreNeverFolded) {
+  EXPECT_THROW((void)SignInCoordinator::telegramFailureOutcome(std::make_exception_ptr(platform::CancellationError())),
+               platform::CancellationError);
+  EXPECT_THROW((void)SignInCoordinator::telegramFailureOutcome(std::make_exception_ptr(42)), int);
+
+  transport->on(emailPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
+    throw platform::CancellationError();
+  });
+  EXPECT_THROW(runner.run(coordinator.requestCode("a@b.c")), platform::CancellationError);
+  transport->on(socialPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse { throw 7; });
+  EXPECT_THROW(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), int);
+  // The flow that threw is over: a new one is let in.
+  transport->answer(socialPath, 401, R"({"error":"invalid_token"})");
+  EXPECT_EQ(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), SignInOutcome::restartRequired());
 }
 
 }  // namespace

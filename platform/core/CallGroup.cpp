@@ -1,0 +1,39 @@
+#include "platform/core/CallGroup.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace vesk::platform {
+
+CallGroup::CallGroup() = default;
+
+CallGroup::~CallGroup() { cancelAndWait(); }
+
+CallGroup::Call CallGroup::enter(std::shared_ptr<const CancellationToken> also) {
+  {
+    std::lock_guard lock(mutex_);
+    ++running_;
+  }
+  auto token = std::make_shared<CancellationToken>(
+      std::vector<std::shared_ptr<const CancellationToken>>{currentCancellation(), end_, std::move(also)});
+  return Call(*this, std::move(token));
+}
+
+void CallGroup::cancelAndWait() {
+  end_->cancel();
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return running_ == 0; });
+}
+
+CallGroup::Call::Call(CallGroup& group, std::shared_ptr<const CancellationToken> token)
+    : group_(group), scope_(std::move(token)) {}
+
+CallGroup::Call::~Call() {
+  // Notified under the lock: the owner may be destroyed as soon as it sees
+  // no call running, and this is the group's last use here.
+  std::lock_guard lock(group_.mutex_);
+  --group_.running_;
+  if (group_.running_ == 0) group_.idle_.notify_all();
+}
+
+}  // namespace vesk::platform
