@@ -7,6 +7,7 @@
 #include <unicode/numberformatter.h>
 #include <unicode/ucurr.h>
 
+#include "VeskKit/account/document/ViewEquality.hpp"
 #include "VeskKit/foundations/LanguageOverride.hpp"
 #include "platform/core/Text.hpp"
 
@@ -87,6 +88,11 @@ AccountPresentation::AccountPresentation(AccountLoadState state, std::optional<s
       email_(std::move(email)),
       subscription_(std::move(subscription)),
       hasLocalPendingPurchase_(hasLocalPendingPurchase) {}
+
+bool operator==(const AccountPresentation& a, const AccountPresentation& b) {
+  return a.state_ == b.state_ && views::sameText(a.email_, b.email_) && a.subscription_ == b.subscription_ &&
+         a.hasLocalPendingPurchase_ == b.hasLocalPendingPurchase_;
+}
 
 std::optional<AccountPresentation::PaymentStatus> AccountPresentation::paymentStatus() const {
   if (subscription_ && subscription_->status() == paymentHold) return PaymentStatus::hold;

@@ -81,7 +81,8 @@ class AccountPresentation {
   // and the code as received; the bare amount when the code is empty.
   static std::string formatMinor(std::int64_t minor, std::string_view currency, const icu::Locale& locale);
 
-  friend bool operator==(const AccountPresentation&, const AccountPresentation&) = default;
+  // Field by field; the e-mail as Unicode text.
+  friend bool operator==(const AccountPresentation& a, const AccountPresentation& b);
 
  private:
   using Status = AccountSubscriptionCard::Status;

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "VeskKit/account/document/ViewEquality.hpp"
 #include "platform/core/Text.hpp"
 
 namespace vesk {
@@ -30,6 +31,11 @@ DeleteAccountPresentation::DeleteAccountPresentation(DeleteAccountState state, s
     : state_(std::move(state)),
       typedConfirmation_(std::move(typedConfirmation)),
       accountEmail_(std::move(accountEmail)) {}
+
+bool operator==(const DeleteAccountPresentation& a, const DeleteAccountPresentation& b) {
+  return a.state_ == b.state_ && views::sameText(a.typedConfirmation_, b.typedConfirmation_) &&
+         views::sameText(a.accountEmail_, b.accountEmail_);
+}
 
 bool DeleteAccountPresentation::showsPaidTimeWarning() const { return preview() && preview()->daysRemaining() > 0; }
 

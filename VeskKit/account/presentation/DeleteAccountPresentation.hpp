@@ -49,7 +49,8 @@ class DeleteAccountPresentation {
   bool showsMismatch() const;
   bool isBusy() const;
 
-  friend bool operator==(const DeleteAccountPresentation&, const DeleteAccountPresentation&) = default;
+  // Field by field; the texts as Unicode text.
+  friend bool operator==(const DeleteAccountPresentation& a, const DeleteAccountPresentation& b);
 
  private:
   DeleteAccountState state_;

@@ -322,6 +322,12 @@ TEST_F(AccountPresentationTests, TheCardsStatusWordsAndItsTwoChangeableFields) {
     EXPECT_FALSE(enumerationFromWord<Status>(other)) << other;
   }
 
+  // Presentations compare their e-mails as Unicode text.
+  EXPECT_EQ(AccountPresentation(AccountLoadState::loaded, "\u00E9@x.com", std::nullopt, false),
+            AccountPresentation(AccountLoadState::loaded, "e\u0301@x.com", std::nullopt, false));
+  EXPECT_NE(AccountPresentation(AccountLoadState::loaded, "a@x.com", std::nullopt, false),
+            AccountPresentation(AccountLoadState::loaded, std::nullopt, std::nullopt, false));
+
   AccountSubscriptionCard card =
       AccountPresentation(AccountLoadState::loaded, std::nullopt, Subscription{}.view(), false).subscriptionCard(icu::Locale("en_US"));
   const AccountSubscriptionCard original = card;

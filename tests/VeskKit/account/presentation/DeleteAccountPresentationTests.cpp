@@ -110,6 +110,9 @@ TEST(DeleteAccountPresentationTests, StatesCompareWithTheirPayloads) {
   EXPECT_FALSE(DeleteAccountState::done().failure());
   EXPECT_EQ(DeleteAccountState::failed(DeleteAccountFailure::generic).failure(), DeleteAccountFailure::generic);
   EXPECT_NE(DeleteAccountPresentation(ready(3, true), "a", "a@x.com"), DeleteAccountPresentation(ready(3, true), "A", "a@x.com"));
+  EXPECT_EQ(DeleteAccountPresentation(ready(3, true), "\u00E9", "a@x.com"),
+            DeleteAccountPresentation(ready(3, true), "e\u0301", "a@x.com"));
+  EXPECT_NE(DeleteAccountPresentation(ready(3, true), "a", "a@x.com"), DeleteAccountPresentation(ready(3, true), "a", std::nullopt));
 }
 
 }  // namespace
