@@ -5,12 +5,12 @@
 
 #include <array>
 #include <optional>
-#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "VeskKit/account/document/CaseLists.hpp"
+#include "VeskKit/foundations/AllCases.hpp"
 #include "VeskKit/foundations/EnumerationWords.hpp"
 #include "VeskKit/foundations/VeskStringKey.hpp"
 #include "platform/core/Date.hpp"
@@ -89,8 +89,9 @@ struct EnumerationWords<AccountSubscriptionCard::Status> {
 };
 
 template <>
-inline std::span<const AccountSubscriptionCard::Status> allCases<AccountSubscriptionCard::Status>() {
-  return enumerationCases<AccountSubscriptionCard::Status>;
+inline std::vector<AccountSubscriptionCard::Status> allCases<AccountSubscriptionCard::Status>() {
+  const auto& cases = enumerationCases<AccountSubscriptionCard::Status>;
+  return {cases.begin(), cases.end()};
 }
 
 }  // namespace vesk
