@@ -50,6 +50,10 @@ class ModelHarness {
     for (const auto& task : tasks) task.cancel();
     queue.runUntilIdle();
     for (const auto& task : tasks) EXPECT_TRUE(task.isDone()) << "a task was left waiting at a gate";
+    // A released model cancels a pending resume, which then ends on the queue.
+    stateWatch.reset();
+    model.reset();
+    queue.runUntilIdle();
   }
 
   // Spawns the task on the main queue and runs the queue until idle.
