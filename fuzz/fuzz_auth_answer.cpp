@@ -21,6 +21,7 @@
 #include "VeskKit/control_plane/pipeline/APIErrorEnvelope.hpp"
 #include "VeskKit/control_plane/sign_in/AuthClient.hpp"
 #include "fuzz/FixedTransport.hpp"
+#include "fuzz/FuzzAnswer.hpp"
 #include "fuzz/WireRoundTrip.hpp"
 #include "platform/net/Bytes.hpp"
 #include "platform/net/HTTPTransport.hpp"
@@ -28,38 +29,23 @@
 namespace {
 
 using vesk::fuzzing::FixedTransport;
+using vesk::fuzzing::FuzzAnswer;
 using vesk::fuzzing::readWire;
 
 void check(bool holds) {
   if (!holds) std::abort();
 }
 
-std::string_view take(std::string_view& input, std::size_t count) {
-  const std::string_view part = input.substr(0, std::min(count, input.size()));
-  input.remove_prefix(part.size());
-  return part;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (input.size() < 4) return 0;
-  const int status = ((static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1])) % 1000;
-  input.remove_prefix(2);
-  const std::string date(take(input, static_cast<unsigned char>(input.front()) + 1).substr(1));
-  if (input.empty()) return 0;
-  const std::size_t nonceLength = static_cast<unsigned char>(input.front());
-  input.remove_prefix(1);
-  std::optional<std::string> nonce;
-  if (nonceLength != 255) nonce = std::string(take(input, nonceLength));
-  const std::string body(input);
-
-  vesk::platform::HTTPResponse answer;
-  answer.statusCode = status;
-  answer.body = vesk::platform::bytes(body);
-  if (!date.empty()) answer.headers.set("Date", date);
-  if (nonce) answer.headers.set("X-Vesk-Server-Nonce", *nonce);
+  const std::optional<FuzzAnswer> framed =
+      FuzzAnswer::read(std::string_view(reinterpret_cast<const char*>(data), size), FuzzAnswer::Framing::withDate);
+  if (!framed) return 0;
+  const int status = framed->status;
+  const std::string& date = framed->date;
+  const std::string& body = framed->body;
+  const vesk::platform::HTTPResponse answer = framed->response();
 
   vesk::ServerClock clock([] { return vesk::Date::fromUnixSeconds(1798761600); },
                           vesk::ServerClock::resolvedBuildDate());

@@ -24,6 +24,7 @@
 #include "VeskKit/control_plane/session/SessionRevokeRequest.hpp"
 #include "VeskKit/control_plane/session/SessionRevokeResponse.hpp"
 #include "fuzz/FixedTransport.hpp"
+#include "fuzz/FuzzAnswer.hpp"
 #include "fuzz/WireRoundTrip.hpp"
 #include "platform/net/Bytes.hpp"
 #include "platform/net/HTTPTransport.hpp"
@@ -31,6 +32,7 @@
 namespace {
 
 using vesk::fuzzing::FixedTransport;
+using vesk::fuzzing::FuzzAnswer;
 using vesk::fuzzing::readWire;
 
 void check(bool holds) {
@@ -45,12 +47,6 @@ class FixedKey final : public vesk::DeviceKey {
   bool exists() const override { return true; }
 };
 
-std::string_view take(std::string_view& input, std::size_t count) {
-  const std::string_view part = input.substr(0, std::min(count, input.size()));
-  input.remove_prefix(part.size());
-  return part;
-}
-
 void readAsRequest(std::string_view text) {
   const std::optional<vesk::SessionRevokeRequest> request = readWire<vesk::SessionRevokeRequest>(text);
   if (!request) return;
@@ -63,21 +59,13 @@ void readAsRequest(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
   readAsRequest(input);
-  if (input.size() < 3) return 0;
-  const int status = ((static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1])) % 1000;
-  input.remove_prefix(2);
-  const std::size_t nonceLength = static_cast<unsigned char>(input.front());
-  input.remove_prefix(1);
-  std::optional<std::string> nonce;
-  if (nonceLength != 255) nonce = std::string(take(input, nonceLength));
-  const std::string body(input);
-
-  vesk::platform::HTTPResponse answer;
-  answer.statusCode = status;
-  answer.body = vesk::platform::bytes(body);
-  if (nonce) answer.headers.set("X-Vesk-Server-Nonce", *nonce);
+  const std::optional<FuzzAnswer> framed = FuzzAnswer::read(input, FuzzAnswer::Framing::withoutDate);
+  if (!framed) return 0;
+  const int status = framed->status;
+  const std::string& body = framed->body;
+  const vesk::platform::HTTPResponse answer = framed->response();
 
   vesk::ServerClock clock([] { return vesk::Date::fromUnixSeconds(1798761600); },
                           vesk::ServerClock::resolvedBuildDate());

@@ -17,7 +17,8 @@ namespace vesk::platform {
 namespace {
 
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path) {
-  throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+  const int error = errno != 0 ? errno : EIO;
+  throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
 void writeAll(int fd, std::string_view data, const std::filesystem::path& path) {
@@ -49,21 +50,27 @@ std::optional<std::string_view> atomicWriteTarget(std::string_view name) {
   return name.substr(1, mark - 1);
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
+void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         const AtomicWriteOptions& options) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const std::filesystem::path temporary = folder / ("." + path.filename().string() + std::string(temporaryMark) + randomSuffix());
+  const std::string prefix = options.temporaryPrefix.value_or("." + path.filename().string() + std::string(temporaryMark));
+  const std::filesystem::path temporary = folder / (prefix + randomSuffix());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) fail("open", temporary);
   try {
     writeAll(fd, contents, temporary);
     if (::fsync(fd) != 0) fail("fsync", temporary);
   } catch (...) {
+    const int saved = errno;
     ::close(fd);
     ::unlink(temporary.c_str());
+    errno = saved;
     throw;
   }
   if (::close(fd) != 0) {
+    const int saved = errno;
     ::unlink(temporary.c_str());
+    errno = saved;
     fail("close", temporary);
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -72,11 +79,19 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
     errno = saved;
     fail("rename", path);
   }
+  // The rename is durable only once the folder itself is flushed.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (dir < 0) {
+    if (options.requireFolderSync) fail("open", folder);
+    return;
   }
+  if (::fsync(dir) != 0 && options.requireFolderSync) {
+    const int saved = errno;
+    ::close(dir);
+    errno = saved;
+    fail("fsync", folder);
+  }
+  ::close(dir);
 }
 
 Expected<std::string, FileReadFailure> readRegularFile(const std::filesystem::path& path, std::size_t maxSize) {

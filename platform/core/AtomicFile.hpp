@@ -11,12 +11,28 @@
 
 namespace vesk::platform {
 
+// How writeFileAtomically names its temporary file and how sure it is of
+// the folder.
+struct AtomicWriteOptions {
+  // The temporary file's name: this prefix, then random digits. None gives
+  // "." followed by the file's name and ".tmp-".
+  std::optional<std::string> temporaryPrefix;
+  // Whether the flush of the folder after the rename must succeed. Without
+  // it the new file is in place whatever the folder does; with it a folder
+  // that cannot be opened or flushed fails the write (the new file then
+  // stands, but a crash may still bring the old one back), for stores that
+  // build on what they last committed.
+  bool requireFolderSync = false;
+};
+
 // Writes `contents` to `path` in one step: a temporary file in the same
-// folder is written, flushed to disk and renamed over the old file, then the
-// folder itself is flushed. Readers see either the old or the new file, never
-// a part. Throws std::filesystem::filesystem_error on failure and leaves the
-// old file as it was.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
+// folder (mode 0600) is written, flushed to disk and renamed over the old
+// file, then the folder itself is flushed. Readers see either the old or the
+// new file, never a part. Throws std::filesystem::filesystem_error on
+// failure, having removed the temporary file, and leaves the old file as it
+// was unless the failure is the folder flush that `options` requires.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         const AtomicWriteOptions& options = {});
 
 // The name of the file whose atomic write made the temporary file named
 // `name` (one killed between writing and renaming leaves it behind), or

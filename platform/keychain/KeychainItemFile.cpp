@@ -24,24 +24,6 @@ void wipe(std::string& text) {
   platform::wipe(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<Bytes> fromHex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  Bytes out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = digit(text[i]);
-    const int low = digit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(high << 4 | low));
-  }
-  return out;
-}
-
 // Reads one flat JSON object of texts and integers, keeping only the known
 // members; anything nested, null, boolean, fractional or repeated fails the
 // whole document. The texts are wiped when the reader goes away.
@@ -179,7 +161,7 @@ std::optional<KeychainItemRecord> KeychainItemFile::decode(std::string_view text
   } else if (*itemClass == keyWord) {
     const std::string* tag = reader.text("tag");
     if (!tag || reader.member("service") || reader.member("account")) return std::nullopt;
-    auto tagBytes = fromHex(*tag);
+    auto tagBytes = bytesFromHex(*tag, HexLetters::lowerCase);
     if (!tagBytes) return std::nullopt;
     record.query = KeychainQuery::key(std::move(*tagBytes));
   } else {
@@ -196,7 +178,7 @@ std::optional<KeychainItemRecord> KeychainItemFile::decode(std::string_view text
   }
   if (!record.query.isWellFormed()) return std::nullopt;
 
-  auto idBytes = fromHex(*id);
+  auto idBytes = bytesFromHex(*id, HexLetters::lowerCase);
   if (!idBytes || idBytes->size() != KeychainReference::idSize) return std::nullopt;
   record.id = std::move(*idBytes);
 

@@ -121,22 +121,7 @@ std::optional<Bytes> referenceIDOf(SecretItem* item) {
   if (!ref) return std::nullopt;
   const std::string_view text(ref);
   if (text.size() != KeychainReference::idSize * 2) return std::nullopt;
-  Bytes id;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    for (const char c : text.substr(i, 2)) {
-      value <<= 4;
-      if (c >= '0' && c <= '9') {
-        value |= static_cast<unsigned>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        value |= static_cast<unsigned>(c - 'a' + 10);
-      } else {
-        return std::nullopt;
-      }
-    }
-    id.push_back(static_cast<std::uint8_t>(value));
-  }
-  return id;
+  return bytesFromHex(text, HexLetters::lowerCase);
 }
 
 // The session bus connection is shared by the whole process; GLib's default

@@ -23,4 +23,24 @@ std::string hexString(ByteView bytes) {
   return out;
 }
 
+int hexDigitValue(char c, HexLetters letters) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (letters == HexLetters::eitherCase && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<Bytes> bytesFromHex(std::string_view text, HexLetters letters) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  Bytes out;
+  out.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = hexDigitValue(text[i], letters);
+    const int low = hexDigitValue(text[i + 1], letters);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(high << 4 | low));
+  }
+  return out;
+}
+
 }  // namespace vesk::platform

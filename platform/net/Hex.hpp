@@ -1,8 +1,11 @@
 #pragma once
 
-// Lower-case hexadecimal renderings of bytes.
+// Lower-case hexadecimal renderings of bytes, and the one strict reading of
+// hexadecimal text back into bytes.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/Bytes.hpp"
@@ -16,5 +19,17 @@ std::vector<std::string> hexDigits(ByteView bytes);
 
 // The bytes as one lower-case hexadecimal text, two digits per byte.
 std::string hexString(ByteView bytes);
+
+// Which letters a hexadecimal reading accepts: texts this system writes
+// itself are read back in lower case only.
+enum class HexLetters { eitherCase, lowerCase };
+
+// The value 0 to 15 of one hexadecimal digit; -1 for any other character.
+int hexDigitValue(char c, HexLetters letters = HexLetters::eitherCase);
+
+// The bytes the text spells, two digits per byte from the start; nothing for
+// an odd length or any character that is not a digit `letters` allows
+// (no blanks, signs or "0x"). The empty text gives no bytes.
+std::optional<Bytes> bytesFromHex(std::string_view text, HexLetters letters = HexLetters::eitherCase);
 
 }  // namespace vesk::platform

@@ -25,8 +25,14 @@ SecureBytes& SecureBytes::operator=(SecureBytes&& other) noexcept {
   return *this;
 }
 
-bool operator==(const SecureBytes& a, const SecureBytes& b) {
+bool constantTimeEquals(ByteView a, ByteView b) {
   return a.size() == b.size() && (a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) { return constantTimeEquals(asBytes(a), asBytes(b)); }
+
+bool operator==(const SecureBytes& a, const SecureBytes& b) {
+  return constantTimeEquals(ByteView(a.data(), a.size()), ByteView(b.data(), b.size()));
 }
 
 }  // namespace vesk::platform

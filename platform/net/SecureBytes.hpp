@@ -18,6 +18,13 @@ namespace vesk::platform {
 // Overwrites the bytes with zeros in a way the compiler cannot drop.
 void wipe(std::span<std::uint8_t> bytes);
 
+// Equality of two secrets (or of a secret and a guess at it) whose running
+// time tells nothing of where they first differ: texts of different lengths
+// differ at once, equal lengths are compared over every byte
+// (CRYPTO_memcmp).
+bool constantTimeEquals(ByteView a, ByteView b);
+bool constantTimeEquals(std::string_view a, std::string_view b);
+
 class SecureBytes {
  public:
   SecureBytes() = default;

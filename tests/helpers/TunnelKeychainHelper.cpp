@@ -26,17 +26,6 @@
 
 namespace {
 
-std::optional<vesk::platform::Bytes> fromHex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  vesk::platform::Bytes out;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    if (std::sscanf(std::string(text.substr(i, 2)).c_str(), "%2x", &value) != 1) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(value));
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +37,7 @@ int main(int argc, char** argv) {
   const std::string_view command = argv[3];
   try {
     if (command == "resolve" && argc == 5) {
-      const auto reference = fromHex(argv[4]);
+      const auto reference = bytesFromHex(argv[4]);
       if (!reference) return 2;
       const TunnelConfigKeychain store(std::string(TunnelConfigKeychain::defaultService),
                                        std::string(TunnelConfigKeychain::defaultAccount), std::nullopt, true, keychain);

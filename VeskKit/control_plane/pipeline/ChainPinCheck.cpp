@@ -4,21 +4,15 @@
 #include <array>
 
 #include "platform/net/Base64.hpp"
+#include "platform/net/Hex.hpp"
 #include "platform/net/SHA256.hpp"
 
 namespace vesk {
 
 namespace {
 
-// The header texts are written as the key table lists them.
-platform::Bytes fromHex(std::string_view text) {
-  const auto nibble = [](char c) { return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10); };
-  platform::Bytes out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(nibble(text[i]) << 4 | nibble(text[i + 1])));
-  }
-  return out;
-}
+// The header texts are written as the key table lists them, always digits.
+platform::Bytes fromHex(std::string_view text) { return *platform::bytesFromHex(text); }
 
 struct KeyHeader {
   std::size_t keyLength;

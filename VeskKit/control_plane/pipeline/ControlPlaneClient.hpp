@@ -14,15 +14,10 @@
 // blocks on the network, so it runs through `background`, never on the main
 // queue.
 //
-// The contract of a signed feature call:
-//  1. write its request value, if any, with VeskJSON::encoder() and pass it
-//     as the body with the content type "application/json";
-//  2. pass the bearer token, key, nonce (the shared store's consume(now), or
-//     "" when it gives none) and the server clock's unixSeconds() unchanged;
-//  3. call signedRequest with its method and path;
-//  4. read a 2xx body with VeskJSON::decoder(); otherwise throw
-//     ControlPlaneError::unexpectedStatus(status) or return its own failure
-//     value. Errors thrown by the pipeline pass through.
+// A feature call is written on ControlPlaneCall (the body, the pipeline,
+// the status test and the decoding) and run for the signed-in user with
+// SignedInCall, which takes the nonce from the shared store and the server
+// clock's seconds; the README's "Adding a control-plane call" shows one.
 
 #include <cstdint>
 #include <memory>

@@ -14,6 +14,7 @@
 #include "platform/core/Text.hpp"
 #include "platform/core/URLComponents.hpp"
 #include "platform/net/SHA256.hpp"
+#include "platform/net/SecureBytes.hpp"
 
 namespace vesk {
 
@@ -47,17 +48,6 @@ std::vector<std::string_view> splitAtDots(std::string_view text) {
     parts.push_back(text.substr(start, dot - start));
     start = dot + 1;
   }
-}
-
-// Equal lengths are compared over every byte, so how long it takes does not
-// tell how much of a guessed state was right.
-bool constantTimeEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return difference == 0;
 }
 
 // The value of the first query item with this name; an item without "="
@@ -192,7 +182,7 @@ std::string GoogleOAuth::code(std::string_view callback, std::string_view expect
     throw Error::refused(*error);
   }
   const std::optional<std::string> state = firstValue(items, "state");
-  if (!state || !constantTimeEquals(*state, expectedState)) throw Error::stateMismatch();
+  if (!state || !platform::constantTimeEquals(*state, expectedState)) throw Error::stateMismatch();
   std::optional<std::string> code = firstValue(items, "code");
   if (!code || code->empty()) throw Error::malformedCallback();
   return *std::move(code);

@@ -9,42 +9,12 @@
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/net/Base64.hpp"
 #include "platform/net/Ed25519.hpp"
+#include "platform/net/Hex.hpp"
+#include "platform/net/SecureBytes.hpp"
 
 namespace vesk {
 
 namespace {
-
-std::optional<platform::Bytes> dataFromHex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  const auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  platform::Bytes out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = nibble(text[i]);
-    const int low = nibble(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(high << 4 | low));
-  }
-  return out;
-}
-
-// Equality without an early exit: the running time depends only on the
-// longer length, never on where the texts first differ.
-bool constantTimeEquals(std::string_view a, std::string_view b) {
-  const std::size_t length = std::max(a.size(), b.size());
-  std::uint8_t difference = a.size() == b.size() ? 0 : 1;
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto x = i < a.size() ? static_cast<std::uint8_t>(a[i]) : std::uint8_t{0};
-    const auto y = i < b.size() ? static_cast<std::uint8_t>(b[i]) : std::uint8_t{0};
-    difference |= static_cast<std::uint8_t>(x ^ y);
-  }
-  return difference == 0;
-}
 
 // ASCII letters only: the key texts are hexadecimal, and any other byte
 // stays as it is and so still differs.
@@ -81,15 +51,15 @@ VerifiedPairing::VerifiedPairing(SignedPairingEnvelope envelope, std::string_vie
                                  std::string_view pinnedEd25519PublicKeyHex, Date now, std::optional<Date> serverDate)
     : envelope_(std::move(envelope)) {
   if (pinnedEd25519PublicKeyHex.empty()) throw PairingVerificationError::noPinnedKey();
-  const std::optional<platform::Bytes> pinnedRaw = dataFromHex(pinnedEd25519PublicKeyHex);
+  const std::optional<platform::Bytes> pinnedRaw = platform::bytesFromHex(pinnedEd25519PublicKeyHex);
   if (!pinnedRaw || pinnedRaw->size() != 32) throw PairingVerificationError::pinnedKeyMalformed();
   const std::optional<platform::Ed25519PublicKey> pinnedKey = platform::Ed25519PublicKey::fromRaw(*pinnedRaw);
   if (!pinnedKey) throw PairingVerificationError::pinnedKeyMalformed();
 
-  if (!constantTimeEquals(envelope_.clientNonce, expectedClientNonce)) {
+  if (!platform::constantTimeEquals(envelope_.clientNonce, expectedClientNonce)) {
     throw PairingVerificationError::clientNonceMismatch();
   }
-  if (!constantTimeEquals(lowercased(envelope_.devicePublicKey), lowercased(expectedDevicePublicKeyHex))) {
+  if (!platform::constantTimeEquals(lowercased(envelope_.devicePublicKey), lowercased(expectedDevicePublicKeyHex))) {
     throw PairingVerificationError::devicePublicKeyMismatch();
   }
   if (envelope_.devicePublicKeyAlg != "ecdsa-p256") {

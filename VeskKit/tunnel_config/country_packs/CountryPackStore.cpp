@@ -1,13 +1,10 @@
 #include "VeskKit/tunnel_config/country_packs/CountryPackStore.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <random>
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +14,6 @@
 #include "platform/core/Text.hpp"
 #include "platform/net/Hex.hpp"
 #include "platform/net/SHA256.hpp"
-#include "platform/net/SecureRandom.hpp"
 
 namespace vesk {
 
@@ -36,27 +32,6 @@ constexpr std::size_t maxCurrentBytes = 1024;
 
 [[noreturn]] void throwPOSIX(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error != 0 ? error : EIO, std::generic_category()));
-}
-
-// A random (version 4) UUID in its 36-character upper-case text form.
-std::string randomUUID() {
-  std::array<std::uint8_t, 16> bytes{};
-  if (!platform::SecureRandom::fill(bytes)) {
-    // Only the name of a temporary file depends on it, and O_EXCL refuses a
-    // name already taken.
-    std::random_device device;
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text.push_back(digits[bytes[i] >> 4]);
-    text.push_back(digits[bytes[i] & 0x0F]);
-  }
-  return text;
 }
 
 bool isGenerationID(const std::string& text) {
@@ -140,11 +115,22 @@ void CountryPackStore::load() {
 }
 
 CountryPack CountryPackStore::offer(ByteView pack, ByteView signature) {
-  const std::lock_guard lock(mutex_);
-  const Date now = now_();
-  CountryPack verified = verifier_.verify(pack, signature, std::max(builtin_, floor_), now);
+  // Offers take turns over the files; readers wait only for the swap below,
+  // never for a signature check or a flush.
+  const std::lock_guard commitLock(commitMutex_);
+  std::int64_t floor = 0;
+  std::string gen;
+  Date now;
+  {
+    const std::lock_guard lock(mutex_);
+    floor = std::max(builtin_, floor_);
+    gen = gen_;
+    now = now_();
+  }
+  CountryPack verified = verifier_.verify(pack, signature, floor, now);
   std::string id = generationID(pack, signature);
-  if (id != gen_) commit(id, pack, signature);
+  if (id != gen) commit(id, pack, signature);
+  const std::lock_guard lock(mutex_);
   gen_ = std::move(id);
   floor_ = verified.serial;
   pack_ = verified;
@@ -162,46 +148,11 @@ void CountryPackStore::commit(const std::string& id, ByteView pack, ByteView sig
 }
 
 void CountryPackStore::writeDurably(const std::string& name, ByteView contents) const {
-  const fs::path temporary = dir_ / (std::string(temporaryPrefix) + randomUUID());
-  const fs::path target = dir_ / name;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) throwPOSIX("open", temporary, errno);
-
-  const auto abandon = [&](const char* what) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throwPOSIX(what, temporary, error);
-  };
-  std::size_t written = 0;
-  while (written < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) abandon("write");
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) abandon("fsync");
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throwPOSIX("close", temporary, error);
-  }
-
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throwPOSIX("rename", target, error);
-  }
-
-  // The rename is durable only once the directory itself is flushed.
-  const int dirFD = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFD < 0) throwPOSIX("open", dir_, errno);
-  if (::fsync(dirFD) != 0) {
-    const int error = errno;
-    ::close(dirFD);
-    throwPOSIX("fsync", dir_, error);
-  }
-  ::close(dirFD);
+  // The folder flush is required: the next offer's floor and the next
+  // load build on what this commit left.
+  platform::writeFileAtomically(dir_ / name,
+                                std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()),
+                                {std::string(temporaryPrefix), true});
 }
 
 void CountryPackStore::removeStaleFiles(const std::string& keep) const {
@@ -229,7 +180,7 @@ std::optional<CountryPackProfile> CountryPackStore::profile(std::string_view cou
 }
 
 void CountryPackStore::setCrashAt(CrashHook hook) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(commitMutex_);
   crashAt_ = std::move(hook);
 }
 

@@ -13,13 +13,14 @@
 //   "current"                  the generation id and a line feed
 //   "pack-<id>.json"           the pack's bytes exactly as offered
 //   "pack-<id>.json.sig"       the signature file's bytes exactly as offered
-//   ".tmp-<UUID>"              a file being written
+//   ".tmp-<digits>"            a file being written
 // where the generation id is the lower-case hexadecimal SHA-256 of the pack,
 // one zero byte and the signature file. Every file is created with mode 0600.
 //
-// One lock serialises loading, offer (file writes included) and current;
-// every operation may be called from any thread. The time function is called
-// with the lock held.
+// Offers take turns (file writes included); the state in memory has a lock
+// of its own, held only to read or swap it, so current() never waits for a
+// verification or a flush. Every operation may be called from any thread.
+// The time function is called with the state lock held.
 
 #include <cstdint>
 #include <filesystem>
@@ -92,11 +93,14 @@ class CountryPackStore {
   const std::int64_t builtin_;
   const Now now_;
 
+  // Taken before mutex_, never after it.
+  std::mutex commitMutex_;
+  CrashHook crashAt_;  // guarded by commitMutex_
+
   mutable std::mutex mutex_;
   std::string gen_;
   std::optional<CountryPack> pack_;
   std::int64_t floor_ = 0;
-  CrashHook crashAt_;
 };
 
 }  // namespace vesk

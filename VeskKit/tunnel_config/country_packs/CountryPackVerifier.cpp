@@ -220,23 +220,12 @@ bool isCountryCode(const std::string& code) {
   return code.size() == 2 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= 'A' && code[1] <= 'Z';
 }
 
-std::optional<Bytes> bytesFromHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  Bytes out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    if (!isLowerHex(hex[i]) || !isLowerHex(hex[i + 1])) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])));
-  }
-  return out;
-}
-
 CountryPackVerifier::Keys keysFromSetting(std::string_view setting) {
   CountryPackVerifier::Keys keys;
   while (!setting.empty()) {
     const std::size_t comma = setting.find(',');
     const std::string_view hex = setting.substr(0, comma);
-    if (const auto raw = bytesFromHex(hex)) {
+    if (const auto raw = platform::bytesFromHex(hex, platform::HexLetters::lowerCase)) {
       if (auto key = platform::Ed25519PublicKey::fromRaw(*raw)) {
         keys.insert_or_assign(CountryPackVerifier::keyID(*key), std::move(*key));
       }

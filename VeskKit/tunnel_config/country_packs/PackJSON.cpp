@@ -7,6 +7,7 @@
 #include <locale.h>
 
 #include "platform/core/Text.hpp"
+#include "platform/net/Hex.hpp"
 
 namespace vesk {
 
@@ -32,13 +33,6 @@ void appendUTF8(std::string& out, char32_t scalar) {
     out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
   }
-}
-
-int hexValue(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -97,7 +91,7 @@ class Reader {
     if (size_ - pos_ < 4) fail();
     char32_t unit = 0;
     for (int k = 0; k < 4; ++k) {
-      const int v = hexValue(data_[pos_ + static_cast<std::size_t>(k)]);
+      const int v = platform::hexDigitValue(static_cast<char>(data_[pos_ + static_cast<std::size_t>(k)]));
       if (v < 0) fail();
       unit = (unit << 4) | static_cast<char32_t>(v);
     }

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "VeskKit/tunnel_config/plan/AWGValidationError.hpp"
-#include "VeskKit/tunnel_config/plan/RealityValidationError.hpp"
+#include "VeskKit/tunnel_config/wire/AWGValidationError.hpp"
+#include "VeskKit/tunnel_config/wire/RealityValidationError.hpp"
 
 namespace vesk {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "VeskKit/tunnel_config/plan/AWGValidationError.hpp"
+#include "VeskKit/tunnel_config/wire/AWGValidationError.hpp"
 #include "platform/core/JSON.hpp"
 #include "platform/core/Mirror.hpp"
 

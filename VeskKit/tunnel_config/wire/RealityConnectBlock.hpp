@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "VeskKit/tunnel_config/plan/RealityValidationError.hpp"
+#include "VeskKit/tunnel_config/wire/RealityValidationError.hpp"
 #include "platform/core/JSON.hpp"
 #include "platform/core/Mirror.hpp"
 #include "platform/net/Bytes.hpp"

@@ -5,6 +5,7 @@
 
 #include "platform/net/Base64.hpp"
 #include "platform/net/Hex.hpp"
+#include "platform/net/SecureBytes.hpp"
 #include "platform/net/SHA256.hpp"
 
 namespace vesk::platform {
@@ -98,6 +99,45 @@ TEST(HexTests, EachByteGivesTwoLowerCaseDigits) {
   EXPECT_EQ(hexDigits(data), (std::vector<std::string>{"00", "0f", "a5", "ff"}));
   EXPECT_EQ(hexString(data), "000fa5ff");
   EXPECT_TRUE(hexDigits(Bytes{}).empty());
+}
+
+TEST(HexTests, TheStrictReadingTakesOnlyPairsOfTheAllowedDigits) {
+  const struct {
+    const char* text;
+    std::optional<Bytes> either;
+    std::optional<Bytes> lower;
+  } cases[] = {
+      {"", Bytes{}, Bytes{}},
+      {"000fa5ff", Bytes{0x00, 0x0f, 0xa5, 0xff}, Bytes{0x00, 0x0f, 0xa5, 0xff}},
+      {"A5fF", Bytes{0xa5, 0xff}, std::nullopt},
+      {"abc", std::nullopt, std::nullopt},
+      {"0x00", std::nullopt, std::nullopt},
+      {" 0", std::nullopt, std::nullopt},
+      {"+1", std::nullopt, std::nullopt},
+      {"g0", std::nullopt, std::nullopt},
+      {"0\n", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bytesFromHex(c.text), c.either) << c.text;
+    EXPECT_EQ(bytesFromHex(c.text, HexLetters::lowerCase), c.lower) << c.text;
+  }
+  for (int b = 0; b < 256; ++b) {
+    const Bytes one{static_cast<std::uint8_t>(b)};
+    EXPECT_EQ(bytesFromHex(hexString(one), HexLetters::lowerCase), one);
+  }
+  EXPECT_EQ(hexDigitValue('F'), 15);
+  EXPECT_EQ(hexDigitValue('F', HexLetters::lowerCase), -1);
+  EXPECT_EQ(hexDigitValue('/'), -1);
+  EXPECT_EQ(hexDigitValue(':'), -1);
+}
+
+TEST(ConstantTimeTests, EqualOnlyForTheSameBytesOfTheSameLength) {
+  EXPECT_TRUE(constantTimeEquals(std::string_view(""), std::string_view("")));
+  EXPECT_TRUE(constantTimeEquals(std::string_view("state-1"), std::string_view("state-1")));
+  EXPECT_FALSE(constantTimeEquals(std::string_view("state-1"), std::string_view("state-2")));
+  EXPECT_FALSE(constantTimeEquals(std::string_view("state"), std::string_view("state-1")));
+  EXPECT_FALSE(constantTimeEquals(std::string_view(""), std::string_view("a")));
+  EXPECT_FALSE(constantTimeEquals(std::string_view("a\0", 2), std::string_view("a")));
 }
 
 TEST(SHA256Tests, KnownDigests) {

@@ -11,13 +11,7 @@
 namespace vesk::platform {
 namespace {
 
-Bytes fromHex(std::string_view hex) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
+Bytes fromHex(std::string_view hex) { return *bytesFromHex(hex); }
 
 // RFC 8032, section 7.1, tests 1 and 2.
 TEST(Ed25519Tests, RFC8032VectorsVerifyAndAnyChangeFails) {

@@ -15,13 +15,7 @@
 namespace vesk::platform {
 namespace {
 
-Bytes fromHex(std::string_view hex) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
+Bytes fromHex(std::string_view hex) { return *bytesFromHex(hex); }
 
 // Verifies the way a server holding only the public point would: the point
 // wrapped in a SubjectPublicKeyInfo, read and checked by OpenSSL alone.

@@ -5,19 +5,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/net/Hex.hpp"
+
 namespace vesk::testing {
 
 namespace {
 
 using Exchange = StandInControlPlane::Exchange;
 using JSON = StandInControlPlane::JSON;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Nothing for a malformed escape.
 std::optional<std::string> percentDecoded(const std::string& text) {
@@ -27,8 +22,10 @@ std::optional<std::string> percentDecoded(const std::string& text) {
       out.push_back(text[i]);
       continue;
     }
-    if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+    const int high = i + 2 < text.size() ? platform::hexDigitValue(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? platform::hexDigitValue(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
   }
   return out;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/net/Hex.hpp"
+
 namespace vesk::testing {
 
 namespace {
@@ -22,24 +24,6 @@ std::string hex(const platform::Bytes& bytes) {
   for (const std::uint8_t b : bytes) {
     out.push_back(digits[b >> 4]);
     out.push_back(digits[b & 0x0f]);
-  }
-  return out;
-}
-
-std::optional<platform::Bytes> unhex(const std::string& text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  platform::Bytes out;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = digit(text[i]);
-    const int low = digit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }
   return out;
 }
@@ -163,7 +147,7 @@ void StandInSignIn::addDeviceStartRoute() {
     const auto publicKey = text(*body, "device_pubkey");
     const auto platform = text(*body, "platform");
     const auto deviceClass = text(*body, "device_class");
-    if (!publicKey || !unhex(*publicKey) || !platform || !deviceClass || !text(*body, "app_version")) {
+    if (!publicKey || !platform::bytesFromHex(*publicKey) || !platform || !deviceClass || !text(*body, "app_version")) {
       return x.answerError(400, "bad_request");
     }
     std::lock_guard lock(mutex_);
@@ -263,8 +247,8 @@ void StandInSignIn::addRoutes() {
       return x.answerError(400, "bad_request");
     }
     const auto proof = text(*body, "device_public_key_proof");
-    const auto point = unhex(*publicKey);
-    const auto signature = proof ? unhex(*proof) : std::nullopt;
+    const auto point = platform::bytesFromHex(*publicKey);
+    const auto signature = proof ? platform::bytesFromHex(*proof) : std::nullopt;
     const std::string possession = "vesk-pairing-pop-v1\n" + *publicKey + "\n" + *algorithm + "\n" + *clientNonce;
     if (!point || !signature || !p256Verifies(*point, possession, *signature)) {
       return x.answerError(401, "device_public_key_proof_required");
@@ -330,7 +314,7 @@ void StandInSignIn::addRoutes() {
 
     if (date) x.response.set_header("Date", *date);
 
-    plane_.registerDevice(answered.deviceID, *unhex(answered.devicePublicKey));
+    plane_.registerDevice(answered.deviceID, *platform::bytesFromHex(answered.devicePublicKey));
     plane_.registerAccessToken(jwt, {answered.deviceID, now + accessSeconds_});
     const platform::Bytes signature = pairingKey_.sign(
         framed({answered.clientNonce, answered.devicePublicKey, "ecdsa-p256", jwt, refreshToken, expiresAt}));

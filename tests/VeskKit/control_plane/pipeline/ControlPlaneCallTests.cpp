@@ -76,9 +76,9 @@ TEST(ControlPlaneCall, AttemptHandsBackFailuresAndLetsCancellationAndProgramming
   const auto fails = ControlPlaneCall::attempt([]() -> int { throw std::runtime_error("no answer"); });
   ASSERT_FALSE(fails);
   EXPECT_THROW(std::rethrow_exception(fails.error()), std::runtime_error);
-  EXPECT_THROW(ControlPlaneCall::attempt([]() -> int { throw platform::CancellationError(); }),
+  EXPECT_THROW((void)ControlPlaneCall::attempt([]() -> int { throw platform::CancellationError(); }),
                platform::CancellationError);
-  EXPECT_THROW(ControlPlaneCall::attempt([]() -> int { throw 42; }), int);
+  EXPECT_THROW((void)ControlPlaneCall::attempt([]() -> int { throw 42; }), int);
 }
 
 }  // namespace

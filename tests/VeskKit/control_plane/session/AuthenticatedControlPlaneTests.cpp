@@ -116,18 +116,18 @@ TEST(AuthenticatedControlPlane, ThrownErrorsBecomeFailuresWithoutARefreshExceptA
 TEST(AuthenticatedControlPlane, CancellationAndProgrammingErrorsPropagate) {
   {
     WrapperRig rig;
-    EXPECT_THROW(rig.perform({throwing(platform::CancellationError())}), platform::CancellationError);
+    EXPECT_THROW((void)rig.perform({throwing(platform::CancellationError())}), platform::CancellationError);
     EXPECT_EQ(rig.refreshes(), 0u);
   }
   {
     WrapperRig rig;
-    EXPECT_THROW(rig.perform({throwing(42)}), int);
+    EXPECT_THROW((void)rig.perform({throwing(42)}), int);
     EXPECT_EQ(rig.refreshes(), 0u);
   }
   {
     WrapperRig rig;
     rig.transport->answer(refreshPath, 200, refreshAnswer());
-    EXPECT_THROW(rig.perform({unauthorized(), throwing(platform::CancellationError())}), platform::CancellationError);
+    EXPECT_THROW((void)rig.perform({unauthorized(), throwing(platform::CancellationError())}), platform::CancellationError);
     EXPECT_EQ(rig.refreshes(), 1u);
   }
 }

@@ -189,6 +189,18 @@ TEST_F(CountryPackStoreTests, TheSamePairAgainWritesNothing) {
   EXPECT_EQ(steps, (std::vector<std::string>{"pack", "sig", "current"}));
 }
 
+// A reader on the committing thread itself would deadlock if the commit held
+// the state's lock across its writes.
+TEST_F(CountryPackStoreTests, ReadersGetThePreviousPackWhileAnOfferCommits) {
+  auto store = makeStore();
+  accept(*store, signedPack(42));
+  std::vector<std::int64_t> seen;
+  store->setCrashAt([&](const std::string&) { seen.push_back(store->current()->serial); });
+  EXPECT_EQ(accept(*store, signedPack(43)).serial, 43);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{42, 42, 42}));
+  EXPECT_EQ(store->current()->serial, 43);
+}
+
 TEST_F(CountryPackStoreTests, OlderSerialsAreRefusedAndAnEqualOneReplaces) {
   auto store = makeStore();
   const SignedPack first = signedPack(42);

@@ -14,17 +14,12 @@
 #include "platform/core/Date.hpp"
 #include "platform/net/Base64.hpp"
 #include "platform/net/Bytes.hpp"
+#include "platform/net/Hex.hpp"
 #include "tests/support/Ed25519TestSigner.hpp"
 
 namespace vesk::testing {
 
-inline platform::Bytes fromHex(std::string_view hex) {
-  platform::Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
+inline platform::Bytes fromHex(std::string_view hex) { return *platform::bytesFromHex(hex); }
 
 inline std::string jsonObject(const std::vector<std::pair<std::string, std::string>>& members) {
   std::string out = "{";

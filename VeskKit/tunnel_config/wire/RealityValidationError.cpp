@@ -1,4 +1,4 @@
-#include "VeskKit/tunnel_config/plan/RealityValidationError.hpp"
+#include "VeskKit/tunnel_config/wire/RealityValidationError.hpp"
 
 #include <ostream>
 

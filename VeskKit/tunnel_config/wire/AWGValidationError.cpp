@@ -1,4 +1,4 @@
-#include "VeskKit/tunnel_config/plan/AWGValidationError.hpp"
+#include "VeskKit/tunnel_config/wire/AWGValidationError.hpp"
 
 #include <ostream>
 
