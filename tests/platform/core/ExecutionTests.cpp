@@ -241,9 +241,10 @@ TEST(BackgroundPool, AGrowingPoolStartsAThreadForEachJobThatFindsNoneIdle) {
   EXPECT_EQ(pool.threadCount(), static_cast<std::size_t>(held));
   release.count_down();
 
-  BackgroundPool capped(1, 2);
+  // Declared before the pool, which joins its threads first.
   std::latch twoRunning(2), letGo(1);
   std::atomic<int> ran{0};
+  BackgroundPool capped(1, 2);
   for (int i = 0; i < 3; ++i) {
     capped.post([&] {
       if (++ran <= 2) {
