@@ -1,9 +1,9 @@
 #pragma once
 
 // The static list of an enumeration's cases, in declaration order, for the
-// account subsystem's plain enumerations: one function template per name the
-// design gives the list, specialised in the header of each enumeration that
-// offers it.
+// account subsystem's plain enumerations: one function template per name a
+// list goes by (allCases, everyCase), specialised in the header of each
+// enumeration that offers it.
 //
 //   template <> inline std::span<const Fruit> allCases<Fruit>() { return fruits; }
 
