@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,9 @@ namespace vesk::testing {
 
 class InMemoryStore final : public StorePurchasing {
  public:
-  // Completes with a new token ("purchase-1", "purchase-2", ...) unless an
-  // outcome was scripted with nextPurchase.
+  // Completes with a new token: "purchase-1", "purchase-2", ...
   platform::Task<StorePurchaseOutcome> purchase(std::string productID, platform::UUID /*accountRef*/) override {
     std::lock_guard lock(mutex_);
-    if (nextPurchase_) {
-      StorePurchaseOutcome outcome = std::move(*nextPurchase_);
-      nextPurchase_.reset();
-      co_return outcome;
-    }
     std::string token = "purchase-" + std::to_string(++purchases_);
     transactions_.push_back({productID, token});
     co_return StorePurchaseOutcome::completed(std::move(productID), std::move(token));
@@ -35,7 +28,6 @@ class InMemoryStore final : public StorePurchasing {
 
   platform::Task<StoreRestoreOutcome> restore() override {
     std::lock_guard lock(mutex_);
-    if (failRestore) co_return StoreRestoreOutcome::failed();
     std::vector<StoreRestoredPurchase> unfinished;
     for (const Transaction& t : transactions_) {
       if (finishes_[t.token] == 0) unfinished.emplace_back(t.productID, t.token);
@@ -57,11 +49,6 @@ class InMemoryStore final : public StorePurchasing {
     transactions_.push_back({std::move(productID), std::move(token)});
   }
 
-  void scriptNextPurchase(StorePurchaseOutcome outcome) {
-    std::lock_guard lock(mutex_);
-    nextPurchase_ = std::move(outcome);
-  }
-
   std::vector<std::string> unfinishedTokens() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> tokens;
@@ -81,7 +68,6 @@ class InMemoryStore final : public StorePurchasing {
   bool isFinished(const std::string& token) const { return finishCount(token) > 0; }
 
   std::atomic<bool> dropFinishes = false;
-  std::atomic<bool> failRestore = false;
 
  private:
   struct Transaction {
@@ -93,7 +79,6 @@ class InMemoryStore final : public StorePurchasing {
   std::size_t purchases_ = 0;
   std::vector<Transaction> transactions_;
   std::map<std::string, int> finishes_;
-  std::optional<StorePurchaseOutcome> nextPurchase_;
 };
 
 }  // namespace vesk::testing

@@ -4,9 +4,9 @@
 // unfinished for every one of them.
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
-#include "VeskKit/foundations/AllCases.hpp"
+#include "VeskKit/account/document/CaseLists.hpp"
 
 namespace vesk {
 
@@ -29,8 +29,13 @@ enum class GiftReportFailure : std::uint8_t {
   transportFailure,
 };
 
-// The eight cases in declaration order.
 template <>
-std::vector<GiftReportFailure> allCases<GiftReportFailure>();
+inline std::span<const GiftReportFailure> allCases<GiftReportFailure>() {
+  using enum GiftReportFailure;
+  static constexpr GiftReportFailure cases[] = {authenticationRequired, providerNotRegistered, notYourPurchase,
+                                                purchaseNotValid, rejected, verificationUnavailable, serverError,
+                                                transportFailure};
+  return cases;
+}
 
 }  // namespace vesk

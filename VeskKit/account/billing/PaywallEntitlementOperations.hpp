@@ -3,9 +3,9 @@
 // What the account layer adds to the paywall entitlement, which lives in the
 // foundations because the widget snapshot carries it too.
 
-#include <vector>
+#include <span>
 
-#include "VeskKit/foundations/AllCases.hpp"
+#include "VeskKit/account/document/CaseLists.hpp"
 #include "VeskKit/foundations/PaywallEntitlement.hpp"
 
 namespace vesk {
@@ -15,6 +15,10 @@ bool requiresSubscription(PaywallEntitlement entitlement);
 
 // unknown, none, subscribed.
 template <>
-std::vector<PaywallEntitlement> everyCase<PaywallEntitlement>();
+inline std::span<const PaywallEntitlement> everyCase<PaywallEntitlement>() {
+  using enum PaywallEntitlement;
+  static constexpr PaywallEntitlement cases[] = {unknown, none, subscribed};
+  return cases;
+}
 
 }  // namespace vesk

@@ -2,11 +2,6 @@
 
 namespace vesk {
 
-template <>
-std::vector<PaywallPeriod> allCases<PaywallPeriod>() {
-  return {PaywallPeriod::monthly, PaywallPeriod::yearly, PaywallPeriod::twoYears};
-}
-
 VeskStringKey titleKey(PaywallPeriod period) {
   switch (period) {
     case PaywallPeriod::monthly: return VeskStringKey::paywall_plan_monthly_title;

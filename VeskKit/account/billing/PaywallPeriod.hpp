@@ -4,18 +4,21 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
+#include <span>
 
-#include "VeskKit/foundations/AllCases.hpp"
+#include "VeskKit/account/document/CaseLists.hpp"
 #include "VeskKit/foundations/VeskStringKey.hpp"
 
 namespace vesk {
 
 enum class PaywallPeriod : std::uint8_t { monthly, yearly, twoYears };
 
-// monthly, yearly, twoYears.
 template <>
-std::vector<PaywallPeriod> allCases<PaywallPeriod>();
+inline std::span<const PaywallPeriod> allCases<PaywallPeriod>() {
+  using enum PaywallPeriod;
+  static constexpr PaywallPeriod cases[] = {monthly, yearly, twoYears};
+  return cases;
+}
 
 // The plan's name on the paywall: "paywall_plan_monthly_title", ...
 VeskStringKey titleKey(PaywallPeriod period);

@@ -4,9 +4,9 @@
 // store transaction stays unfinished for every one of them.
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
-#include "VeskKit/foundations/AllCases.hpp"
+#include "VeskKit/account/document/CaseLists.hpp"
 
 namespace vesk {
 
@@ -27,8 +27,12 @@ enum class PurchaseReportFailure : std::uint8_t {
   notWired,
 };
 
-// The seven cases in declaration order.
 template <>
-std::vector<PurchaseReportFailure> allCases<PurchaseReportFailure>();
+inline std::span<const PurchaseReportFailure> allCases<PurchaseReportFailure>() {
+  using enum PurchaseReportFailure;
+  static constexpr PurchaseReportFailure cases[] = {authenticationRequired, providerNotRegistered, rejected,
+                                                    verificationUnavailable, serverError, transportFailure, notWired};
+  return cases;
+}
 
 }  // namespace vesk

@@ -2,12 +2,6 @@
 
 namespace vesk {
 
-template <>
-std::vector<PurchaseReportOutcome> allCases<PurchaseReportOutcome>() {
-  return {PurchaseReportOutcome::applied, PurchaseReportOutcome::replayed, PurchaseReportOutcome::processing,
-          PurchaseReportOutcome::ignored, PurchaseReportOutcome::unrecognised};
-}
-
 TransactionDisposition disposition(PurchaseReportOutcome outcome) {
   switch (outcome) {
     case PurchaseReportOutcome::applied:

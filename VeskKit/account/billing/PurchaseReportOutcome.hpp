@@ -10,18 +10,21 @@
 //   unrecognised  any other      keepPending   false
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "VeskKit/account/billing/TransactionDisposition.hpp"
-#include "VeskKit/foundations/AllCases.hpp"
+#include "VeskKit/account/document/CaseLists.hpp"
 
 namespace vesk {
 
 enum class PurchaseReportOutcome : std::uint8_t { applied, replayed, processing, ignored, unrecognised };
 
-// applied, replayed, processing, ignored, unrecognised.
 template <>
-std::vector<PurchaseReportOutcome> allCases<PurchaseReportOutcome>();
+inline std::span<const PurchaseReportOutcome> allCases<PurchaseReportOutcome>() {
+  using enum PurchaseReportOutcome;
+  static constexpr PurchaseReportOutcome cases[] = {applied, replayed, processing, ignored, unrecognised};
+  return cases;
+}
 
 TransactionDisposition disposition(PurchaseReportOutcome outcome);
 bool entitlementExists(PurchaseReportOutcome outcome);

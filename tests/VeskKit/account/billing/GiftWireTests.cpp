@@ -1,4 +1,5 @@
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@
 
 namespace vesk {
 namespace {
+
+template <class E>
+std::vector<E> listed(std::span<const E> cases) {
+  return std::vector<E>(cases.begin(), cases.end());
+}
 
 using testing::decodeWire;
 using testing::decodingFailure;
@@ -113,7 +119,7 @@ TEST(GiftWireTests, CheckoutStatusCarriesItsWord) {
 
 TEST(GiftWireTests, FailuresInTableOrder) {
   using F = GiftReportFailure;
-  EXPECT_EQ(allCases<F>(), (std::vector<F>{F::authenticationRequired, F::providerNotRegistered, F::notYourPurchase,
+  EXPECT_EQ(listed(allCases<F>()), (std::vector<F>{F::authenticationRequired, F::providerNotRegistered, F::notYourPurchase,
                                            F::purchaseNotValid, F::rejected, F::verificationUnavailable,
                                            F::serverError, F::transportFailure}));
 }

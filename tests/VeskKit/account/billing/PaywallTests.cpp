@@ -1,6 +1,7 @@
 #include "VeskKit/account/billing/PaywallPresentation.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 
 namespace vesk {
 namespace {
+
+template <class E>
+std::vector<E> listed(std::span<const E> cases) {
+  return std::vector<E>(cases.begin(), cases.end());
+}
 
 PaywallPlan plan(std::string id, std::optional<PaywallPeriod> period) {
   return PaywallPlan(std::move(id), "$4.90", period, std::nullopt, platform::Decimal(490, -2),
@@ -26,13 +32,13 @@ TEST(PaywallTests, OnlyNoSubscriptionRequiresOne) {
   EXPECT_FALSE(requiresSubscription(PaywallEntitlement::unknown));
   EXPECT_TRUE(requiresSubscription(PaywallEntitlement::none));
   EXPECT_FALSE(requiresSubscription(PaywallEntitlement::subscribed));
-  EXPECT_EQ(everyCase<PaywallEntitlement>(), (std::vector<PaywallEntitlement>{
+  EXPECT_EQ(listed(everyCase<PaywallEntitlement>()), (std::vector<PaywallEntitlement>{
                                                  PaywallEntitlement::unknown, PaywallEntitlement::none,
                                                  PaywallEntitlement::subscribed}));
 }
 
 TEST(PaywallTests, PeriodsWithTheirKeysAndSlugs) {
-  EXPECT_EQ(allCases<PaywallPeriod>(),
+  EXPECT_EQ(listed(allCases<PaywallPeriod>()),
             (std::vector<PaywallPeriod>{PaywallPeriod::monthly, PaywallPeriod::yearly, PaywallPeriod::twoYears}));
   const struct {
     PaywallPeriod period;

@@ -1,6 +1,7 @@
 #include "VeskKit/account/billing/PurchaseReportRequest.hpp"
 #include "VeskKit/account/billing/PurchaseReportResponse.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 
 namespace vesk {
 namespace {
+
+template <class E>
+std::vector<E> listed(std::span<const E> cases) {
+  return std::vector<E>(cases.begin(), cases.end());
+}
 
 using testing::decodeWire;
 using testing::Document;
@@ -49,7 +55,7 @@ TEST(PurchaseReportWireTests, ReplyWordsAreExact) {
 TEST(PurchaseReportWireTests, OutcomesAndSettlements) {
   using O = PurchaseReportOutcome;
   using D = TransactionDisposition;
-  EXPECT_EQ(allCases<O>(), (std::vector<O>{O::applied, O::replayed, O::processing, O::ignored, O::unrecognised}));
+  EXPECT_EQ(listed(allCases<O>()), (std::vector<O>{O::applied, O::replayed, O::processing, O::ignored, O::unrecognised}));
   const struct {
     O outcome;
     D disposition;
@@ -66,7 +72,7 @@ TEST(PurchaseReportWireTests, OutcomesAndSettlements) {
     EXPECT_EQ(PurchaseSettlement::answered(c.outcome).entitlementExists(), c.entitlement);
   }
   using F = PurchaseReportFailure;
-  EXPECT_EQ(allCases<F>(), (std::vector<F>{F::authenticationRequired, F::providerNotRegistered, F::rejected,
+  EXPECT_EQ(listed(allCases<F>()), (std::vector<F>{F::authenticationRequired, F::providerNotRegistered, F::rejected,
                                            F::verificationUnavailable, F::serverError, F::transportFailure,
                                            F::notWired}));
   for (const F failure : allCases<F>()) {
