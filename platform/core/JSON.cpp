@@ -550,8 +550,9 @@ class ParserLease {
 namespace detail {
 void readDocument(std::string_view text, const DecodingOptions& options, void (*read)(const Decoder&, void*),
                   void* context) {
-  std::string_view body = text;
-  // parse() lets a byte-order mark open the text; the fast reader does not.
+  // parse() ends the text at its first zero byte and lets a byte-order mark
+  // open it; the fast reader does neither.
+  std::string_view body = text.substr(0, text.find('\0'));
   if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
   ParserLease lease(body.size());
   const auto parsed = lease.parser().parse(body.data(), body.size());

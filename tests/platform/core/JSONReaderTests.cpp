@@ -98,6 +98,9 @@ TEST(JSONReader, WhatTheFastReaderCannotHoldReadsAsParseReadsIt) {
   // A byte-order mark may open the text, once.
   EXPECT_EQ(decode<Pair>("\xEF\xBB\xBF{\"a\":5}"), (Pair{5, std::nullopt}));
   EXPECT_THROW(decode<Pair>("\xEF\xBB\xBF\xEF\xBB\xBF{}"), DecodingError);
+  // The text ends at its first zero byte, whatever follows it.
+  EXPECT_EQ(decode<Pair>(std::string_view("{\"a\":6} \0\xFF{", 11)), (Pair{6, std::nullopt}));
+  EXPECT_THROW(decode<Pair>(std::string_view("{\"a\":\0 6}", 9)), DecodingError);
   for (const char* refused : {"1e400", "[-1e400]", "{\"a\":01}", "\"\\ud800\"", "\"\\udc00\"", "{} {}", ""}) {
     EXPECT_THROW(decode<Whole>(refused), DecodingError) << refused;
   }
