@@ -1,10 +1,20 @@
+// The pack reader against RapidJSON (UTF-8 checked, full-precision numbers)
+// and simdjson on the same bytes: the bench's pack and a 20 MB generic
+// document. Run the set in one process, e.g.
+//   build/bench/vesk_bench --benchmark_filter='Parse' --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true  (one command line)
+// "peak_bytes" is the heap one parse takes at its highest, the tree included.
+
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <simdjson.h>
 
 #include <nlohmann/json.hpp>
 
 #include <string>
 
 #include "VeskKit/tunnel_config/country_packs/PackJSON.hpp"
+#include "bench/MemoryMeter.hpp"
 
 namespace {
 
@@ -52,25 +62,85 @@ const std::string& largePack() {
   return pack;
 }
 
-void BM_PackJSONParse(benchmark::State& state) {
-  const std::string& pack = largePack();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(vesk::PackJSON::parse(vesk::platform::asBytes(pack)));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(pack.size()));
-  state.counters["bytes"] = static_cast<double>(pack.size());
+// About 20 MB of everyday JSON: records with texts (some escaped, some not
+// ASCII), integers, fractions, booleans, nulls, nested objects and arrays.
+const std::string& largeDocument() {
+  static const std::string document = [] {
+    std::string out = "[";
+    for (int i = 0; i < 40000; ++i) {
+      const std::string n = std::to_string(i);
+      if (i > 0) out += ",\n";
+      out += R"({"id":)" + n + R"(,"name":"item-)" + n + R"(","tags":["alpha","beta","gamma-)" + std::to_string(i % 97) +
+             R"("],"score":)" + std::to_string(i * 0.37) + R"(,"ratio":)" + std::to_string(1.0 / (i + 1)) +
+             R"(,"active":)" + (i % 3 ? "true" : "false") + R"(,"owner":{"login":"user-)" + n +
+             R"(","email":"user-)" + n + R"(@example.org","karma":)" + std::to_string(i % 1000) +
+             R"(,"geo":{"lat":)" + std::to_string(-90 + i % 180) + R"(.25,"lon":)" + std::to_string(-180 + i % 360) +
+             R"(.125}},"note":"caf\u00e9 \"quoted\" \/ )" + "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 " + n +
+             R"(","history":[{"t":1700000000,"v":-12.5e-3},{"t":1700000060,"v":3E+2},{"t":1700000120,"v":null}],)" +
+             R"("description":"A longer plain text that carries no escapes at all, as most texts in a document do.",)" +
+             R"("extra":null})";
+    }
+    out += "]";
+    return out;
+  }();
+  return document;
 }
-BENCHMARK(BM_PackJSONParse)->Unit(benchmark::kMillisecond);
+
+void report(benchmark::State& state, const std::string& text, std::size_t peak) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+}
+
+const std::string& benchText(const benchmark::State& state) {
+  return state.range(0) == 0 ? largePack() : largeDocument();
+}
+
+void BM_PackJSONParse(benchmark::State& state) {
+  const std::string& text = benchText(state);
+  for (auto _ : state) benchmark::DoNotOptimize(vesk::PackJSON::parse(vesk::platform::asBytes(text)));
+  report(state, text, vesk::bench::peakHeapBytesOf([&] {
+           benchmark::DoNotOptimize(vesk::PackJSON::parse(vesk::platform::asBytes(text)));
+         }));
+}
+BENCHMARK(BM_PackJSONParse)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
+
+constexpr unsigned rapidFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+
+void BM_RapidJSONParse(benchmark::State& state) {
+  const std::string& text = benchText(state);
+  const auto parse = [&] {
+    rapidjson::Document document;
+    document.Parse<rapidFlags>(text.data(), text.size());
+    if (document.HasParseError()) state.SkipWithError("RapidJSON refused the text");
+    benchmark::DoNotOptimize(document);
+  };
+  for (auto _ : state) parse();
+  report(state, text, vesk::bench::peakHeapBytesOf(parse));
+}
+BENCHMARK(BM_RapidJSONParse)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
+
+// simdjson's DOM with a fresh parser each time, as a one-off parse takes it.
+void BM_SimdjsonParse(benchmark::State& state) {
+  const std::string& text = benchText(state);
+  const auto parse = [&] {
+    simdjson::dom::parser parser;
+    const auto document = parser.parse(text);
+    if (document.error()) state.SkipWithError("simdjson refused the text");
+    benchmark::DoNotOptimize(document);
+  };
+  for (auto _ : state) parse();
+  report(state, text, vesk::bench::peakHeapBytesOf(parse));
+}
+BENCHMARK(BM_SimdjsonParse)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
 
 // nlohmann's parser on the same bytes, building its own tree (std::map
-// objects, as the pack reader's).
+// objects, as the pack reader's were).
 void BM_NlohmannParse(benchmark::State& state) {
-  const std::string& pack = largePack();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(nlohmann::json::parse(pack));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(pack.size()));
+  const std::string& text = benchText(state);
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+  report(state, text, vesk::bench::peakHeapBytesOf([&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); }));
 }
-BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannParse)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond);
 
 }  // namespace

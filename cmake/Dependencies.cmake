@@ -6,6 +6,8 @@ find_package(CURL 7.84 REQUIRED)
 find_package(uriparser 0.9 REQUIRED CONFIG)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json 3.11 REQUIRED)
+# The JSON readers' parser (Debian's libsimdjson-dev).
+find_package(simdjson 3.0 REQUIRED CONFIG)
 find_package(date REQUIRED)
 find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)
@@ -17,4 +19,6 @@ pkg_check_modules(DRAW REQUIRED IMPORTED_TARGET pangocairo pangofc fontconfig ca
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 if(VESK_BENCH AND NOT VESK_SANITIZE AND NOT VESK_TSAN)
   find_package(benchmark REQUIRED)
+  # Only the JSON benchmarks compare against it; header-only.
+  find_package(RapidJSON 1.1 REQUIRED CONFIG)
 endif()

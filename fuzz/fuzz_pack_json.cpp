@@ -15,7 +15,7 @@
 
 namespace {
 
-bool isWellFormedUTF8(const std::string& s) {
+bool isWellFormedUTF8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto lead = static_cast<unsigned char>(s[i]);

@@ -17,6 +17,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev liburiparser-dev
   libcairo2-dev libpango1.0-dev librsvg2-dev libfontconfig-dev
   libplist-dev libplist++-dev libhowardhinnant-date-dev nlohmann-json3-dev libfmt-dev
+  libsimdjson-dev rapidjson-dev
   fonts-jetbrains-mono nodejs npm python3
   libsecret-1-dev gnome-keyring dbus
 )

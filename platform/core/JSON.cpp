@@ -1,9 +1,14 @@
 #include "platform/core/JSON.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include "platform/core/Text.hpp"
 
@@ -27,26 +32,21 @@ DecodingError::DecodingError(DecodingErrorKind kind, CodingPath codingPath, std:
 EncodingError::EncodingError(CodingPath codingPath, std::string debugDescription)
     : std::runtime_error(std::move(debugDescription)), codingPath_(std::move(codingPath)) {}
 
-Decoder::Decoder(const Value& value, CodingPath path, std::shared_ptr<const DecodingOptions> options)
-    : value_(&value), path_(std::move(path)), options_(std::move(options)) {}
-
-KeyedDecoder Decoder::keyed() const {
-  if (!value_->is_object()) throwTypeMismatch("Dictionary<String, Any>");
-  return KeyedDecoder(*this);
-}
-
-std::string Decoder::decodeString() const {
-  if (!value_->is_string()) throwTypeMismatch("String");
-  return value_->get<std::string>();
-}
-
-Decoder Decoder::child(CodingKey key, const Value& value) const {
-  CodingPath path = path_;
-  path.push_back(std::move(key));
-  return Decoder(value, std::move(path), options_);
-}
-
 namespace {
+
+namespace dom = simdjson::dom;
+
+static_assert(sizeof(dom::element) == sizeof(detail::DocumentNode) && std::is_trivially_copyable_v<dom::element>);
+static_assert(sizeof(dom::array::iterator) == sizeof(detail::DocumentNode) &&
+              std::is_trivially_copyable_v<dom::array::iterator>);
+
+dom::element elementOf(detail::DocumentNode node) { return std::bit_cast<dom::element>(node); }
+detail::DocumentNode nodeOf(dom::element element) { return std::bit_cast<detail::DocumentNode>(element); }
+
+detail::PathStep keyStep(std::string_view key) {
+  return {key.data(), static_cast<std::uint32_t>(key.size()), -1};
+}
+
 std::string_view foundKind(const Value& v) {
   if (v.is_string()) return "a string";
   if (v.is_boolean()) return "a bool";
@@ -55,44 +55,343 @@ std::string_view foundKind(const Value& v) {
   if (v.is_object()) return "a dictionary";
   return "null";
 }
+
+std::string_view foundKind(dom::element_type type) {
+  switch (type) {
+    case dom::element_type::STRING: return "a string";
+    case dom::element_type::BOOL: return "a bool";
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE: return "a number";
+    case dom::element_type::ARRAY: return "an array";
+    case dom::element_type::OBJECT: return "a dictionary";
+    case dom::element_type::NULL_VALUE: break;
+  }
+  return "null";
+}
+
+// The subtree as parse() would have built it: non-negative integers unsigned,
+// a repeated key holding its last value in its first place.
+Value toValue(dom::element element) {
+  switch (element.type()) {
+    case dom::element_type::ARRAY: {
+      Value out = Value::array();
+      const dom::array items = element.get_array().value_unsafe();
+      for (const dom::element item : items) out.push_back(toValue(item));
+      return out;
+    }
+    case dom::element_type::OBJECT: {
+      Value out = Value::object();
+      const dom::object members = element.get_object().value_unsafe();
+      for (const dom::key_value_pair member : members) {
+        out[std::string(member.key)] = toValue(member.value);
+      }
+      return out;
+    }
+    case dom::element_type::INT64: {
+      const std::int64_t i = element.get_int64().value_unsafe();
+      return i >= 0 ? Value(static_cast<std::uint64_t>(i)) : Value(i);
+    }
+    case dom::element_type::UINT64: return Value(element.get_uint64().value_unsafe());
+    case dom::element_type::DOUBLE: return Value(element.get_double().value_unsafe());
+    case dom::element_type::STRING: return Value(std::string(element.get_string().value_unsafe()));
+    case dom::element_type::BOOL: return Value(element.get_bool().value_unsafe());
+    case dom::element_type::NULL_VALUE: break;
+  }
+  return Value(nullptr);
+}
+
+[[noreturn]] void throwNotJSON() {
+  throw DecodingError(DecodingErrorKind::dataCorrupted, {}, "The given data was not valid JSON.");
+}
+
 }  // namespace
 
+namespace detail {
+struct DecoderAccess {
+  static Decoder root(dom::element element, std::shared_ptr<const DecodingOptions> options) {
+    Decoder d;
+    d.node_ = nodeOf(element);
+    d.options_ = std::move(options);
+    return d;
+  }
+};
+}  // namespace detail
+
+Decoder::Decoder(const Value& value, CodingPath path, std::shared_ptr<const DecodingOptions> options)
+    : value_(&value),
+      base_(path.empty() ? nullptr : std::make_shared<const CodingPath>(std::move(path))),
+      options_(std::move(options)) {}
+
+const Value& Decoder::value() const {
+  if (value_ != nullptr) return *value_;
+  if (!materialized_) materialized_ = std::make_shared<const Value>(toValue(elementOf(node_)));
+  return *materialized_;
+}
+
+const CodingPath& Decoder::codingPath() const {
+  static const CodingPath top;
+  if (path_) return *path_;
+  if (!base_ && stepCount_ == 0) return top;
+  CodingPath path = base_ ? *base_ : CodingPath{};
+  for (std::size_t i = 0; i < stepCount_; ++i) {
+    const detail::PathStep& step = steps_[i];
+    path.push_back(step.index >= 0 ? CodingKey::index(step.index)
+                                   : CodingKey::key(std::string_view(step.name, step.size)));
+  }
+  path_ = std::make_shared<const CodingPath>(std::move(path));
+  return *path_;
+}
+
+bool Decoder::isNull() const {
+  return value_ != nullptr ? value_->is_null() : elementOf(node_).is_null();
+}
+
+Decoder Decoder::step(detail::PathStep step, detail::DocumentNode node, const Value* value) const {
+  Decoder child;
+  child.value_ = value;
+  child.node_ = node;
+  child.base_ = base_;
+  std::copy(steps_, steps_ + stepCount_, child.steps_);
+  child.stepCount_ = stepCount_;
+  child.options_ = options_;
+  child.pushStep(step);
+  return child;
+}
+
+void Decoder::pushStep(detail::PathStep step) {
+  if (stepCount_ == inlineSteps) {
+    base_ = std::make_shared<const CodingPath>(codingPath());
+    stepCount_ = 0;
+  }
+  path_.reset();
+  steps_[stepCount_++] = step;
+}
+
+KeyedDecoder Decoder::keyed() const {
+  const bool isObject =
+      value_ != nullptr ? value_->is_object() : elementOf(node_).type() == dom::element_type::OBJECT;
+  if (!isObject) throwTypeMismatch("Dictionary<String, Any>");
+  return KeyedDecoder(*this);
+}
+
+std::string Decoder::decodeString() const {
+  if (value_ != nullptr) {
+    if (!value_->is_string()) throwTypeMismatch("String");
+    return value_->get<std::string>();
+  }
+  const dom::element element = elementOf(node_);
+  if (element.type() != dom::element_type::STRING) throwTypeMismatch("String");
+  return std::string(element.get_string().value_unsafe());
+}
+
+bool Decoder::decodeBool() const {
+  if (value_ != nullptr) {
+    if (!value_->is_boolean()) throwTypeMismatch("Bool");
+    return value_->get<bool>();
+  }
+  const dom::element element = elementOf(node_);
+  if (element.type() != dom::element_type::BOOL) throwTypeMismatch("Bool");
+  return element.get_bool().value_unsafe();
+}
+
+detail::Number Decoder::decodeNumber(std::string_view expectedType) const {
+  detail::Number n;
+  if (value_ != nullptr) {
+    if (!value_->is_number()) throwTypeMismatch(expectedType);
+    if (value_->is_number_unsigned()) {
+      n.unsignedValue = value_->get<std::uint64_t>();
+    } else if (value_->is_number_integer()) {
+      n.kind = detail::Number::Kind::signedInteger;
+      n.signedValue = value_->get<std::int64_t>();
+    } else {
+      n.kind = detail::Number::Kind::floating;
+      n.floatingValue = value_->get<double>();
+    }
+    return n;
+  }
+  const dom::element element = elementOf(node_);
+  switch (element.type()) {
+    case dom::element_type::INT64: {
+      const std::int64_t i = element.get_int64().value_unsafe();
+      if (i >= 0) {
+        n.unsignedValue = static_cast<std::uint64_t>(i);
+      } else {
+        n.kind = detail::Number::Kind::signedInteger;
+        n.signedValue = i;
+      }
+      return n;
+    }
+    case dom::element_type::UINT64:
+      n.unsignedValue = element.get_uint64().value_unsafe();
+      return n;
+    case dom::element_type::DOUBLE:
+      n.kind = detail::Number::Kind::floating;
+      n.floatingValue = element.get_double().value_unsafe();
+      return n;
+    default:
+      throwTypeMismatch(expectedType);
+  }
+}
+
+ElementCursor Decoder::elements(std::string_view expectedType) const {
+  const bool isArray =
+      value_ != nullptr ? value_->is_array() : elementOf(node_).type() == dom::element_type::ARRAY;
+  if (!isArray) throwTypeMismatch(expectedType);
+  return ElementCursor(*this);
+}
+
+MemberCursor Decoder::members(std::string_view expectedType) const {
+  const bool isObject =
+      value_ != nullptr ? value_->is_object() : elementOf(node_).type() == dom::element_type::OBJECT;
+  if (!isObject) throwTypeMismatch(expectedType);
+  return MemberCursor(*this);
+}
+
+Decoder Decoder::child(CodingKey key, const Value& value) const {
+  CodingPath path = codingPath();
+  path.push_back(std::move(key));
+  return Decoder(value, std::move(path), options_);
+}
+
 void Decoder::throwTypeMismatch(std::string_view expectedType) const {
-  if (isOutOfRangeNumber(*value_)) {
+  if (value_ != nullptr && isOutOfRangeNumber(*value_)) {
     const auto& token = value_->get_binary();
     throw dataCorrupted(
         fmt::format("Parsed JSON number <{}> is out of range.", std::string(token.begin(), token.end())));
   }
-  if (value_->is_null()) {
-    throw DecodingError(DecodingErrorKind::valueNotFound, path_,
+  if (isNull()) {
+    throw DecodingError(DecodingErrorKind::valueNotFound, codingPath(),
                         fmt::format("Expected {} value but found null instead.", expectedType));
   }
-  throw DecodingError(DecodingErrorKind::typeMismatch, path_,
-                      fmt::format("Expected to decode {} but found {} instead.", expectedType, foundKind(*value_)));
+  const std::string_view found = value_ != nullptr ? foundKind(*value_) : foundKind(elementOf(node_).type());
+  throw DecodingError(DecodingErrorKind::typeMismatch, codingPath(),
+                      fmt::format("Expected to decode {} but found {} instead.", expectedType, found));
 }
 
 DecodingError Decoder::dataCorrupted(std::string description) const {
-  return DecodingError(DecodingErrorKind::dataCorrupted, path_, std::move(description));
+  return DecodingError(DecodingErrorKind::dataCorrupted, codingPath(), std::move(description));
+}
+
+ElementCursor::ElementCursor(const Decoder& array) : current_(array.step({nullptr, 0, 0}, {}, nullptr)) {
+  if (array.value_ != nullptr) {
+    array_ = array.value_;
+    size_ = array_->size();
+    return;
+  }
+  const dom::array items = elementOf(array.node_).get_array().value_unsafe();
+  size_ = items.size();
+  position_ = std::bit_cast<detail::DocumentNode>(items.begin());
+  end_ = std::bit_cast<detail::DocumentNode>(items.end());
+}
+
+const Decoder* ElementCursor::next() {
+  detail::PathStep& step = current_.steps_[current_.stepCount_ - 1];
+  if (array_ != nullptr) {
+    if (read_ == size_) return nullptr;
+    current_.value_ = &(*array_)[read_];
+  } else {
+    auto position = std::bit_cast<dom::array::iterator>(position_);
+    if (!(position != std::bit_cast<dom::array::iterator>(end_))) return nullptr;
+    current_.node_ = nodeOf(*position);
+    position_ = std::bit_cast<detail::DocumentNode>(++position);
+  }
+  step.index = static_cast<std::int32_t>(read_++);
+  current_.path_.reset();
+  current_.materialized_.reset();
+  return &current_;
+}
+
+MemberCursor::MemberCursor(const Decoder& object) : current_(object.step({}, {}, nullptr)) {
+  if (object.value_ != nullptr) {
+    for (auto it = object.value_->begin(); it != object.value_->end(); ++it) {
+      members_.push_back({it.key(), &it.value(), {}});
+    }
+    return;
+  }
+  // A repeated key keeps its first place and takes its last value, as parse()
+  // builds it.
+  const dom::object fields = elementOf(object.node_).get_object().value_unsafe();
+  constexpr std::size_t linearLimit = 16;
+  std::unordered_map<std::string_view, std::size_t> places;
+  for (const dom::key_value_pair field : fields) {
+    std::size_t place = members_.size();
+    if (places.empty()) {
+      for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (members_[i].key == field.key) {
+          place = i;
+          break;
+        }
+      }
+    } else {
+      place = places.emplace(field.key, members_.size()).first->second;
+    }
+    if (place == members_.size()) {
+      members_.push_back({field.key, nullptr, nodeOf(field.value)});
+      if (places.empty() && members_.size() == linearLimit) {
+        for (std::size_t i = 0; i < members_.size(); ++i) places.emplace(members_[i].key, i);
+      }
+    } else {
+      members_[place].node = nodeOf(field.value);
+    }
+  }
+}
+
+const Decoder* MemberCursor::next() {
+  if (read_ == members_.size()) return nullptr;
+  const Member& member = members_[read_++];
+  current_.value_ = member.value;
+  current_.node_ = member.node;
+  current_.steps_[current_.stepCount_ - 1] = keyStep(member.key);
+  current_.path_.reset();
+  current_.materialized_.reset();
+  return &current_;
+}
+
+std::optional<Decoder> KeyedDecoder::find(std::string_view key) const {
+  if (decoder_.value_ != nullptr) {
+    const auto it = decoder_.value_->find(key);
+    if (it == decoder_.value_->end()) return std::nullopt;
+    return decoder_.step(keyStep(it.key()), {}, &*it);
+  }
+  // A repeated key reads as its last value; a value that is no object has no
+  // members, as with a parsed Value.
+  const dom::element element = elementOf(decoder_.node_);
+  if (element.type() != dom::element_type::OBJECT) return std::nullopt;
+  std::optional<dom::key_value_pair> found;
+  const dom::object fields = element.get_object().value_unsafe();
+  for (const dom::key_value_pair field : fields) {
+    if (field.key == key) found = field;
+  }
+  if (!found) return std::nullopt;
+  return decoder_.step(keyStep(found->key), nodeOf(found->value), nullptr);
 }
 
 bool KeyedDecoder::contains(std::string_view key) const {
-  return decoder_.value().contains(key);
+  if (decoder_.value_ != nullptr) return decoder_.value_->contains(key);
+  const dom::element element = elementOf(decoder_.node_);
+  if (element.type() != dom::element_type::OBJECT) return false;
+  const dom::object fields = element.get_object().value_unsafe();
+  for (const dom::key_value_pair field : fields) {
+    if (field.key == key) return true;
+  }
+  return false;
 }
 
 bool KeyedDecoder::isAbsentOrNull(std::string_view key) const {
-  const auto it = decoder_.value().find(key);
-  return it == decoder_.value().end() || it->is_null();
+  const std::optional<Decoder> member = find(key);
+  return !member || member->isNull();
 }
 
 Decoder KeyedDecoder::nested(std::string_view key) const {
-  const auto it = decoder_.value().find(key);
-  if (it == decoder_.value().end()) {
+  std::optional<Decoder> member = find(key);
+  if (!member) {
     throw DecodingError(DecodingErrorKind::keyNotFound, decoder_.codingPath(),
                         fmt::format("No value associated with key CodingKeys(stringValue: \"{0}\", intValue: nil) "
                                     "(\"{0}\").",
                                     key));
   }
-  return decoder_.child(CodingKey::key(key), *it);
+  return std::move(*member);
 }
 
 Encoder::Encoder(std::shared_ptr<const EncodingOptions> options, CodingPath path)
@@ -245,6 +544,74 @@ OverflowScan replaceOverflowingNumbers(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The parser each thread reuses for documents up to this size, so a small
+// answer costs no allocation; larger ones take a parser of their own, whose
+// memory (some fifteen bytes per byte of text) goes with them.
+constexpr std::size_t retainedCapacity = 256 * 1024;
+
+class ParserLease {
+ public:
+  explicit ParserLease(std::size_t size) {
+    thread_local Slot slot;
+    // A decoding that decodes another document inside it gets a parser of its
+    // own: the outer document lives in the thread's parser until it ends.
+    if (!slot.busy && size <= retainedCapacity) {
+      slot_ = &slot;
+      slot.busy = true;
+    } else {
+      own_.emplace();
+      limitDepth(*own_);
+    }
+  }
+  ~ParserLease() {
+    if (slot_ != nullptr) slot_->busy = false;
+  }
+  ParserLease(const ParserLease&) = delete;
+  ParserLease& operator=(const ParserLease&) = delete;
+
+  dom::parser& parser() { return slot_ != nullptr ? slot_->parser : *own_; }
+
+ private:
+  // Nesting past the limit parse() keeps is a depth error here, so such text
+  // goes to parse() and is refused there as it always was.
+  static void limitDepth(dom::parser& parser) {
+    (void)parser.allocate(64, maximumNesting);
+  }
+  struct Slot {
+    Slot() { limitDepth(parser); }
+    dom::parser parser;
+    bool busy = false;
+  };
+  Slot* slot_ = nullptr;
+  std::optional<dom::parser> own_;
+};
+
+}  // namespace
+
+namespace detail {
+void readDocument(std::string_view text, const DecodingOptions& options, void (*read)(const Decoder&, void*),
+                  void* context) {
+  // parse() ends the text at its first zero byte and lets a byte-order mark
+  // open it; the fast reader does neither.
+  std::string_view body = text.substr(0, text.find('\0'));
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  ParserLease lease(body.size());
+  const auto parsed = lease.parser().parse(body.data(), body.size());
+  const simdjson::error_code error = parsed.error();
+  if (error == simdjson::NUMBER_ERROR || error == simdjson::DEPTH_ERROR) {
+    // A number the fast reader cannot hold (an integer past 64 bits reads as
+    // a double here) or nesting past its depth: parse() decides.
+    const Value value = parse(text);
+    read(Decoder(value, {}, std::make_shared<const DecodingOptions>(options)), context);
+    return;
+  }
+  if (error != simdjson::SUCCESS) throwNotJSON();
+  read(DecoderAccess::root(parsed.value_unsafe(), std::make_shared<const DecodingOptions>(options)), context);
+}
+}  // namespace detail
+
 bool isOutOfRangeNumber(const Value& value) {
   // JSON text never yields a binary value: it can only be the marker.
   return value.is_binary();
@@ -295,6 +662,15 @@ std::string serialize(const Value& value, bool sortedKeys) {
 namespace detail {
 std::string numberText(const Value& value) {
   return value.dump();
+}
+
+std::string numberText(const Number& number) {
+  switch (number.kind) {
+    case Number::Kind::unsignedInteger: return std::to_string(number.unsignedValue);
+    case Number::Kind::signedInteger: return std::to_string(number.signedValue);
+    case Number::Kind::floating: break;
+  }
+  return Value(number.floatingValue).dump();
 }
 }  // namespace detail
 

@@ -92,16 +92,49 @@ template <class T, class Enable = void>
 struct Coding;
 
 class KeyedDecoder;
+class ElementCursor;
+class MemberCursor;
 
-// One value being read, with where it sits in the document.
+namespace detail {
+// A value inside a document of the fast reader, opaque outside JSON.cpp.
+struct DocumentNode {
+  const void* document = nullptr;
+  std::size_t index = 0;
+};
+
+// One step of a coding path, kept as a view into the document (or the
+// parsed Value) it names, so that reading a member costs no allocation.
+struct PathStep {
+  const char* name = nullptr;
+  std::uint32_t size = 0;
+  std::int32_t index = -1;  // an array position when not negative
+};
+
+// A JSON number as the document holds it.
+struct Number {
+  enum class Kind { unsignedInteger, signedInteger, floating };
+  Kind kind = Kind::unsignedInteger;
+  std::uint64_t unsignedValue = 0;
+  std::int64_t signedValue = 0;
+  double floatingValue = 0;
+};
+
+struct DecoderAccess;
+}  // namespace detail
+
+// One value being read, with where it sits in the document. A decoder made by
+// decode() reads the document of the fast reader in place; one made from a
+// Value reads that Value. Both follow the same rules.
 class Decoder {
  public:
   Decoder(const Value& value, CodingPath path, std::shared_ptr<const DecodingOptions> options);
 
-  const Value& value() const { return *value_; }
-  const CodingPath& codingPath() const { return path_; }
+  // The value as a parsed Value. For a decoder over the fast reader's
+  // document it is built on first use and kept as long as this decoder.
+  const Value& value() const;
+  const CodingPath& codingPath() const;
   const DecodingOptions& options() const { return *options_; }
-  bool isNull() const { return value_->is_null(); }
+  bool isNull() const;
 
   template <class T>
   T decode() const {
@@ -113,6 +146,17 @@ class Decoder {
 
   // The string here; a type mismatch (or value-not-found for null) otherwise.
   std::string decodeString() const;
+  // The Bool here, never one read from a number; a type mismatch otherwise.
+  bool decodeBool() const;
+  // The number here; a type mismatch naming `expectedType` otherwise.
+  detail::Number decodeNumber(std::string_view expectedType) const;
+  // The elements of the array here; a type mismatch naming `expectedType`
+  // otherwise.
+  ElementCursor elements(std::string_view expectedType) const;
+  // The members of the object here in the order of their first appearance,
+  // a repeated key holding its last value; a type mismatch naming
+  // `expectedType` otherwise.
+  MemberCursor members(std::string_view expectedType) const;
 
   Decoder child(CodingKey key, const Value& value) const;
 
@@ -121,12 +165,29 @@ class Decoder {
   DecodingError dataCorrupted(std::string description) const;
 
  private:
-  const Value* value_;
-  CodingPath path_;
+  friend struct detail::DecoderAccess;
+  friend class KeyedDecoder;
+  friend class ElementCursor;
+  friend class MemberCursor;
+  static constexpr std::size_t inlineSteps = 6;
+
+  Decoder() = default;
+  // This decoder one step further down, at `node` or `value`.
+  Decoder step(detail::PathStep step, detail::DocumentNode node, const Value* value) const;
+  void pushStep(detail::PathStep step);
+
+  const Value* value_ = nullptr;  // null when reading the fast reader's document
+  detail::DocumentNode node_;
+  std::shared_ptr<const CodingPath> base_;  // the path's leading keys, owned
+  detail::PathStep steps_[inlineSteps];
+  std::uint8_t stepCount_ = 0;
   std::shared_ptr<const DecodingOptions> options_;
+  mutable std::shared_ptr<const CodingPath> path_;
+  mutable std::shared_ptr<const Value> materialized_;
 };
 
-// An object being read member by member.
+// An object being read member by member. A repeated key reads as its last
+// value.
 class KeyedDecoder {
  public:
   explicit KeyedDecoder(Decoder decoder) : decoder_(std::move(decoder)) {}
@@ -148,12 +209,57 @@ class KeyedDecoder {
   // Missing and null both read as absent.
   template <class T>
   std::optional<T> decodeIfPresent(std::string_view key) const {
-    if (isAbsentOrNull(key)) return std::nullopt;
-    return Coding<T>::decode(nested(key));
+    const std::optional<Decoder> member = find(key);
+    if (!member || member->isNull()) return std::nullopt;
+    return Coding<T>::decode(*member);
   }
 
  private:
+  std::optional<Decoder> find(std::string_view key) const;
+
   Decoder decoder_;
+};
+
+// The elements of an array in order. The decoder next() gives stays valid
+// until the following call.
+class ElementCursor {
+ public:
+  std::size_t size() const { return size_; }
+  const Decoder* next();
+
+ private:
+  friend class Decoder;
+  explicit ElementCursor(const Decoder& array);
+
+  Decoder current_;
+  const Value* array_ = nullptr;
+  detail::DocumentNode position_;
+  detail::DocumentNode end_;
+  std::size_t size_ = 0;
+  std::size_t read_ = 0;
+};
+
+// The members of an object, each key once, in the order of its first
+// appearance, with its last value. The decoder next() gives stays valid
+// until the following call; key() names its member.
+class MemberCursor {
+ public:
+  std::size_t size() const { return members_.size(); }
+  const Decoder* next();
+  std::string_view key() const { return members_[read_ - 1].key; }
+
+ private:
+  friend class Decoder;
+  struct Member {
+    std::string_view key;
+    const Value* value;
+    detail::DocumentNode node;
+  };
+  explicit MemberCursor(const Decoder& object);
+
+  Decoder current_;
+  std::vector<Member> members_;
+  std::size_t read_ = 0;
 };
 
 // Where values are written; carries the options and the coding path.
@@ -230,10 +336,26 @@ T decodeValue(const Value& value, const DecodingOptions& options = {}) {
   return Coding<T>::decode(decoder);
 }
 
+namespace detail {
+// Parses text with the fast reader and hands its top-level decoder to
+// `read`. A document that reader cannot hold whole (a number beyond 64-bit
+// integers, nesting past its depth) is parsed with parse() instead, so what
+// reads is exactly what parse() accepts.
+void readDocument(std::string_view text, const DecodingOptions& options, void (*read)(const Decoder&, void*),
+                  void* context);
+}  // namespace detail
+
 template <class T>
 T decode(std::string_view text, const DecodingOptions& options = {}) {
-  const Value value = LenientlyRead<T> ? parseLenient(text) : parse(text);
-  return decodeValue<T>(value, options);
+  if constexpr (LenientlyRead<T>) {
+    return decodeValue<T>(parseLenient(text), options);
+  } else {
+    std::optional<T> out;
+    detail::readDocument(
+        text, options, [](const Decoder& d, void* context) { static_cast<std::optional<T>*>(context)->emplace(Coding<T>::decode(d)); },
+        &out);
+    return std::move(*out);
+  }
 }
 
 template <class T>
@@ -283,30 +405,27 @@ constexpr std::string_view integerName() {
   else return "Int";
 }
 std::string numberText(const Value& value);
+std::string numberText(const Number& number);
 }  // namespace detail
 
 template <>
 struct Coding<bool> {
-  static bool decode(const Decoder& d) {
-    if (!d.value().is_boolean()) d.throwTypeMismatch("Bool");
-    return d.value().get<bool>();
-  }
+  static bool decode(const Decoder& d) { return d.decodeBool(); }
   static Value encode(bool v, const Encoder&) { return v; }
 };
 
 template <class T>
 struct Coding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static T decode(const Decoder& d) {
-    const Value& v = d.value();
-    if (!v.is_number()) d.throwTypeMismatch(detail::integerName<T>());
-    if (v.is_number_unsigned()) {
-      const auto u = v.get<std::uint64_t>();
+    const detail::Number v = d.decodeNumber(detail::integerName<T>());
+    if (v.kind == detail::Number::Kind::unsignedInteger) {
+      const auto u = v.unsignedValue;
       if (u <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(u);
-    } else if (v.is_number_integer()) {
-      const auto i = v.get<std::int64_t>();
+    } else if (v.kind == detail::Number::Kind::signedInteger) {
+      const auto i = v.signedValue;
       if (std::in_range<T>(i)) return static_cast<T>(i);
     } else {
-      const double f = v.get<double>();
+      const double f = v.floatingValue;
       // A number written with a zero fraction (34.0) still reads as an integer.
       if (std::isfinite(f) && std::trunc(f) == f && f >= static_cast<double>(std::numeric_limits<T>::min()) &&
           f < std::ldexp(1.0, std::numeric_limits<T>::digits)) {
@@ -322,8 +441,13 @@ struct Coding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
 template <class T>
 struct Coding<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static T decode(const Decoder& d) {
-    if (!d.value().is_number()) d.throwTypeMismatch(std::is_same_v<T, float> ? "Float" : "Double");
-    return d.value().get<T>();
+    const detail::Number v = d.decodeNumber(std::is_same_v<T, float> ? "Float" : "Double");
+    switch (v.kind) {
+      case detail::Number::Kind::unsignedInteger: return static_cast<T>(v.unsignedValue);
+      case detail::Number::Kind::signedInteger: return static_cast<T>(v.signedValue);
+      case detail::Number::Kind::floating: break;
+    }
+    return static_cast<T>(v.floatingValue);
   }
   static Value encode(T v, const Encoder& e) {
     if (!std::isfinite(v)) {
@@ -360,13 +484,10 @@ struct Coding<std::optional<T>> {
 template <class T>
 struct Coding<std::vector<T>> {
   static std::vector<T> decode(const Decoder& d) {
-    if (!d.value().is_array()) d.throwTypeMismatch("Array<Any>");
+    ElementCursor elements = d.elements("Array<Any>");
     std::vector<T> out;
-    out.reserve(d.value().size());
-    int i = 0;
-    for (const Value& element : d.value()) {
-      out.push_back(Coding<T>::decode(d.child(CodingKey::index(i++), element)));
-    }
+    out.reserve(elements.size());
+    while (const Decoder* element = elements.next()) out.push_back(Coding<T>::decode(*element));
     return out;
   }
   static Value encode(const std::vector<T>& v, const Encoder& e) {
@@ -392,10 +513,10 @@ struct Coding<std::set<T>> {
 template <class T>
 struct Coding<std::map<std::string, T>> {
   static std::map<std::string, T> decode(const Decoder& d) {
-    if (!d.value().is_object()) d.throwTypeMismatch("Dictionary<String, Any>");
+    MemberCursor members = d.members("Dictionary<String, Any>");
     std::map<std::string, T> out;
-    for (const auto& [key, element] : d.value().items()) {
-      out.emplace(key, Coding<T>::decode(d.child(CodingKey::key(key), element)));
+    while (const Decoder* member = members.next()) {
+      out.emplace(std::string(members.key()), Coding<T>::decode(*member));
     }
     return out;
   }

@@ -38,7 +38,7 @@ int base64Value(char c) {
 // The 64 signature bytes of the file's "sig": 86 base64 digits, then "==".
 // The last digit's four low bits fall outside the 64 bytes and are dropped
 // whatever they hold.
-std::optional<Bytes> decodeSignature(const std::string& text) {
+std::optional<Bytes> decodeSignature(std::string_view text) {
   constexpr std::size_t digits = 86;
   if (text.size() != digits + 2 || text[digits] != '=' || text[digits + 1] != '=') return std::nullopt;
   Bytes out;
@@ -78,11 +78,11 @@ SignatureFile readSignatureFile(ByteView bytes) {
   if (kid == nullptr || kid->string() == nullptr) throw bad;
   const PackJSON* sig = json.member("sig");
   if (sig == nullptr || sig->string() == nullptr) throw bad;
-  const std::string& kidText = *kid->string();
+  const std::string_view kidText = *kid->string();
   if (kidText.size() != 8 || !std::all_of(kidText.begin(), kidText.end(), isLowerHex)) throw bad;
   std::optional<Bytes> signature = decodeSignature(*sig->string());
   if (!signature) throw bad;
-  return {kidText, std::move(*signature)};
+  return {std::string(kidText), std::move(*signature)};
 }
 
 // Days from 1970-01-01 to the date in the proleptic Gregorian calendar.
@@ -98,7 +98,7 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // Seconds since 1970-01-01T00:00:00Z of an exact "YYYY-MM-DDTHH:MM:SSZ".
-std::optional<std::int64_t> parseTime(const std::string& text) {
+std::optional<std::int64_t> parseTime(std::string_view text) {
   if (text.size() != 20) return std::nullopt;
   static constexpr char shape[] = "dddd-dd-ddTdd:dd:ddZ";
   for (std::size_t i = 0; i < 20; ++i) {
@@ -121,7 +121,7 @@ std::optional<std::int64_t> parseTime(const std::string& text) {
 
 // An HTTPS address as packs give them: lower-case DNS host, optional port,
 // and (only where allowed) a path of printable bytes without a fragment.
-bool isValidAddress(const std::string& text, bool pathAllowed) {
+bool isValidAddress(std::string_view text, bool pathAllowed) {
   static constexpr std::string_view scheme = "https://";
   if (text.size() <= 8 || text.compare(0, scheme.size(), scheme) != 0) return false;
   std::size_t i = scheme.size();
@@ -175,9 +175,9 @@ std::vector<std::string> readAddresses(const PackJSON* member, bool pathAllowed,
   std::vector<std::string> out;
   out.reserve(list->size());
   for (const PackJSON& entry : *list) {
-    const std::string* text = entry.string();
+    const std::string_view* text = entry.string();
     if (text == nullptr || !isValidAddress(*text, pathAllowed)) throw failure;
-    out.push_back(*text);
+    out.emplace_back(*text);
   }
   return out;
 }
@@ -190,14 +190,14 @@ CountryPackProfile readProfile(const PackJSON* value) {
   const PackJSON* ladder = value->member("ladder");
   if (ladder == nullptr || ladder->array() == nullptr) throw CountryPackError(CountryPackError::badProfile);
   for (const PackJSON& entry : *ladder->array()) {
-    const std::string* name = entry.string();
+    const std::string_view* name = entry.string();
     if (name == nullptr) throw CountryPackError(CountryPackError::badProfile);
     const auto& known = CountryPackVerifier::protocols;
     if (std::find(known.begin(), known.end(), *name) == known.end()) continue;
     if (std::find(profile.ladder.begin(), profile.ladder.end(), *name) != profile.ladder.end()) {
       throw CountryPackError(CountryPackError::badProfile);
     }
-    profile.ladder.push_back(*name);
+    profile.ladder.emplace_back(*name);
   }
   if (profile.ladder.empty()) throw CountryPackError(CountryPackError::ladderEmpty);
 
@@ -216,7 +216,7 @@ CountryPackProfile readProfile(const PackJSON* value) {
   return profile;
 }
 
-bool isCountryCode(const std::string& code) {
+bool isCountryCode(std::string_view code) {
   return code.size() == 2 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= 'A' && code[1] <= 'Z';
 }
 
@@ -290,7 +290,7 @@ CountryPack CountryPackVerifier::parsePack(ByteView bytes) {
 
   const auto readTime = [&](std::string_view name) {
     const PackJSON* member = json.member(name);
-    const std::string* text = member == nullptr ? nullptr : member->string();
+    const std::string_view* text = member == nullptr ? nullptr : member->string();
     const std::optional<std::int64_t> seconds = text == nullptr ? std::nullopt : parseTime(*text);
     if (!seconds) throw CountryPackError(CountryPackError::badTime);
     return *seconds;

@@ -1,10 +1,16 @@
 #include "VeskKit/tunnel_config/country_packs/PackJSON.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "platform/core/Text.hpp"
 #include "platform/net/Hex.hpp"
@@ -37,6 +43,13 @@ void appendUTF8(std::string& out, char32_t scalar) {
 
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+bool isASCII(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // The "C" locale, so a number reads the same whatever locale the process
 // has chosen.
 locale_t cLocale() {
@@ -44,21 +57,76 @@ locale_t cLocale() {
   return locale;
 }
 
-class Reader {
+// Memory that is handed out in order and given back all at once: blocks that
+// grow with what the document has taken so far, up to a megabyte each.
+class Arena {
  public:
-  explicit Reader(ByteView bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  explicit Arena(std::size_t expected) : next_(std::clamp<std::size_t>(expected, 256, maxBlock)) {}
+
+  void* allocate(std::size_t size, std::size_t alignment) {
+    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor_) % alignment) % alignment;
+    if (pad + size > left_) {
+      grow(size + alignment);
+      pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor_) % alignment) % alignment;
+    }
+    std::byte* out = cursor_ + pad;
+    cursor_ = out + size;
+    left_ -= pad + size;
+    return out;
+  }
+
+  std::string_view copy(std::string_view text) {
+    if (text.empty()) return {};
+    char* out = static_cast<char*>(allocate(text.size(), 1));
+    std::memcpy(out, text.data(), text.size());
+    return {out, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t maxBlock = 1 << 20;
+
+  void grow(std::size_t atLeast) {
+    const std::size_t size = std::max(atLeast, next_);
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    cursor_ = blocks_.back().get();
+    left_ = size;
+    taken_ += size;
+    next_ = std::clamp<std::size_t>(taken_, next_, maxBlock);
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* cursor_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t taken_ = 0;
+  std::size_t next_;
+};
+
+}  // namespace
+
+class PackJSON::Document {
+ public:
+  explicit Document(std::size_t expected) : arena(expected) {}
+
+  std::atomic<std::size_t> references{1};
+  Arena arena;
+  PackJSON top;
+};
+
+class PackReader {
+ public:
+  explicit PackReader(ByteView bytes, PackJSON::Document& document)
+      : data_(bytes.data()), size_(bytes.size()), arena_(document.arena) {}
 
   PackJSON parse();
 
  private:
-  // One open container: its members so far (when kept) and, for an object,
-  // the key whose value is being read.
+  // One open container: where its kept members begin on the stacks and, for
+  // an object, the key whose value is being read.
   struct Frame {
     bool isArray;
     bool keep;
-    PackJSON::Array array;
-    PackJSON::Object object;
-    std::string key;
+    std::size_t start;
+    std::string_view key;
   };
 
   [[noreturn]] static void fail() { throw PackJSON::Invalid{}; }
@@ -123,34 +191,52 @@ class Reader {
     }
   }
 
-  // The position is at the opening quotation mark.
-  std::string readString() {
+  std::string_view stored(std::string_view text) {
+    if (isASCII(text)) return arena_.copy(text);
+    return arena_.copy(platform::text::repairedUTF8(text));
+  }
+
+  // The position is at the opening quotation mark; the text, repaired, in
+  // the arena.
+  std::string_view readString() {
     ++pos_;
-    std::string buffer;
+    const std::size_t start = pos_;
+    while (pos_ < size_) {
+      const std::uint8_t c = data_[pos_];
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++pos_;
+    }
+    if (atEnd()) fail();
+    const std::string_view plain(reinterpret_cast<const char*>(data_ + start), pos_ - start);
+    if (data_[pos_] == '"') {
+      ++pos_;
+      return stored(plain);
+    }
+    buffer_.assign(plain);
     for (;;) {
-      const std::size_t start = pos_;
-      while (pos_ < size_) {
-        const std::uint8_t c = data_[pos_];
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        ++pos_;
-      }
-      buffer.append(reinterpret_cast<const char*>(data_ + start), pos_ - start);
-      if (atEnd()) fail();
       const std::uint8_t c = data_[pos_++];
-      if (c == '"') return platform::text::repairedUTF8(buffer);
+      if (c == '"') return stored(buffer_);
       if (c < 0x20) fail();
       if (atEnd()) fail();
       const std::uint8_t escape = data_[pos_++];
       switch (escape) {
-        case '"': case '\\': case '/': buffer.push_back(static_cast<char>(escape)); break;
-        case 'b': buffer.push_back('\b'); break;
-        case 'f': buffer.push_back('\f'); break;
-        case 'n': buffer.push_back('\n'); break;
-        case 'r': buffer.push_back('\r'); break;
-        case 't': buffer.push_back('\t'); break;
-        case 'u': readUnicodeEscape(buffer); break;
+        case '"': case '\\': case '/': buffer_.push_back(static_cast<char>(escape)); break;
+        case 'b': buffer_.push_back('\b'); break;
+        case 'f': buffer_.push_back('\f'); break;
+        case 'n': buffer_.push_back('\n'); break;
+        case 'r': buffer_.push_back('\r'); break;
+        case 't': buffer_.push_back('\t'); break;
+        case 'u': readUnicodeEscape(buffer_); break;
         default: fail();
       }
+      const std::size_t run = pos_;
+      while (pos_ < size_) {
+        const std::uint8_t next = data_[pos_];
+        if (next == '"' || next == '\\' || next < 0x20) break;
+        ++pos_;
+      }
+      buffer_.append(reinterpret_cast<const char*>(data_ + run), pos_ - run);
+      if (atEnd()) fail();
     }
   }
 
@@ -179,22 +265,82 @@ class Reader {
       if (atEnd() || !isDigit(peek())) fail();
       skipDigits();
     }
+    const char* first = reinterpret_cast<const char*>(data_ + start);
+    const char* last = reinterpret_cast<const char*>(data_ + pos_);
+    double value = 0;
+    // from_chars is locale-free and exact; beyond a double's range it leaves
+    // the verdict to strtod, which reads an underflow as zero.
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc() && end == last) return value;
     const locale_t locale = cLocale();
     if (locale == static_cast<locale_t>(nullptr)) fail();
-    number_.assign(reinterpret_cast<const char*>(data_ + start), pos_ - start);
-    char* end = nullptr;
-    const double value = strtod_l(number_.c_str(), &end, locale);
-    if (end != number_.c_str() + number_.size() || !std::isfinite(value)) fail();
+    number_.assign(first, last);
+    char* stop = nullptr;
+    value = strtod_l(number_.c_str(), &stop, locale);
+    if (stop != number_.c_str() + number_.size() || !std::isfinite(value)) fail();
     return value;
   }
+
+  PackJSON makeArray(std::size_t start);
+  PackJSON makeObject(std::size_t start);
 
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
+  Arena& arena_;
+  std::string buffer_;
   std::string number_;
+  // The kept children of every open container, innermost last.
+  std::vector<PackJSON> elements_;
+  std::vector<PackJSON::Member> members_;
 };
 
-PackJSON Reader::parse() {
+PackJSON PackReader::makeArray(std::size_t start) {
+  const std::size_t count = elements_.size() - start;
+  if (count > std::numeric_limits<std::uint32_t>::max()) fail();
+  PackJSON value;
+  value.kind_ = PackJSON::Kind::array;
+  PackJSON* block = nullptr;
+  if (count > 0) {
+    block = static_cast<PackJSON*>(arena_.allocate(count * sizeof(PackJSON), alignof(PackJSON)));
+    std::uninitialized_move(elements_.begin() + static_cast<std::ptrdiff_t>(start), elements_.end(), block);
+    elements_.resize(start);
+  }
+  value.payload_.array = PackJSON::Array{};
+  value.payload_.array.elements_ = block;
+  value.payload_.array.size_ = static_cast<std::uint32_t>(count);
+  return value;
+}
+
+PackJSON PackReader::makeObject(std::size_t start) {
+  const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
+  const auto byKey = [](const PackJSON::Member& a, const PackJSON::Member& b) { return a.first < b.first; };
+  // Stable, so that of equal keys the last one read stays last and wins.
+  std::stable_sort(first, members_.end(), byKey);
+  auto kept = first;
+  for (auto it = first; it != members_.end(); ++it) {
+    if (std::next(it) != members_.end() && std::next(it)->first == it->first) continue;
+    if (kept != it) *kept = std::move(*it);
+    ++kept;
+  }
+  const std::size_t count = static_cast<std::size_t>(kept - first);
+  if (count > std::numeric_limits<std::uint32_t>::max()) fail();
+  PackJSON::Member* block = nullptr;
+  if (count > 0) {
+    block = static_cast<PackJSON::Member*>(
+        arena_.allocate(count * sizeof(PackJSON::Member), alignof(PackJSON::Member)));
+    std::uninitialized_move(first, kept, block);
+  }
+  members_.resize(start);
+  PackJSON value;
+  value.kind_ = PackJSON::Kind::object;
+  value.payload_.object = PackJSON::Object{};
+  value.payload_.object.members_ = block;
+  value.payload_.object.size_ = static_cast<std::uint32_t>(count);
+  return value;
+}
+
+PackJSON PackReader::parse() {
   std::vector<Frame> stack;
   PackJSON value;
   for (;;) {
@@ -210,9 +356,9 @@ PackJSON Reader::parse() {
         skipWhitespace();
         if (!atEnd() && peek() == ']') {
           ++pos_;
-          value = PackJSON(PackJSON::Array{});
+          value = makeArray(elements_.size());
         } else {
-          stack.push_back(Frame{true, stack.size() < PackJSON::keptLevels, {}, {}, {}});
+          stack.push_back(Frame{true, stack.size() < PackJSON::keptLevels, elements_.size(), {}});
           complete = false;
         }
         break;
@@ -222,17 +368,19 @@ PackJSON Reader::parse() {
         skipWhitespace();
         if (!atEnd() && peek() == '}') {
           ++pos_;
-          value = PackJSON(PackJSON::Object{});
+          value = makeObject(members_.size());
         } else {
           if (atEnd() || peek() != '"') fail();
-          std::string key = readString();
+          const std::string_view key = readString();
           expect(':');
-          stack.push_back(Frame{false, stack.size() < PackJSON::keptLevels, {}, {}, std::move(key)});
+          stack.push_back(Frame{false, stack.size() < PackJSON::keptLevels, members_.size(), key});
           complete = false;
         }
         break;
       case '"':
-        value = PackJSON(readString());
+        value = PackJSON();
+        value.kind_ = PackJSON::Kind::string;
+        value.payload_.string = readString();
         break;
       case 'n':
         readLiteral("null");
@@ -263,9 +411,9 @@ PackJSON Reader::parse() {
       Frame& top = stack.back();
       if (top.keep) {
         if (top.isArray) {
-          top.array.push_back(std::move(value));
+          elements_.push_back(value);
         } else {
-          top.object.insert_or_assign(std::move(top.key), std::move(value));
+          members_.push_back(PackJSON::Member{top.key, value});
         }
       }
       skipWhitespace();
@@ -281,33 +429,122 @@ PackJSON Reader::parse() {
         break;
       }
       if (next != (top.isArray ? ']' : '}')) fail();
-      value = top.isArray ? PackJSON(std::move(top.array)) : PackJSON(std::move(top.object));
+      // A container that keeps nothing reaches its parent empty.
+      const std::size_t start = top.keep ? top.start : (top.isArray ? elements_.size() : members_.size());
+      value = top.isArray ? makeArray(start) : makeObject(start);
       stack.pop_back();
     }
   }
 }
 
-}  // namespace
-
 PackJSON PackJSON::parse(platform::ByteView bytes) {
-  return Reader(bytes).parse();
+  auto document = std::make_unique<Document>(bytes.size());
+  document->top = PackReader(bytes, *document).parse();
+  PackJSON out;
+  out.owner_ = true;
+  out.payload_.document = document.release();
+  return out;
+}
+
+PackJSON::PackJSON(std::string_view text) {
+  auto document = std::make_unique<Document>(text.size());
+  document->top.kind_ = Kind::string;
+  document->top.payload_.string = document->arena.copy(text);
+  owner_ = true;
+  payload_.document = document.release();
+}
+
+PackJSON::PackJSON(const PackJSON& other) : payload_(other.payload_), kind_(other.kind_), owner_(other.owner_) {
+  if (owner_) payload_.document->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+PackJSON::PackJSON(PackJSON&& other) noexcept
+    : payload_(other.payload_), kind_(other.kind_), owner_(other.owner_) {
+  other.owner_ = false;
+  other.kind_ = Kind::null;
+}
+
+PackJSON& PackJSON::operator=(const PackJSON& other) {
+  if (this != &other) {
+    PackJSON copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+PackJSON& PackJSON::operator=(PackJSON&& other) noexcept {
+  if (this != &other) {
+    release();
+    payload_ = other.payload_;
+    kind_ = other.kind_;
+    owner_ = other.owner_;
+    other.owner_ = false;
+    other.kind_ = Kind::null;
+  }
+  return *this;
+}
+
+PackJSON::~PackJSON() { release(); }
+
+void PackJSON::release() {
+  if (!owner_) return;
+  owner_ = false;
+  if (payload_.document->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload_.document;
+}
+
+const PackJSON& PackJSON::self() const { return owner_ ? payload_.document->top : *this; }
+
+const PackJSON::Object* PackJSON::object() const {
+  const PackJSON& value = self();
+  return value.kind_ == Kind::object ? &value.payload_.object : nullptr;
+}
+
+const PackJSON::Array* PackJSON::array() const {
+  const PackJSON& value = self();
+  return value.kind_ == Kind::array ? &value.payload_.array : nullptr;
+}
+
+const std::string_view* PackJSON::string() const {
+  const PackJSON& value = self();
+  return value.kind_ == Kind::string ? &value.payload_.string : nullptr;
 }
 
 std::optional<double> PackJSON::number() const {
-  if (const double* value = std::get_if<double>(&value_)) return *value;
+  const PackJSON& value = self();
+  if (value.kind_ == Kind::number) return value.payload_.number;
   return std::nullopt;
 }
 
 std::optional<bool> PackJSON::boolean() const {
-  if (const bool* value = std::get_if<bool>(&value_)) return *value;
+  const PackJSON& value = self();
+  if (value.kind_ == Kind::boolean) return value.payload_.boolean;
   return std::nullopt;
 }
 
 const PackJSON* PackJSON::member(std::string_view key) const {
   const Object* members = object();
   if (members == nullptr) return nullptr;
-  const auto found = members->find(key);
-  return found == members->end() ? nullptr : &found->second;
+  const Member* found = std::lower_bound(members->begin(), members->end(), key,
+                                         [](const Member& m, std::string_view k) { return m.first < k; });
+  return found == members->end() || found->first != key ? nullptr : &found->second;
+}
+
+bool operator==(const PackJSON& a, const PackJSON& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case PackJSON::Kind::object:
+      return std::equal(a.object()->begin(), a.object()->end(), b.object()->begin(), b.object()->end(),
+                        [](const PackJSON::Member& x, const PackJSON::Member& y) {
+                          return x.first == y.first && x.second == y.second;
+                        });
+    case PackJSON::Kind::array:
+      return std::equal(a.array()->begin(), a.array()->end(), b.array()->begin(), b.array()->end());
+    case PackJSON::Kind::string: return *a.string() == *b.string();
+    case PackJSON::Kind::number: return a.number() == b.number();
+    case PackJSON::Kind::boolean: return a.boolean() == b.boolean();
+    case PackJSON::Kind::null: return true;
+  }
+  return false;
 }
 
 }  // namespace vesk

@@ -7,14 +7,18 @@
 // cannot exhaust the call stack, and only the outer eight levels are stored
 // (deeper containers are read and checked, then reach their parent empty).
 // It holds no shared state and may be called from any thread.
+//
+// The tree is compact: every value, member and text of one parse lives in one
+// arena that the parsed value owns; containers hold their children in one
+// block each, and keys and strings are views into the arena. A value reached
+// inside a parsed one (a member, an element, or a copy of either) is valid as
+// long as some copy of the parsed value lives.
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
-#include <map>
 #include <optional>
-#include <string>
-#include <variant>
-#include <vector>
+#include <string_view>
 
 #include "platform/net/Bytes.hpp"
 
@@ -22,12 +26,41 @@ namespace vesk {
 
 class PackJSON {
  public:
-  // Keys in ascending byte order, which for UTF-8 is code-point order.
-  using Object = std::map<std::string, PackJSON, std::less<>>;
-  using Array = std::vector<PackJSON>;
+  struct Member;
+
+  // An object's members, each key once, in ascending byte order of the keys
+  // (for UTF-8, code-point order). Iterates as (key, value) pairs.
+  class Object {
+   public:
+    const Member* begin() const { return members_; }
+    const Member* end() const;
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+   private:
+    friend class PackJSON;
+    friend class PackReader;
+    const Member* members_;
+    std::uint32_t size_;
+  };
+
+  // An array's elements in order.
+  class Array {
+   public:
+    const PackJSON* begin() const { return elements_; }
+    const PackJSON* end() const { return elements_ + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+   private:
+    friend class PackJSON;
+    friend class PackReader;
+    const PackJSON* elements_;
+    std::uint32_t size_;
+  };
 
   // The six kinds in declaration order; `boolean` is the truth value.
-  enum class Kind { object, array, string, number, boolean, null };
+  enum class Kind : std::uint8_t { object, array, string, number, boolean, null };
 
   // What every failure of parse() throws; it carries nothing.
   struct Invalid : std::exception {
@@ -41,23 +74,28 @@ class PackJSON {
   static constexpr std::size_t keptLevels = 8;
 
   PackJSON() = default;  // null
-  explicit PackJSON(Object value) : value_(std::move(value)) {}
-  explicit PackJSON(Array value) : value_(std::move(value)) {}
-  explicit PackJSON(std::string value) : value_(std::move(value)) {}
-  explicit PackJSON(double value) : value_(value) {}
-  explicit PackJSON(bool value) : value_(value) {}
+  // A string value holding its own copy of the text.
+  explicit PackJSON(std::string_view text);
+  explicit PackJSON(double value) : kind_(Kind::number) { payload_.number = value; }
+  explicit PackJSON(bool value) : kind_(Kind::boolean) { payload_.boolean = value; }
   PackJSON(const char*) = delete;
+
+  PackJSON(const PackJSON& other);
+  PackJSON(PackJSON&& other) noexcept;
+  PackJSON& operator=(const PackJSON& other);
+  PackJSON& operator=(PackJSON&& other) noexcept;
+  ~PackJSON();
 
   // The one JSON value the bytes hold, with blanks around it allowed.
   // Throws Invalid for anything else; no byte past the end is ever read.
   static PackJSON parse(platform::ByteView bytes);
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  Kind kind() const { return self().kind_; }
 
   // Each accessor gives the value when it is of that kind, else nothing.
-  const Object* object() const { return std::get_if<Object>(&value_); }
-  const Array* array() const { return std::get_if<Array>(&value_); }
-  const std::string* string() const { return std::get_if<std::string>(&value_); }
+  const Object* object() const;
+  const Array* array() const;
+  const std::string_view* string() const;
   std::optional<double> number() const;
   std::optional<bool> boolean() const;
   bool isNull() const { return kind() == Kind::null; }
@@ -66,10 +104,36 @@ class PackJSON {
   // value that is not an object.
   const PackJSON* member(std::string_view key) const;
 
-  friend bool operator==(const PackJSON&, const PackJSON&) = default;
+  friend bool operator==(const PackJSON& a, const PackJSON& b);
 
  private:
-  std::variant<Object, Array, std::string, double, bool, std::monostate> value_{std::monostate{}};
+  class Document;
+  friend class Document;
+  friend class PackReader;
+
+  // The value itself: this one, or the top of the document this one owns.
+  const PackJSON& self() const;
+  void release();
+
+  union Payload {
+    Payload() : number(0) {}
+    double number;
+    bool boolean;
+    std::string_view string;
+    Object object;
+    Array array;
+    Document* document;  // when owner_
+  };
+  Payload payload_;
+  Kind kind_ = Kind::null;
+  bool owner_ = false;
 };
+
+struct PackJSON::Member {
+  std::string_view first;  // the key
+  PackJSON second;         // the value
+};
+
+inline const PackJSON::Member* PackJSON::Object::end() const { return members_ + size_; }
 
 }  // namespace vesk

@@ -239,5 +239,24 @@ TEST(PackJSONTests, AccessorsAnswerOnlyForTheirKind) {
   EXPECT_EQ(value.member("a")->member("s"), nullptr);
 }
 
+// Members are views into the parsed value's storage: any copy of the parsed
+// value keeps all of it alive.
+TEST(PackJSONTests, TheTreeLivesAsLongAsAnyCopyOfTheParsedValue) {
+  PackJSON copy;
+  {
+    const PackJSON parsed = PackJSON::parse(platform::asBytes(R"({"k":["x",{"y":"z"}],"s":"caf\u00e9"})"));
+    copy = parsed;
+  }
+  ASSERT_NE(copy.member("k"), nullptr);
+  const PackJSON& inner = copy.member("k")->array()->begin()[1];
+  EXPECT_EQ(*inner.member("y")->string(), "z");
+  const PackJSON moved = std::move(copy);
+  EXPECT_EQ(*moved.member("k")->array()->begin()->string(), "x");
+  EXPECT_EQ(*moved.member("s")->string(), "caf\xC3\xA9");
+  EXPECT_EQ(PackJSON::parse(platform::asBytes(R"({"b":[1,"s"],"a":null})")),
+            PackJSON::parse(platform::asBytes(R"({"a":null,"b":[1,"s"]})")));
+  EXPECT_FALSE(PackJSON::parse(platform::asBytes("[1]")) == PackJSON::parse(platform::asBytes("[2]")));
+}
+
 }  // namespace
 }  // namespace vesk

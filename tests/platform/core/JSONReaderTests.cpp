@@ -1,0 +1,143 @@
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/JSON.hpp"
+
+namespace vesk::platform::json {
+namespace {
+
+struct Pair {
+  std::optional<std::int64_t> a;
+  std::optional<std::string> b;
+  friend bool operator==(const Pair&, const Pair&) = default;
+};
+
+// Reads another document from inside a member's text while the outer one is
+// still being read.
+struct Wrapped {
+  Pair inner;
+  std::int64_t after = 0;
+};
+
+// Asks for the value whole, as a coding written against the parsed Value does.
+struct Whole {
+  Value value;
+};
+
+}  // namespace
+
+template <>
+struct Coding<Pair> {
+  static Pair decode(const Decoder& d) {
+    const KeyedDecoder k = d.keyed();
+    return {k.decodeIfPresent<std::int64_t>("a"), k.decodeIfPresent<std::string>("b")};
+  }
+};
+
+template <>
+struct Coding<Wrapped> {
+  static Wrapped decode(const Decoder& d) {
+    const KeyedDecoder k = d.keyed();
+    Wrapped w;
+    w.inner = json::decode<Pair>(k.decode<std::string>("inner"));
+    w.after = k.decode<std::int64_t>("after");
+    return w;
+  }
+};
+
+template <>
+struct Coding<Whole> {
+  static Whole decode(const Decoder& d) { return {d.value()}; }
+};
+
+namespace {
+
+// What the parsed-Value reader makes of the text, for cases that must read
+// alike through decode().
+template <class T>
+T viaParse(std::string_view text) {
+  return decodeValue<T>(parse(text));
+}
+
+TEST(JSONReader, ARepeatedKeyReadsAsItsLastValueInItsFirstPlace) {
+  const char* text = R"({"a":1,"b":"x","a":2})";
+  EXPECT_EQ(decode<Pair>(text), (Pair{2, "x"}));
+  // The first value would fail; only the last one is read.
+  EXPECT_EQ(decode<Pair>(R"({"a":"no","a":3})"), (Pair{3, std::nullopt}));
+  EXPECT_EQ(decode<Pair>(R"({"a":3,"a":null})"), (Pair{std::nullopt, std::nullopt}));
+
+  using Map = std::map<std::string, std::int64_t>;
+  EXPECT_EQ(decode<Map>(R"({"z":1,"y":"bad","z":2,"y":4})"), (Map{{"y", 4}, {"z", 2}}));
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+  many += "\"last\":0}";
+  EXPECT_EQ(decode<Map>(many), viaParse<Map>(many));
+  EXPECT_EQ(decode<Map>(many).at("k0"), 25);
+
+  // An error in a repeated member names it at its first place's turn.
+  try {
+    decode<Map>(R"({"p":1,"q":2,"p":"x"})");
+    ADD_FAILURE() << "decoded";
+  } catch (const DecodingError& e) {
+    EXPECT_EQ(describe(e.codingPath()), "p");
+  }
+}
+
+TEST(JSONReader, WhatTheFastReaderCannotHoldReadsAsParseReadsIt) {
+  // An integer past 64 bits is a double.
+  EXPECT_EQ(decode<double>("123456789012345678901234567890"), 1.2345678901234568e29);
+  EXPECT_EQ(decode<std::vector<double>>("[18446744073709551616,-9223372036854775809]"),
+            (std::vector<double>{18446744073709551616.0, -9223372036854775809.0}));
+  // Nesting within the platform's depth reads; past it the text is not JSON,
+  // as parse() has it.
+  const auto nested = [](int depth) {
+    return "{\"a\":1,\"deep\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  EXPECT_EQ(decode<Pair>(nested(300)), (Pair{1, std::nullopt}));
+  EXPECT_THROW(decode<Pair>(nested(600)), DecodingError);
+  EXPECT_THROW(decode<Pair>(nested(5000)), DecodingError);
+  // A byte-order mark may open the text, once.
+  EXPECT_EQ(decode<Pair>("\xEF\xBB\xBF{\"a\":5}"), (Pair{5, std::nullopt}));
+  EXPECT_THROW(decode<Pair>("\xEF\xBB\xBF\xEF\xBB\xBF{}"), DecodingError);
+  // The text ends at its first zero byte, whatever follows it.
+  EXPECT_EQ(decode<Pair>(std::string_view("{\"a\":6} \0\xFF{", 11)), (Pair{6, std::nullopt}));
+  EXPECT_THROW(decode<Pair>(std::string_view("{\"a\":\0 6}", 9)), DecodingError);
+  for (const char* refused : {"1e400", "[-1e400]", "{\"a\":01}", "\"\\ud800\"", "\"\\udc00\"", "{} {}", ""}) {
+    EXPECT_THROW(decode<Whole>(refused), DecodingError) << refused;
+  }
+}
+
+TEST(JSONReader, AWholeValueIsTheOneParseBuilds) {
+  const char* text = R"({"n":[0,-0,-1,18446744073709551615,1.5,1e-400,-0.0],"s":"caf\u00e9\u0000","o":{"k":true,"k":null},"z":{}})";
+  const Value fast = decode<Whole>(text).value;
+  const Value parsed = viaParse<Whole>(text).value;
+  EXPECT_EQ(fast, parsed);
+  EXPECT_EQ(fast.dump(), parsed.dump());
+  EXPECT_TRUE(fast["n"][3].is_number_unsigned());
+}
+
+TEST(JSONReader, ADocumentReadInsideAnotherLeavesTheOuterIntact) {
+  const std::string text = R"({"inner":"{\"a\":7,\"b\":\"in\"}","after":9})";
+  const Wrapped w = decode<Wrapped>(text);
+  EXPECT_EQ(w.inner, (Pair{7, "in"}));
+  EXPECT_EQ(w.after, 9);
+}
+
+TEST(JSONReader, DeepPathsKeepEveryStep) {
+  using Deep = std::vector<std::vector<std::map<std::string, std::vector<std::vector<std::vector<std::vector<bool>>>>>>>;
+  const char* text = R"([[{"k":[[[[true,1]]]]}]])";
+  try {
+    decode<Deep>(text);
+    ADD_FAILURE() << "decoded";
+  } catch (const DecodingError& e) {
+    EXPECT_EQ(describe(e.codingPath()), "Index 0.Index 0.k.Index 0.Index 0.Index 0.Index 1");
+    EXPECT_EQ(e.debugDescription(), "Expected to decode Bool but found a number instead.");
+  }
+}
+
+}  // namespace
+}  // namespace vesk::platform::json
