@@ -115,7 +115,7 @@ class ScriptedPurchaseReporter final : public PurchaseReporting,
         return Answer(first ? PurchaseReportOutcome::applied : PurchaseReportOutcome::replayed);
       });
     };
-    co_return co_await platform::onOwnThread(work);
+    co_return co_await platform::onNetwork(work);
   }
 };
 
@@ -130,7 +130,7 @@ class ScriptedGiftReporter final : public GiftReporting,
         return Answer(GiftReportOutcome::minted(GiftCode("CODE-" + token, "yearly", std::nullopt)));
       });
     };
-    co_return co_await platform::onOwnThread(work);
+    co_return co_await platform::onNetwork(work);
   }
 };
 
