@@ -5,12 +5,12 @@
 
 #include <array>
 #include <optional>
-#include <vector>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "VeskKit/foundations/AllCases.hpp"
+#include "VeskKit/account/document/CaseLists.hpp"
 #include "VeskKit/foundations/EnumerationWords.hpp"
 #include "VeskKit/foundations/VeskStringKey.hpp"
 #include "platform/core/Date.hpp"
@@ -89,9 +89,8 @@ struct EnumerationWords<AccountSubscriptionCard::Status> {
 };
 
 template <>
-inline std::vector<AccountSubscriptionCard::Status> allCases<AccountSubscriptionCard::Status>() {
-  const auto& cases = enumerationCases<AccountSubscriptionCard::Status>;
-  return {cases.begin(), cases.end()};
+inline std::span<const AccountSubscriptionCard::Status> allCases<AccountSubscriptionCard::Status>() {
+  return enumerationCases<AccountSubscriptionCard::Status>;
 }
 
 }  // namespace vesk

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "VeskKit/foundations/AllCases.hpp"
+#include "VeskKit/account/document/CaseLists.hpp"
 #include "VeskKit/foundations/EnumerationWords.hpp"
 #include "VeskKit/foundations/VeskStringKey.hpp"
 
@@ -154,9 +155,8 @@ struct EnumerationWords<SettingsPresentation::RowID> {
 };
 
 template <>
-inline std::vector<SettingsPresentation::RowID> allCases<SettingsPresentation::RowID>() {
-  const auto& cases = enumerationCases<SettingsPresentation::RowID>;
-  return {cases.begin(), cases.end()};
+inline std::span<const SettingsPresentation::RowID> allCases<SettingsPresentation::RowID>() {
+  return enumerationCases<SettingsPresentation::RowID>;
 }
 
 }  // namespace vesk
