@@ -6,9 +6,15 @@
 #include <span>
 
 #include "VeskKit/account/document/CaseLists.hpp"
+#include "VeskKit/account/document/MeResponse.hpp"
 #include "VeskKit/foundations/PaywallEntitlement.hpp"
 
 namespace vesk {
+
+// From the account document: subscribed when it has a subscription whose
+// active flag is set, none otherwise (never unknown). Nothing else of the
+// subscription counts.
+PaywallEntitlement paywallEntitlement(const MeResponse& me);
 
 // True only for none: the account has no active subscription.
 bool requiresSubscription(PaywallEntitlement entitlement);
