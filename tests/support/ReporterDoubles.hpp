@@ -1,10 +1,11 @@
 #pragma once
 
 // Reporters that answer like the control plane, from a script, and can be
-// held on a latch. Each report runs on a thread of its own, so latched
-// reports never hold the shared pool: it is recorded on arrival, waits for
-// `latch` when one is set, then answers with the next scripted step or, when
-// none is left, the control plane's own rule.
+// held on a latch. Each report runs on the network pool, which grows (up
+// to its limit) with the calls waiting there, so latched reports never hold the shared pool:
+// it is recorded on arrival, waits for `latch` when one is set, then
+// answers with the next scripted step or, when none is left, the control
+// plane's own rule.
 // waitForReports(n) lets a test hold several reports in flight at once.
 //
 // The purchase rule: the first report of a token is applied ("ok"), every

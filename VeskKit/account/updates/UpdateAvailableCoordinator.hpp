@@ -1,0 +1,65 @@
+#pragma once
+
+// The update offer's model on the main queue: it runs the app's resolver,
+// keeps one resolution in flight and publishes the offer, and remembers
+// whether the user closed the notice during this launch.
+//
+// resolve() starts a resolution, or joins the one running, and returns once
+// its result is the state. A resolver that throws changes nothing but ends
+// the resolution as usual; resolve() never throws. The notice shows while an
+// update is available and not dismissed; the settings dot shows while one is
+// available, dismissed or not.
+//
+// Every member but the resolver is observed; observers hear only of real
+// changes. Everything here runs on the main queue; the resolver may leave
+// it, its result is applied back there.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "VeskKit/account/updates/UpdateAvailableState.hpp"
+#include "platform/core/Executor.hpp"
+#include "platform/core/Observation.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk {
+
+class UpdateAvailableCoordinator : public std::enable_shared_from_this<UpdateAvailableCoordinator> {
+ public:
+  enum class Member { state, dismissedThisLaunch, inFlight };
+  using Resolver = std::function<platform::Task<UpdateAvailableState>()>;
+
+  static std::shared_ptr<UpdateAvailableCoordinator> make(Resolver resolver, platform::Executor& mainQueue);
+
+  // On the main queue.
+  platform::Task<void> resolve();
+  void dismiss();
+
+  const UpdateAvailableState& state() const { return state_; }
+  bool dismissedThisLaunch() const { return dismissedThisLaunch_; }
+  bool showsGearDot() const { return state_.showsGearDot(); }
+  bool isVisible() const { return state_.isAvailable() && !dismissedThisLaunch_; }
+  bool hasResolutionInFlight() const { return inFlight_.has_value(); }
+
+  [[nodiscard]] platform::Observation observeMember(Member member, std::function<void()> onChange) {
+    return observers_.observe(member, std::move(onChange));
+  }
+
+ private:
+  UpdateAvailableCoordinator(Resolver resolver, platform::Executor& mainQueue)
+      : resolver_(std::move(resolver)), mainQueue_(mainQueue) {}
+
+  static platform::Task<void> resolveBody(std::shared_ptr<UpdateAvailableCoordinator> self);
+  static platform::Task<void> resolution(std::shared_ptr<UpdateAvailableCoordinator> self);
+
+  UpdateAvailableState state_ = UpdateAvailableState::hidden();
+  bool dismissedThisLaunch_ = false;
+  const Resolver resolver_;
+  std::optional<platform::TaskHandle<>> inFlight_;
+
+  platform::Executor& mainQueue_;
+  platform::ObserverRegistry<Member> observers_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,218 @@
+// Both coordinators on a main queue the test steps, with resolvers held on a
+// gate until the test lets them answer.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+#include "VeskKit/account/updates/UpdateAvailableCoordinator.hpp"
+#include "VeskKit/account/updates/UpdateWallCoordinator.hpp"
+#include "platform/core/MainQueue.hpp"
+#include "tests/support/AsyncGate.hpp"
+
+namespace vesk {
+namespace {
+
+using testing::AsyncGate;
+
+// A resolver whose every call waits on its own gate and then gives the next
+// scripted answer (or throws when the answer is none).
+template <class Result>
+struct HeldResolver {
+  struct Shared {
+    std::deque<std::shared_ptr<AsyncGate>> gates;
+    std::deque<std::optional<Result>> answers;
+    int calls = 0;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
+  static platform::Task<Result> run(std::shared_ptr<Shared> shared, std::shared_ptr<AsyncGate> gate) {
+    co_await gate->wait();
+    std::optional<Result> answer = shared->answers.front();
+    shared->answers.pop_front();
+    if (!answer) throw std::runtime_error("resolver failed");
+    co_return *answer;
+  }
+
+  std::function<platform::Task<Result>()> resolver() const {
+    return [shared = shared] {
+      ++shared->calls;
+      auto gate = std::make_shared<AsyncGate>();
+      shared->gates.push_back(gate);
+      return run(shared, gate);
+    };
+  }
+  // Lets the oldest waiting call answer.
+  void answer(std::optional<Result> result) {
+    shared->answers.push_back(std::move(result));
+    auto gate = shared->gates.front();
+    shared->gates.pop_front();
+    gate->open();
+  }
+};
+
+class UpdateWallCoordinatorTests : public ::testing::Test {
+ protected:
+  platform::TaskHandle<> resolve() { return platform::spawn(queue, wall->resolve()); }
+  static UpdateWallResolution determined(UpdateWallState state, std::string target) {
+    return UpdateWallResolution::determined({state, std::move(target)});
+  }
+
+  platform::MainQueue queue;
+  HeldResolver<UpdateWallResolution> held;
+  std::shared_ptr<UpdateWallCoordinator> wall = UpdateWallCoordinator::make(held.resolver(), queue);
+  const UpdateWallState blocking = UpdateWallState::blocking(WallAction::openAppStore);
+};
+
+TEST_F(UpdateWallCoordinatorTests, TwoResolvesRunTheResolverOnceAndBothReturnAfterItIsApplied) {
+  int stateChanges = 0;
+  int resolvingChanges = 0;
+  const auto o1 = wall->observeMember(UpdateWallCoordinator::Member::state, [&] { ++stateChanges; });
+  const auto o2 = wall->observeMember(UpdateWallCoordinator::Member::isResolving, [&] { ++resolvingChanges; });
+
+  const auto first = resolve();
+  const auto second = resolve();
+  queue.runUntilIdle();
+  EXPECT_EQ(held.shared->calls, 1);
+  EXPECT_TRUE(wall->isResolving());
+  EXPECT_FALSE(first.isDone());
+  EXPECT_FALSE(second.isDone());
+
+  held.answer(determined(blocking, "2.0.0"));
+  queue.runUntilIdle();
+  EXPECT_TRUE(first.isDone());
+  EXPECT_TRUE(second.isDone());
+  EXPECT_EQ(held.shared->calls, 1);
+  EXPECT_EQ(wall->state(), blocking);
+  EXPECT_EQ(wall->targetVersionName(), "2.0.0");
+  EXPECT_FALSE(wall->isResolving());
+  EXPECT_FALSE(wall->hasResolutionInFlight());
+  EXPECT_EQ(stateChanges, 1);
+  EXPECT_EQ(resolvingChanges, 2);
+
+  // The same verdict again is no change.
+  resolve();
+  queue.runUntilIdle();
+  held.answer(determined(blocking, "2.0.0"));
+  queue.runUntilIdle();
+  EXPECT_EQ(held.shared->calls, 2);
+  EXPECT_EQ(stateChanges, 1);
+}
+
+TEST_F(UpdateWallCoordinatorTests, AResetMidFlightVoidsTheResultAndTheEndStillLowersIsResolving) {
+  int generations = 0;
+  const auto o = wall->observeMember(UpdateWallCoordinator::Member::generation, [&] { ++generations; });
+  const auto first = resolve();
+  queue.runUntilIdle();
+  wall->reset();
+  EXPECT_TRUE(wall->isResolving()) << "the running task is neither cancelled nor forgotten";
+  const auto joined = resolve();
+  queue.runUntilIdle();
+  EXPECT_EQ(held.shared->calls, 1) << "a resolve() after the reset joins the running task";
+
+  held.answer(determined(blocking, "2.0.0"));
+  queue.runUntilIdle();
+  EXPECT_TRUE(first.isDone());
+  EXPECT_TRUE(joined.isDone());
+  EXPECT_EQ(wall->state(), UpdateWallState::hidden());
+  EXPECT_EQ(wall->targetVersionName(), "");
+  EXPECT_FALSE(wall->isResolving());
+  wall->reset();
+  EXPECT_EQ(generations, 2) << "every reset is told";
+}
+
+TEST_F(UpdateWallCoordinatorTests, AnUndeterminedResultKeepsTheWallUntilADeterminedOneLowersIt) {
+  resolve();
+  queue.runUntilIdle();
+  held.answer(determined(blocking, "2.0.0"));
+  queue.runUntilIdle();
+
+  resolve();
+  queue.runUntilIdle();
+  held.answer(UpdateWallResolution::undetermined(UpdateWallUndetermined::controlPlaneRefused(503)));
+  queue.runUntilIdle();
+  EXPECT_EQ(wall->state(), blocking);
+  EXPECT_EQ(wall->targetVersionName(), "2.0.0");
+  EXPECT_EQ(wall->lastUndetermined(), UpdateWallUndetermined::controlPlaneRefused(503));
+
+  resolve();
+  queue.runUntilIdle();
+  held.answer(determined(UpdateWallState::hidden(), "2.1.0"));
+  queue.runUntilIdle();
+  EXPECT_EQ(wall->state(), UpdateWallState::hidden());
+  EXPECT_EQ(wall->targetVersionName(), "2.1.0");
+  EXPECT_EQ(wall->lastUndetermined(), std::nullopt);
+}
+
+TEST_F(UpdateWallCoordinatorTests, AThrowingResolverChangesNothingAndEndsTheResolution) {
+  resolve();
+  queue.runUntilIdle();
+  held.answer(determined(blocking, "2.0.0"));
+  queue.runUntilIdle();
+
+  const auto failing = resolve();
+  queue.runUntilIdle();
+  held.answer(std::nullopt);
+  queue.runUntilIdle();
+  EXPECT_TRUE(failing.isDone());
+  EXPECT_EQ(wall->state(), blocking);
+  EXPECT_EQ(wall->lastUndetermined(), std::nullopt);
+  EXPECT_FALSE(wall->isResolving());
+  EXPECT_FALSE(wall->hasResolutionInFlight());
+}
+
+class UpdateAvailableCoordinatorTests : public ::testing::Test {
+ protected:
+  platform::TaskHandle<> resolve() { return platform::spawn(queue, offer->resolve()); }
+
+  platform::MainQueue queue;
+  HeldResolver<UpdateAvailableState> held;
+  std::shared_ptr<UpdateAvailableCoordinator> offer = UpdateAvailableCoordinator::make(held.resolver(), queue);
+};
+
+TEST_F(UpdateAvailableCoordinatorTests, OneResolutionForBothCallersThenDismissHidesTheNoticeButNotTheDot) {
+  int stateChanges = 0;
+  int dismissals = 0;
+  const auto o1 = offer->observeMember(UpdateAvailableCoordinator::Member::state, [&] { ++stateChanges; });
+  const auto o2 =
+      offer->observeMember(UpdateAvailableCoordinator::Member::dismissedThisLaunch, [&] { ++dismissals; });
+  EXPECT_FALSE(offer->isVisible());
+
+  const auto first = resolve();
+  const auto second = resolve();
+  queue.runUntilIdle();
+  held.answer(UpdateAvailableState::available("2.10.0"));
+  queue.runUntilIdle();
+  EXPECT_TRUE(first.isDone());
+  EXPECT_TRUE(second.isDone());
+  EXPECT_EQ(held.shared->calls, 1);
+  EXPECT_EQ(offer->state(), UpdateAvailableState::available("2.10.0"));
+  EXPECT_TRUE(offer->isVisible());
+  EXPECT_TRUE(offer->showsGearDot());
+
+  offer->dismiss();
+  offer->dismiss();
+  EXPECT_TRUE(offer->dismissedThisLaunch());
+  EXPECT_FALSE(offer->isVisible());
+  EXPECT_TRUE(offer->showsGearDot());
+  EXPECT_EQ(dismissals, 1);
+
+  resolve();
+  queue.runUntilIdle();
+  held.answer(std::nullopt);
+  queue.runUntilIdle();
+  EXPECT_EQ(offer->state(), UpdateAvailableState::available("2.10.0")) << "a failed resolver changes nothing";
+  EXPECT_FALSE(offer->hasResolutionInFlight());
+
+  resolve();
+  queue.runUntilIdle();
+  held.answer(UpdateAvailableState::hidden());
+  queue.runUntilIdle();
+  EXPECT_FALSE(offer->showsGearDot());
+  EXPECT_EQ(stateChanges, 2);
+}
+
+}  // namespace
+}  // namespace vesk
