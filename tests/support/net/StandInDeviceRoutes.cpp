@@ -5,52 +5,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "tests/support/net/RequestTargetSegments.hpp"
+
 namespace vesk::testing {
 
 namespace {
 
 using Exchange = StandInControlPlane::Exchange;
 using JSON = StandInControlPlane::JSON;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Nothing for a malformed escape.
-std::optional<std::string> percentDecoded(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-    i += 2;
-  }
-  return out;
-}
-
-// The segments of the request target's path, each decoded on its own:
-// "/v1/me/devices/a%2Fb/revoke" gives "v1", "me", "devices", "a/b", "revoke".
-std::optional<std::vector<std::string>> segments(const std::string& target) {
-  const std::string path = target.substr(0, target.find('?'));
-  if (path.empty() || path.front() != '/') return std::nullopt;
-  std::vector<std::string> out;
-  std::size_t at = 1;
-  while (true) {
-    const std::size_t slash = path.find('/', at);
-    const std::optional<std::string> segment =
-        percentDecoded(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
-    if (!segment) return std::nullopt;
-    out.push_back(*segment);
-    if (slash == std::string::npos) return out;
-    at = slash + 1;
-  }
-}
 
 }  // namespace
 
@@ -186,7 +148,7 @@ void addDeviceRoutes(StandInControlPlane& plane, StandInDevices& devices) {
   // Every path under the collection: the id is read from the target.
   const auto byID = [&devices](Exchange& x) {
     if (!x.requireSignedSession()) return;
-    const std::optional<std::vector<std::string>> parts = segments(x.request.target);
+    const std::optional<std::vector<std::string>> parts = targetSegments(x.request.target);
     const bool post = x.request.method == "POST";
     const std::size_t expected = post ? 5 : 4;
     if (!parts || parts->size() != expected || (post && (*parts)[4] != "revoke")) {
