@@ -27,7 +27,7 @@
 
 namespace vesk {
 
-struct Announcement : AnnouncementLocalizedText {
+struct Announcement final : AnnouncementLocalizedText {
   enum class Kind { news, accountExpiry, welcome, paymentGrace, paymentHold };
   // What the item's link does.
   enum class Action { url, renew };

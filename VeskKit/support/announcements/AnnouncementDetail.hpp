@@ -21,7 +21,7 @@
 
 namespace vesk {
 
-struct AnnouncementDetail : AnnouncementLocalizedText {
+struct AnnouncementDetail final : AnnouncementLocalizedText {
   std::string id;
   Announcement::Kind kind;
   std::string title;
