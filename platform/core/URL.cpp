@@ -222,7 +222,11 @@ std::optional<std::string> URL::query() const {
 }
 
 URL URL::appendingPathComponent(std::string_view segment) const {
-  const std::string encoded = percentEncodedPathSegment(segment, URLCharacterSet::urlPathAllowed());
+  return appendingPathComponent(segment, URLCharacterSet::urlPathAllowed());
+}
+
+URL URL::appendingPathComponent(std::string_view segment, const URLCharacterSet& allowed) const {
+  const std::string encoded = percentEncodedPathSegment(segment, allowed);
   const Split s = split(text_);
   std::string text = text_.substr(0, s.pathEnd);
   if (s.pathEnd == s.pathBegin || text.back() != '/') text.push_back('/');

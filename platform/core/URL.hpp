@@ -80,6 +80,9 @@ class URL {
   // and everything outside the path characters are escaped, and a segment of
   // "." or ".." is escaped too. Query and fragment stay.
   URL appendingPathComponent(std::string_view segment) const;
+  // The same with only the bytes of `allowed` kept ("/" never is), for a
+  // service whose paths give meaning to more of the path characters.
+  URL appendingPathComponent(std::string_view segment, const URLCharacterSet& allowed) const;
 
   friend bool operator==(const URL&, const URL&) = default;
 

@@ -131,6 +131,14 @@ TEST(URLTests, AppendingKeepsSlashesQueryAndFragmentInPlace) {
             "https://vesk.example/x?q=/");
 }
 
+TEST(URLTests, AppendingWithAGivenSetKeepsOnlyItsCharacters) {
+  const URL base = *URL::parse("https://vesk.example/v1/items?q=1");
+  const URLCharacterSet noSemicolon("abc.");
+  EXPECT_EQ(base.appendingPathComponent("a;b", noSemicolon).absoluteString(), "https://vesk.example/v1/items/a%3Bb?q=1");
+  EXPECT_EQ(base.appendingPathComponent("a;b").absoluteString(), "https://vesk.example/v1/items/a;b?q=1");
+  EXPECT_EQ(base.appendingPathComponent("..", noSemicolon).absoluteString(), "https://vesk.example/v1/items/%2E%2E?q=1");
+}
+
 TEST(URLTests, EqualityIsByText) {
   EXPECT_EQ(*URL::parse("https://vesk.example/a"), *URL::parse("https://vesk.example/a"));
   EXPECT_NE(*URL::parse("https://vesk.example/a"), *URL::parse("https://vesk.example/a/"));

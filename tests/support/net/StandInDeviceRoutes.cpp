@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/net/Hex.hpp"
+#include "tests/support/net/RequestTargetSegments.hpp"
 
 namespace vesk::testing {
 
@@ -13,41 +13,6 @@ namespace {
 
 using Exchange = StandInControlPlane::Exchange;
 using JSON = StandInControlPlane::JSON;
-
-// Nothing for a malformed escape.
-std::optional<std::string> percentDecoded(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    const int high = i + 2 < text.size() ? platform::hexDigitValue(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? platform::hexDigitValue(text[i + 2]) : -1;
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return out;
-}
-
-// The segments of the request target's path, each decoded on its own:
-// "/v1/me/devices/a%2Fb/revoke" gives "v1", "me", "devices", "a/b", "revoke".
-std::optional<std::vector<std::string>> segments(const std::string& target) {
-  const std::string path = target.substr(0, target.find('?'));
-  if (path.empty() || path.front() != '/') return std::nullopt;
-  std::vector<std::string> out;
-  std::size_t at = 1;
-  while (true) {
-    const std::size_t slash = path.find('/', at);
-    const std::optional<std::string> segment =
-        percentDecoded(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
-    if (!segment) return std::nullopt;
-    out.push_back(*segment);
-    if (slash == std::string::npos) return out;
-    at = slash + 1;
-  }
-}
 
 }  // namespace
 
@@ -183,7 +148,7 @@ void addDeviceRoutes(StandInControlPlane& plane, StandInDevices& devices) {
   // Every path under the collection: the id is read from the target.
   const auto byID = [&devices](Exchange& x) {
     if (!x.requireSignedSession()) return;
-    const std::optional<std::vector<std::string>> parts = segments(x.request.target);
+    const std::optional<std::vector<std::string>> parts = targetSegments(x.request.target);
     const bool post = x.request.method == "POST";
     const std::size_t expected = post ? 5 : 4;
     if (!parts || parts->size() != expected || (post && (*parts)[4] != "revoke")) {

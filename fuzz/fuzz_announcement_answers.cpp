@@ -1,0 +1,81 @@
+// Reads arbitrary bytes as the announcement feed and as one announcement's
+// detail. The decoder's error is the only refusal; whatever reads writes,
+// reads back equal (dates to the millisecond) and writes again to the same
+// text; the text choice and the primary button follow their rules.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VeskKit/support/announcements/AnnouncementDetail.hpp"
+#include "VeskKit/support/announcements/AnnouncementsResponse.hpp"
+#include "fuzz/WireRoundTrip.hpp"
+
+namespace {
+
+using vesk::Date;
+using vesk::fuzzing::readWire;
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+// The value read back, with each date taken from it after checking it
+// against the first reading's, must equal the first reading.
+template <class T, class Dates>
+void roundTrips(const T& value, Dates dates) {
+  T expected = value;
+  const std::vector<Date*> mine = dates(expected);
+  bool writable = true;
+  for (const Date* date : mine) writable = writable && vesk::fuzzing::dateIsWritable(*date);
+  std::optional<T> again = vesk::fuzzing::writtenAndReadBack(value, writable);
+  if (!again) return;
+  const std::vector<Date*> theirs = dates(*again);
+  check(mine.size() == theirs.size());
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    vesk::fuzzing::expectSameToTheMillisecond(*theirs[i], *mine[i]);
+    *mine[i] = *theirs[i];
+  }
+  check(*again == expected);
+}
+
+template <class T>
+void choosesTexts(const T& value) {
+  check(value.localizedTitle(false) == value.title);
+  check(value.localizedBody(false) == value.body);
+  check(value.localizedTitle(true) == value.titleEN.value_or(value.title));
+  check(value.localizedBody(true) == value.bodyEN.value_or(value.body));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  if (const auto feed = readWire<vesk::AnnouncementsResponse>(text)) {
+    for (const auto& item : feed->items) choosesTexts(item);
+    roundTrips(*feed, [](vesk::AnnouncementsResponse& r) {
+      std::vector<Date*> out;
+      for (auto& item : r.items) out.push_back(&item.createdAt);
+      return out;
+    });
+  }
+  if (const auto detail = readWire<vesk::AnnouncementDetail>(text)) {
+    choosesTexts(*detail);
+    const std::optional<vesk::AnnouncementButton> primary = detail->primaryButton();
+    bool seen = false;
+    for (const auto& button : detail->buttons) {
+      if (button.style != vesk::AnnouncementButton::Style::primary) continue;
+      check(primary && *primary == button);
+      seen = true;
+      break;
+    }
+    check(seen == primary.has_value());
+    roundTrips(*detail, [](vesk::AnnouncementDetail& d) { return std::vector<Date*>{&d.createdAt}; });
+  }
+  return 0;
+}
