@@ -216,7 +216,7 @@ StandInControlPlane::StandInControlPlane()
     : StandInControlPlane(TestCertificateAuthority::shared().identity(originHost, KeyKind::p256)) {}
 
 StandInControlPlane::StandInControlPlane(ServerIdentity identity)
-    : server_(std::move(identity)), now_(static_cast<std::int64_t>(std::time(nullptr))) {
+    : now_(static_cast<std::int64_t>(std::time(nullptr))), server_(std::move(identity)) {
   server_.setDateSource([this] { return httpDate(now()); });
   // Scripts answer on paths no feature has a route for.
   for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {

@@ -198,8 +198,6 @@ class StandInControlPlane {
   // Uses the nonce up; false when it is not good (any more).
   bool takeNonce(const std::string& nonce);
 
-  LoopbackHTTPSServer server_;
-
   mutable std::mutex mutex_;
   std::int64_t now_;
   std::map<std::string, platform::Bytes> devices_;
@@ -208,6 +206,10 @@ class StandInControlPlane {
   std::map<std::string, std::int64_t> nonces_;
   std::uint64_t nonceCounter_ = 0;
   std::map<std::pair<std::string, std::string>, std::vector<Script>> scripts_;
+
+  // Last: stopped and joined first, while the state its routes read is
+  // still there.
+  LoopbackHTTPSServer server_;
 };
 
 }  // namespace vesk::testing
