@@ -597,6 +597,8 @@ void readDocument(std::string_view text, const DecodingOptions& options, void (*
   // open it; the fast reader does neither.
   std::string_view body = text.substr(0, text.find('\0'));
   if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  // Nothing is no JSON (and an empty view may hold no buffer to hand on).
+  if (body.empty()) throwNotJSON();
   ParserLease lease(body.size());
   const auto parsed = lease.parser().parse(body.data(), body.size());
   const simdjson::error_code error = parsed.error();

@@ -192,8 +192,11 @@ class DeadlineTimer {
         continue;
       }
       const auto earliest = pending_.begin();
-      if (std::chrono::steady_clock::now() < earliest->first.first) {
-        changed_.wait_until(lock, earliest->first.first);
+      // A copy: while the wait lets the lock go, a finished call may remove
+      // its entry (and the deadline in it).
+      const std::chrono::steady_clock::time_point deadline = earliest->first.first;
+      if (std::chrono::steady_clock::now() < deadline) {
+        changed_.wait_until(lock, deadline);
         continue;
       }
       GCancellable* cancellable = earliest->second;

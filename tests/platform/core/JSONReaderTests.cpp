@@ -106,6 +106,8 @@ TEST(JSONReader, WhatTheFastReaderCannotHoldReadsAsParseReadsIt) {
   // The text ends at its first zero byte, whatever follows it.
   EXPECT_EQ(decode<Pair>(std::string_view("{\"a\":6} \0\xFF{", 11)), (Pair{6, std::nullopt}));
   EXPECT_THROW(decode<Pair>(std::string_view("{\"a\":\0 6}", 9)), DecodingError);
+  // An empty view may hold no buffer at all.
+  EXPECT_THROW(decode<Pair>(std::string_view{}), DecodingError);
   for (const char* refused : {"1e400", "[-1e400]", "{\"a\":01}", "\"\\ud800\"", "\"\\udc00\"", "{} {}", ""}) {
     EXPECT_THROW(decode<Whole>(refused), DecodingError) << refused;
   }
