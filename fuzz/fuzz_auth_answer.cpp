@@ -2,7 +2,8 @@
 // header, a body) to the sign-in client, as the network would. A JSON call
 // either decodes a 2xx answer, throws the decoder's error for a 2xx body it
 // cannot read, or throws AuthTransportError carrying exactly the status, the
-// error body's word and the header; nothing else escapes. The long poll
+// error body's word and the header's nonce when it is one the nonce store
+// would keep; nothing else escapes. The long poll
 // returns every status and body unchanged, with a server date only when the
 // header parses to a date inside the clock's window. Every answer reaches
 // the clock, which never moves outside its window.
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "VeskKit/control_plane/pipeline/APIErrorEnvelope.hpp"
+#include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
 #include "VeskKit/control_plane/sign_in/AuthClient.hpp"
 #include "fuzz/FixedTransport.hpp"
 #include "fuzz/FuzzAnswer.hpp"
@@ -61,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(error.status() == status);
     const auto envelope = readWire<vesk::APIErrorEnvelope>(body);
     check(error.code() == (envelope ? std::optional(envelope->error) : std::nullopt));
-    check(error.recoveryNonce() == answer.headers.value("X-Vesk-Server-Nonce"));
+    // Only a nonce the store would keep is offered for a resend.
+    std::optional<std::string> nonce = answer.headers.value("X-Vesk-Server-Nonce");
+    if (nonce && !vesk::DPoPNonceStore::isAcceptable(*nonce)) nonce.reset();
+    check(error.recoveryNonce() == nonce);
   } catch (const vesk::platform::json::DecodingError&) {
     check(passes);
   }
