@@ -577,7 +577,9 @@ class ParserLease {
   // Nesting past the limit parse() keeps is a depth error here, so such text
   // goes to parse() and is refused there as it always was.
   static void limitDepth(dom::parser& parser) {
-    (void)parser.allocate(64, maximumNesting);
+    // Should it fail (no memory), the first parse allocates again, with
+    // simdjson's own default depth.
+    if (parser.allocate(64, maximumNesting) != simdjson::SUCCESS) return;
   }
   struct Slot {
     Slot() { limitDepth(parser); }
