@@ -1,28 +1,12 @@
 #include "VeskKit/control_plane/session/SessionSignOut.hpp"
 
-#include <coroutine>
 #include <exception>
+
+#include "platform/core/ResumeOn.hpp"
 
 namespace vesk {
 
-namespace {
-
-// Resumes the awaiting coroutine as a job of `executor`; at once when there
-// is none or the coroutine already runs there.
-class ResumeOn {
- public:
-  explicit ResumeOn(platform::Executor* executor) : executor_(executor) {}
-  bool await_ready() const noexcept { return !executor_ || platform::Executor::current() == executor_; }
-  void await_suspend(std::coroutine_handle<> awaiter) const {
-    executor_->post([awaiter] { awaiter.resume(); });
-  }
-  void await_resume() const noexcept {}
-
- private:
-  platform::Executor* executor_;
-};
-
-}  // namespace
+using platform::ResumeOn;
 
 platform::Task<bool> SessionSignOut::run(SessionRevokeReason reason, std::shared_ptr<SessionRevoking> revoker,
                                          platform::Executor* isolation, std::function<void()> clearLocal) {
