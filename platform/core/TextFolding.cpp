@@ -46,6 +46,15 @@ std::string foldedForSearch(std::string_view text, bool turkic) {
   return out;
 }
 
+std::string foldedCase(std::string_view text) {
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  unicode.foldCase(U_FOLD_CASE_DEFAULT);
+  std::string out;
+  normalized(unicode, true).toUTF8String(out);
+  return out;
+}
+
 bool systemLocaleFoldsTurkic() {
   const char* locale = nullptr;
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {

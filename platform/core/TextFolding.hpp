@@ -16,6 +16,13 @@ namespace vesk::platform::text {
 // from any thread.
 std::string foldedForSearch(std::string_view text, bool turkic);
 
+// The text fully case-folded (the default folding, marks kept) and
+// recomposed to NFC, so two texts that differ only in letter case or in
+// their normalization fold alike: "É" and "é" both give "é", "STRASSE" and
+// "straße" both "strasse". Invalid UTF-8 is read as U+FFFD. Safe from any
+// thread.
+std::string foldedCase(std::string_view text);
+
 // True when the process's locale (LC_ALL, else LC_CTYPE, else LANG; the
 // first one set and not empty) names the language "tr" or "az", whose case
 // folding is Turkic. Read afresh on each call.

@@ -3,26 +3,17 @@
 #include <string_view>
 #include <utility>
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include "VeskKit/account/document/ViewEquality.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/core/TextFolding.hpp"
 
 namespace vesk {
 
 namespace {
 
-std::string caseFoldedNFC(std::string_view text) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  unicode.foldCase(U_FOLD_CASE_DEFAULT);
-  std::string folded;
-  unicode.toUTF8String(folded);
-  return platform::text::nfc(folded);
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return platform::text::foldedCase(a) == platform::text::foldedCase(b);
 }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) { return caseFoldedNFC(a) == caseFoldedNFC(b); }
 
 }  // namespace
 

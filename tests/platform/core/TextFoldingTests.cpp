@@ -29,6 +29,21 @@ TEST(TextFoldingTests, FoldsCaseAndDropsAccentsIntoNFC) {
   for (const auto& c : cases) EXPECT_EQ(foldedForSearch(c.text, c.turkic), c.folded) << c.text;
 }
 
+TEST(TextFoldingTests, CaseFoldingKeepsAccentsAndComposes) {
+  const struct {
+    std::string text;
+    std::string folded;
+  } cases[] = {
+      {"\xC3\x89", "\xC3\xA9"},    // É gives é
+      {"E\xCC\x81", "\xC3\xA9"},   // E and a combining acute compose to é
+      {"\xC3\xA9", "\xC3\xA9"},    // the accent stays
+      {"STRASSE", "strasse"},
+      {"stra\xC3\x9F" "e", "strasse"},  // ß folds in full
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(foldedCase(c.text), c.folded) << c.text;
+}
+
 TEST(TextFoldingTests, TheLocaleChoosesTurkicFoldingInItsOrder) {
   const struct {
     std::optional<std::string> all, ctype, lang;
