@@ -25,6 +25,22 @@ std::string toUTF8(const icu::UnicodeString& text) {
   return out;
 }
 
+// ICU loads its break rules lazily on the first iterator made, guarding the
+// load with its own atomics. One prototype made under the static's guard
+// does that load once, and every caller works on a clone of it: cloning a
+// const iterator is safe from any thread and cheaper than making one anew.
+std::unique_ptr<icu::BreakIterator> characterBreaks() {
+  static const std::unique_ptr<const icu::BreakIterator> prototype = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<const icu::BreakIterator> made(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  }();
+  if (!prototype) return nullptr;
+  return std::unique_ptr<icu::BreakIterator>(prototype->clone());
+}
+
 bool isWhitespaceOrNewline(UChar32 c) {
   if (c >= 0x09 && c <= 0x0D) return true;
   if (c == 0x85) return true;
@@ -106,9 +122,8 @@ std::size_t canonicalHash(std::string_view text) {
 }
 
 std::size_t graphemeCount(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return 0;
+  const std::unique_ptr<icu::BreakIterator> it = characterBreaks();
+  if (!it) return 0;
   const icu::UnicodeString unicode = toUnicode(text);
   it->setText(unicode);
   std::size_t count = 0;
@@ -118,9 +133,8 @@ std::size_t graphemeCount(std::string_view text) {
 
 std::vector<std::string> graphemes(std::string_view text) {
   std::vector<std::string> out;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return out;
+  const std::unique_ptr<icu::BreakIterator> it = characterBreaks();
+  if (!it) return out;
   const icu::UnicodeString unicode = toUnicode(text);
   it->setText(unicode);
   int32_t start = it->first();
