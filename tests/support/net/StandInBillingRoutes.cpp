@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "tests/support/net/RequestTargetSegments.hpp"
@@ -42,6 +43,18 @@ std::optional<std::vector<std::string>> textMembers(Exchange& x, std::initialize
     out.push_back((*body)[name].get<std::string>());
   }
   return out;
+}
+
+// The value of a query that is exactly one "rail" item, decoded once; read
+// from the target as sent, since the server's own reading drops an empty
+// value and turns "+" into a blank.
+std::optional<std::string> onlyRail(const std::string& target) {
+  const std::size_t question = target.find('?');
+  if (question == std::string::npos) return std::nullopt;
+  const std::string query = target.substr(question + 1);
+  constexpr std::string_view name = "rail=";
+  if (query.compare(0, name.size(), name) != 0 || query.find('&') != std::string::npos) return std::nullopt;
+  return percentDecoded(query.substr(name.size()));
 }
 
 std::string periodOf(const std::string& productID) {
@@ -212,11 +225,10 @@ void addBillingRoutes(StandInControlPlane& plane, StandInBilling& billing) {
   });
   plane.route("GET", "/v1/gifts/plans", [&billing](Exchange& x) {
     if (carriesCredentials(x)) return x.answerError(400, "unexpected_credentials");
-    if (x.request.params.size() != 1 || x.request.params.count("rail") != 1) {
-      return x.answerError(400, "invalid_rail");
-    }
+    const std::optional<std::string> rail = onlyRail(x.request.target);
+    if (!rail) return x.answerError(400, "invalid_rail");
     std::lock_guard lock(billing.mutex_);
-    const auto found = billing.giftPlans_.find(x.request.get_param_value("rail"));
+    const auto found = billing.giftPlans_.find(*rail);
     x.answerJSON(200, found == billing.giftPlans_.end() ? JSON::array() : found->second);
   });
   // The report routes first: the checkout's own path is more specific and
