@@ -129,6 +129,12 @@ int StandInBilling::giftReports(const std::string& purchaseToken) const {
   return found == gifts_.end() ? 0 : found->second.reports;
 }
 
+bool StandInBilling::giftDelivered(const std::string& purchaseToken) const {
+  std::lock_guard lock(mutex_);
+  const auto found = gifts_.find(purchaseToken);
+  return found != gifts_.end() && found->second.delivered;
+}
+
 void StandInBilling::losePurchaseAnswers(int count) {
   std::lock_guard lock(mutex_);
   lostAnswers_ = count;

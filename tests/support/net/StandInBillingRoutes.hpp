@@ -77,6 +77,8 @@ class StandInBilling {
   // The gift token's code is minted: its next report answers "minted".
   void mintGift(const std::string& purchaseToken, const std::string& code);
   int giftReports(const std::string& purchaseToken) const;
+  // Whether a report of the gift token has been answered with its code.
+  bool giftDelivered(const std::string& purchaseToken) const;
 
   // The next `count` purchase reports are applied (or replayed) and then
   // the connection is closed without an answer: the answer is lost on the
