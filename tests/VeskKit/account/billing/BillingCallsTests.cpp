@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "VeskKit/account/billing/GiftPurchaseReportRequest.hpp"
 #include "VeskKit/account/billing/PurchaseReportRequest.hpp"
 #include "VeskKit/control_plane/session/SignedInCall.hpp"
+#include "platform/core/Cancellation.hpp"
 #include "tests/VeskKit/account/billing/BillingCallsFixture.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
 
@@ -353,6 +355,17 @@ TEST_F(BillingCallsTests, EveryFailureToSendOrBeAnsweredIsATransportFailureOfThe
   plane.script("POST", purchaseReportPath, Answer::error(401, testing::StandInControlPlane::skewExceeded), always);
   EXPECT_EQ(reportGift(), GiftResult(Unexpected{GiftReportFailure::transportFailure})) << "clock skew";
   EXPECT_EQ(report(), PurchaseResult(Unexpected{PurchaseReportFailure::transportFailure})) << "clock skew";
+}
+
+TEST_F(BillingCallsTests, ACancellationIsNoFailureOfTheReportsAndPropagates) {
+  auto cancelled = std::make_shared<testing::ScriptedTransport>();
+  for (const char* path : {giftReportPath, purchaseReportPath}) {
+    cancelled->on(path, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
+      throw platform::CancellationError();
+    });
+  }
+  EXPECT_THROW((void)reportGift(clientOver(cancelled)), platform::CancellationError);
+  EXPECT_THROW((void)report(clientOver(cancelled)), platform::CancellationError);
 }
 
 TEST_F(BillingCallsTests, AReportWhoseBodyCannotBeWrittenIsRejectedAndNeverSent) {
