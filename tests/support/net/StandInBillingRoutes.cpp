@@ -264,7 +264,7 @@ void addBillingRoutes(StandInControlPlane& plane, StandInBilling& billing) {
     if (found == billing.checkoutStatuses_.end()) return x.answerError(404, "not_found");
     x.answerJSON(200, found->second);
   });
-  plane.route("POST", "/v1/me/checkout", [&billing](Exchange& x) {
+  plane.route("POST", "/v1/me/checkout", [](Exchange& x) {
     if (!x.requireSignedSession()) return;
     const std::optional<std::vector<std::string>> members = textMembers(x, {"product_sku", "provider"});
     if (!members) return;
