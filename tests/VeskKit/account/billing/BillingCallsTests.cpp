@@ -194,6 +194,8 @@ TEST_F(BillingCallsTests, AGiftSessionIdIsValidatedBeforeAnythingIsSent) {
   EXPECT_EQ(giftCheckoutStatus(client(), "Ab_9-z", bearer, key, nonce(), now()),
             (GiftCheckoutStatus{"paid", "GIFT-1", "yearly"}));
   EXPECT_EQ(plane.requests().back().target, "/v1/me/gifts/checkout/Ab_9-z");
+  EXPECT_EQ(plane.requests().back().header("Authorization"), "Bearer " + bearer);
+  EXPECT_EQ(plane.requests().back().header("Content-Type"), std::nullopt);
 
   const std::size_t sent = plane.requests().size();
   for (const char* refused : {"", "a/b", "a b", "..", ".", "gs_1?x", "caf\xc3\xa9", "%41"}) {
