@@ -295,6 +295,26 @@ TEST_F(SupportCallsTests, EveryOperationReachesItsRouteAndReadsTheAnswer) {
   }
 }
 
+TEST_F(SupportCallsTests, AnonymousAnswersTeachTheClockAndTheNonceStoreNothing) {
+  plane.advance(600);
+  plane.script("POST", "/v1/support/contact",
+               Answer{201, R"({"id":"c","received_at":"2027-01-01T00:10:00Z"})", {}, true});
+  plane.script("GET", "/v1/support/deflection", Answer{200, R"({"version":1,"categories":{}})", {}, true});
+  const ControlPlaneClient withStore = rig.clientOver(rig.transport, true);
+  const auto contact = submitAnonymousContact(withStore, contactRequest());
+  ASSERT_TRUE(contact) << contact.error();
+  const auto deflection = supportDeflection(withStore);
+  ASSERT_TRUE(deflection) << deflection.error();
+  EXPECT_EQ(rig.clock.offset(), std::nullopt);
+  EXPECT_FALSE(rig.nonces->consume(Date::now()));
+
+  // The same answers to a signed call teach both.
+  plane.script("GET", "/v1/me/support/tickets", Answer{200, R"({"tickets":[]})", {}, true});
+  ASSERT_TRUE(supportTickets(withStore, bearer, key, "", now()));
+  EXPECT_EQ(rig.clock.offset(), 600.0);
+  EXPECT_TRUE(rig.nonces->consume(Date::now()));
+}
+
 TEST_F(SupportCallsTests, AnswersMapToSuccessOrTheRefusalTheirBodyNames) {
   const struct {
     const char* what;
