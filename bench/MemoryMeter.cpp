@@ -18,9 +18,11 @@ namespace {
 
 std::atomic<std::size_t> inUse{0};
 std::atomic<std::size_t> peak{0};
+std::atomic<std::size_t> allocations{0};
 
 void held(void* pointer) {
   if (pointer == nullptr) return;
+  allocations.fetch_add(1, std::memory_order_relaxed);
   const std::size_t now = inUse.fetch_add(malloc_usable_size(pointer), std::memory_order_relaxed) +
                           malloc_usable_size(pointer);
   std::size_t high = peak.load(std::memory_order_relaxed);
@@ -82,6 +84,7 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
 
 namespace vesk::bench {
 
+std::size_t heapAllocationCount() { return allocations.load(std::memory_order_relaxed); }
 std::size_t heapBytesInUse() { return inUse.load(std::memory_order_relaxed); }
 std::size_t heapPeakBytes() { return peak.load(std::memory_order_relaxed); }
 void resetHeapPeak() { peak.store(inUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }

@@ -10,6 +10,9 @@
 
 namespace vesk::bench {
 
+// Allocations made since the program began (malloc, calloc, realloc and
+// the aligned ones alike).
+std::size_t heapAllocationCount();
 // Bytes held now, by malloc_usable_size.
 std::size_t heapBytesInUse();
 // The highest heapBytesInUse() since the last resetHeapPeak().

@@ -25,6 +25,15 @@ platform::HTTPResponse ControlPlaneCall::sendBytes(const ControlPlaneClient& cli
                               credentials.nonce, credentials.unixSeconds);
 }
 
+platform::HTTPResponse ControlPlaneCall::signedSend(const ControlPlaneClient& client, const platform::URL& url,
+                                                    std::string_view method, platform::Bytes body,
+                                                    std::string_view contentType,
+                                                    const ControlPlaneCredentials& credentials) {
+  const std::optional<platform::Bytes> written(std::move(body));
+  return client.signedRequest(url, method, written, contentType, credentials.bearer, credentials.key,
+                              credentials.nonce, credentials.unixSeconds);
+}
+
 platform::HTTPResponse ControlPlaneCall::publicGet(const ControlPlaneClient& client, std::string_view path,
                                                    std::string_view clientTag) {
   return publicGet(client, client.endpointURL(path), clientTag);
@@ -36,6 +45,24 @@ platform::HTTPResponse ControlPlaneCall::publicGet(const ControlPlaneClient& cli
   request.method = "GET";
   request.timeout = publicTimeout;
   request.headers.set(ControlPlaneClient::clientTagHeader, std::string(clientTag));
+  return client.transport()->send(request);
+}
+
+platform::HTTPResponse ControlPlaneCall::anonymousSend(const ControlPlaneClient& client, std::string_view path,
+                                                       std::string_view method) {
+  return sendAnonymous(client, client.endpointURL(path), method, std::nullopt);
+}
+
+platform::HTTPResponse ControlPlaneCall::sendAnonymous(const ControlPlaneClient& client, const platform::URL& url,
+                                                       std::string_view method,
+                                                       std::optional<platform::Bytes> body) {
+  platform::HTTPRequest request(url);
+  request.method = std::string(method);
+  request.timeout = publicTimeout;
+  if (body) {
+    request.body = std::move(body);
+    request.headers.set("Content-Type", std::string(jsonContentType));
+  }
   return client.transport()->send(request);
 }
 

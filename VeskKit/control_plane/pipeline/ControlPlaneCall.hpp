@@ -79,6 +79,13 @@ struct ControlPlaneCall {
     return sendBytes(client, url, method, encode(body), credentials);
   }
 
+  // The signed pipeline with a body already written (a multipart form) and
+  // the content type that goes with it. The body is moved into the
+  // pipeline's request, not copied here.
+  static platform::HTTPResponse signedSend(const ControlPlaneClient& client, const platform::URL& url,
+                                           std::string_view method, platform::Bytes body,
+                                           std::string_view contentType, const ControlPlaneCredentials& credentials);
+
   // An unsigned GET through the client's transport, for the public calls:
   // "X-Vesk-Client" set to `clientTag` and nothing else (no Authorization,
   // signature or Content-Type), a timeout of publicTimeout. The answer feeds
@@ -89,6 +96,22 @@ struct ControlPlaneCall {
                                           std::string_view clientTag);
   static platform::HTTPResponse publicGet(const ControlPlaneClient& client, const platform::URL& url,
                                           std::string_view clientTag);
+
+  // An unsigned request through the client's transport, for the calls made
+  // without a session: no header of its own (no "X-Vesk-Client",
+  // Authorization or signature) but "Content-Type: application/json" with a
+  // body, which is written first; a timeout of publicTimeout. The answer
+  // feeds neither the server clock nor the nonce store. Returns it whatever
+  // its status; throws the encoder's error and missingURL before anything is
+  // sent, and the transport's error unchanged.
+  static platform::HTTPResponse anonymousSend(const ControlPlaneClient& client, std::string_view path,
+                                              std::string_view method);
+  template <class Body>
+  static platform::HTTPResponse anonymousSend(const ControlPlaneClient& client, std::string_view path,
+                                              std::string_view method, const Body& body) {
+    platform::Bytes encoded = encode(body);
+    return sendAnonymous(client, client.endpointURL(path), method, std::move(encoded));
+  }
 
   // Whether the status is in 200 to 299.
   static bool isSuccess(const platform::HTTPResponse& response);
@@ -125,6 +148,8 @@ struct ControlPlaneCall {
   }
 
  private:
+  static platform::HTTPResponse sendAnonymous(const ControlPlaneClient& client, const platform::URL& url,
+                                              std::string_view method, std::optional<platform::Bytes> body);
   static platform::HTTPResponse sendBytes(const ControlPlaneClient& client, const platform::URL& url,
                                           std::string_view method, const std::optional<platform::Bytes>& body,
                                           const ControlPlaneCredentials& credentials);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "VeskKit/control_plane/pipeline/ControlPlaneCall.hpp"
+#include "VeskKit/support/wire/SupportIDSegment.hpp"
 
 namespace vesk {
 
@@ -30,18 +31,11 @@ namespace {
 
 constexpr std::string_view announcementsPath = "/v1/me/announcements";
 
-// The path characters less ";", which some servers read as the start of
-// segment parameters and which would hide "/read" behind it. "/" is escaped
-// by the segment encoder whatever the set holds.
-constexpr platform::URLCharacterSet idCharacters(
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-    "!$&'()*+,-.:=@_~");
-
 // "/v1/me/announcements/<id>", then "read" as one more segment when asked;
 // nothing for an empty id.
 std::optional<platform::URL> announcementURL(const ControlPlaneClient& client, std::string_view id, bool read) {
   if (id.empty()) return std::nullopt;
-  platform::URL url = client.endpointURL(announcementsPath).appendingPathComponent(id, idCharacters);
+  platform::URL url = client.endpointURL(announcementsPath).appendingPathComponent(id, supportIDSegmentCharacters);
   if (read) url = url.appendingPathComponent("read");
   return url;
 }

@@ -9,6 +9,27 @@
 
 namespace vesk::testing {
 
+namespace {
+
+// httplib parses a multipart/form-data body into its own form fields and
+// keeps no bytes of it, so neither the record, the signature check nor a
+// route could see the body as sent. Before the body is read its content type
+// is set aside under this name, so httplib keeps the body whole, and it is
+// put back before anyone reads the request.
+constexpr const char* setAsideContentType = "X-Loopback-Multipart-Content-Type";
+
+bool isMultipart(const std::string& contentType) { return contentType.rfind("multipart/", 0) == 0; }
+
+void putContentTypeBack(httplib::Headers& headers) {
+  const auto found = headers.find(setAsideContentType);
+  if (found == headers.end()) return;
+  std::string contentType = found->second;
+  headers.erase(found);
+  headers.emplace("Content-Type", std::move(contentType));
+}
+
+}  // namespace
+
 std::optional<std::string> LoopbackHTTPSServer::RecordedRequest::header(const std::string& name) const {
   const auto found = headers.find(name);
   if (found == headers.end()) return std::nullopt;
@@ -32,6 +53,17 @@ LoopbackHTTPSServer::LoopbackHTTPSServer(ServerIdentity identity)
   // httplib closes a connection after five requests by default; a test that
   // counts on a kept-alive connection must not meet that limit.
   server_.set_keep_alive_max_count(std::numeric_limits<int>::max());
+  server_.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    // The request is httplib's own, not const; only its view to handlers is.
+    auto& headers = const_cast<httplib::Request&>(request).headers;
+    const auto found = headers.find("Content-Type");
+    if (found != headers.end() && isMultipart(found->second)) {
+      std::string contentType = found->second;
+      headers.erase(found);
+      headers.emplace(setAsideContentType, std::move(contentType));
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   const Handler dispatcher = [this](const httplib::Request& request, httplib::Response& response) {
     dispatch(request, response);
   };
@@ -127,12 +159,14 @@ void LoopbackHTTPSServer::dispatch(const httplib::Request& request, httplib::Res
   recorded.target = request.target;
   recorded.path = request.path;
   recorded.headers = request.headers;
+  putContentTypeBack(recorded.headers);
   recorded.body = request.body;
   recorded.remotePort = request.remote_port;
   recorded.resumedSession = request.ssl != nullptr && SSL_session_reused(request.ssl) == 1;
 
   // The handler sees the groups of its own route's pattern in `matches`.
   httplib::Request routed = request;
+  putContentTypeBack(routed.headers);
   Handler handler;
   std::function<std::string()> date;
   {

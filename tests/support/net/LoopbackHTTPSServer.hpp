@@ -9,7 +9,9 @@
 // - routes can be added at any time, from any file, by method and a regular
 //   expression over the decoded path; a later route wins over an earlier
 //   one, so a test can replace a default answer;
-// - every request is recorded before it is answered, as it arrived;
+// - every request is recorded before it is answered, as it arrived, and
+//   reaches its route so: a multipart body stays whole, never taken apart
+//   into httplib's form fields;
 // - every answer carries a "Date" header from a settable source, unless its
 //   handler set one;
 // - the identity (leaf and chain) can be swapped between handshakes.
