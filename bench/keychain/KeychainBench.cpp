@@ -9,8 +9,15 @@
 //   reads the item file; a delete takes the lock and unlinks the item.
 //
 // The Secret Service pairs need a session bus with an unlocked keyring and
-// are skipped without one; run them in a throw-away keyring:
+// are skipped without one; run them in a throw-away keyring, repeated and
+// interleaved since the daemon's own disk writes vary from one moment to
+// the next:
 //   sh tests/support/with-test-keyring.sh build/bench/vesk_keychain_bench
+//     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//     --benchmark_report_aggregates_only=true
+// An add on the Secret Service is a search and a create where libsecret's
+// store is a create alone (replacing whatever is there): the Secret Service
+// has no create that fails on an existing item, so the search stays.
 //
 // Each iteration times one operation alone (manual time): whatever puts the
 // item in place for a copy or a delete, or takes it away after an add, is
