@@ -158,12 +158,17 @@ class DeadlineTimer {
   // reference to it meanwhile.
   std::uint64_t add(std::chrono::steady_clock::time_point deadline, GCancellable* cancellable) {
     std::uint64_t id = 0;
+    bool sooner = false;
     {
       std::lock_guard lock(mutex_);
       id = ++nextID_;
       pending_.emplace(Key{deadline, id}, static_cast<GCancellable*>(g_object_ref(cancellable)));
+      sooner = deadline < wakeAt_;
     }
-    changed_.notify_one();
+    // Calls share one timeout, so a new deadline mostly lies after the one
+    // the thread sleeps until: it is woken only for a sooner one, and most
+    // calls cost no thread switch.
+    if (sooner) changed_.notify_one();
     return id;
   }
 
@@ -188,6 +193,7 @@ class DeadlineTimer {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (pending_.empty()) {
+        wakeAt_ = std::chrono::steady_clock::time_point::max();
         changed_.wait(lock);
         continue;
       }
@@ -196,6 +202,7 @@ class DeadlineTimer {
       // its entry (and the deadline in it).
       const std::chrono::steady_clock::time_point deadline = earliest->first.first;
       if (std::chrono::steady_clock::now() < deadline) {
+        wakeAt_ = deadline;
         changed_.wait_until(lock, deadline);
         continue;
       }
@@ -212,6 +219,9 @@ class DeadlineTimer {
   std::condition_variable changed_;
   std::uint64_t nextID_ = 0;
   std::map<Key, GCancellable*> pending_;
+  // When the thread wakes by itself (the end of time while nothing is
+  // pending); it may be a deadline already gone, which costs one wake-up.
+  std::chrono::steady_clock::time_point wakeAt_ = std::chrono::steady_clock::time_point::max();
   std::thread thread_;
 };
 
