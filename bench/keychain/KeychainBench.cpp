@@ -19,15 +19,19 @@
 // store is a create alone (replacing whatever is there): the Secret Service
 // has no create that fails on an existing item, so the search stays.
 //
-// Each iteration times one operation alone (manual time): whatever puts the
-// item in place for a copy or a delete, or takes it away after an add, is
-// done outside the timed part.
+// Each benchmark runs the keychain's operation and its floor's in every
+// iteration, in turn first, so both meet the same moment of a shared
+// machine; whatever puts the item in place for a copy or a delete, or takes
+// it away after an add, is left out of the timing. The counters give both
+// means and "rate_vs_floor", the keychain's rate as a fraction of the
+// floor's (the floor's time over the keychain's).
 
 #include <benchmark/benchmark.h>
 #include <libsecret/secret.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -76,60 +80,6 @@ SecretServiceKeychain& secretService() {
   static SecretServiceKeychain* const keychain = new SecretServiceKeychain(dir->path() / "keychain.lock");
   return *keychain;
 }
-
-void BM_SecretServiceAdd(benchmark::State& state) {
-  if (!needsSession(state)) return;
-  auto& keychain = secretService();
-  keychain.remove(query());
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const auto status = keychain.add(query(), asBytes(secret), KeychainReturn::nothing).status;
-    state.SetIterationTime(secondsSince(start));
-    if (status != Keychain::success || keychain.remove(query()) != Keychain::success) {
-      state.SkipWithError("add failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_SecretServiceAdd)->UseManualTime();
-
-void BM_SecretServiceCopy(benchmark::State& state) {
-  if (!needsSession(state)) return;
-  auto& keychain = secretService();
-  keychain.remove(query());
-  keychain.add(query(), asBytes(secret), KeychainReturn::nothing);
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const auto found = keychain.copyMatching(query(), KeychainReturn::data);
-    state.SetIterationTime(secondsSince(start));
-    if (found.status != Keychain::success) {
-      state.SkipWithError("copy failed");
-      break;
-    }
-  }
-  keychain.remove(query());
-}
-BENCHMARK(BM_SecretServiceCopy)->UseManualTime();
-
-void BM_SecretServiceDelete(benchmark::State& state) {
-  if (!needsSession(state)) return;
-  auto& keychain = secretService();
-  keychain.remove(query());
-  for (auto _ : state) {
-    if (keychain.add(query(), asBytes(secret), KeychainReturn::nothing).status != Keychain::success) {
-      state.SkipWithError("add failed");
-      break;
-    }
-    const auto start = Clock::now();
-    const auto status = keychain.remove(query());
-    state.SetIterationTime(secondsSince(start));
-    if (status != Keychain::success) {
-      state.SkipWithError("delete failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_SecretServiceDelete)->UseManualTime();
 
 // libsecret's password calls with the keychain's attributes under a schema
 // of their own.
@@ -192,113 +142,6 @@ bool passwordClear(PasswordAttributes& attributes) {
   if (error) g_error_free(error);
   return done;
 }
-
-void BM_LibsecretPasswordStore(benchmark::State& state) {
-  if (!needsSession(state)) return;
-  PasswordAttributes attributes;
-  passwordClear(attributes);
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const bool stored = passwordStore(attributes);
-    state.SetIterationTime(secondsSince(start));
-    if (!stored || !passwordClear(attributes)) {
-      state.SkipWithError("store failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_LibsecretPasswordStore)->UseManualTime();
-
-void BM_LibsecretPasswordLookup(benchmark::State& state) {
-  if (!needsSession(state)) return;
-  PasswordAttributes attributes;
-  passwordClear(attributes);
-  passwordStore(attributes);
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    GError* error = nullptr;
-    gchar* found = secret_password_lookupv_sync(&passwordSchema(), attributes.table, nullptr, &error);
-    state.SetIterationTime(secondsSince(start));
-    if (error) g_error_free(error);
-    if (!found) {
-      state.SkipWithError("lookup failed");
-      break;
-    }
-    secret_password_free(found);
-  }
-  passwordClear(attributes);
-}
-BENCHMARK(BM_LibsecretPasswordLookup)->UseManualTime();
-
-void BM_LibsecretPasswordClear(benchmark::State& state) {
-  if (!needsSession(state)) return;
-  PasswordAttributes attributes;
-  passwordClear(attributes);
-  for (auto _ : state) {
-    if (!passwordStore(attributes)) {
-      state.SkipWithError("store failed");
-      break;
-    }
-    const auto start = Clock::now();
-    const bool cleared = passwordClear(attributes);
-    state.SetIterationTime(secondsSince(start));
-    if (!cleared) {
-      state.SkipWithError("clear failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_LibsecretPasswordClear)->UseManualTime();
-
-void BM_FileKeychainAdd(benchmark::State& state) {
-  const vesk::testing::TemporaryDirectory dir;
-  FileKeychain keychain(dir.path() / "keychain");
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const auto status = keychain.add(query(), asBytes(secret), KeychainReturn::nothing).status;
-    state.SetIterationTime(secondsSince(start));
-    if (status != Keychain::success || keychain.remove(query()) != Keychain::success) {
-      state.SkipWithError("add failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_FileKeychainAdd)->UseManualTime();
-
-void BM_FileKeychainCopy(benchmark::State& state) {
-  const vesk::testing::TemporaryDirectory dir;
-  FileKeychain keychain(dir.path() / "keychain");
-  keychain.add(query(), asBytes(secret), KeychainReturn::nothing);
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const auto found = keychain.copyMatching(query(), KeychainReturn::data);
-    state.SetIterationTime(secondsSince(start));
-    if (found.status != Keychain::success) {
-      state.SkipWithError("copy failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_FileKeychainCopy)->UseManualTime();
-
-void BM_FileKeychainDelete(benchmark::State& state) {
-  const vesk::testing::TemporaryDirectory dir;
-  FileKeychain keychain(dir.path() / "keychain");
-  for (auto _ : state) {
-    if (keychain.add(query(), asBytes(secret), KeychainReturn::nothing).status != Keychain::success) {
-      state.SkipWithError("add failed");
-      break;
-    }
-    const auto start = Clock::now();
-    const auto status = keychain.remove(query());
-    state.SetIterationTime(secondsSince(start));
-    if (status != Keychain::success) {
-      state.SkipWithError("delete failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_FileKeychainDelete)->UseManualTime();
 
 // The bare program's folder: a lock file and one item file, written with
 // as many bytes as the keychain's item file holds.
@@ -367,51 +210,163 @@ class BareFolder {
   std::string contents_;
 };
 
-void BM_BareFileAdd(benchmark::State& state) {
-  BareFolder folder;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const bool added = folder.add();
-    state.SetIterationTime(secondsSince(start));
-    if (!added || !folder.remove()) {
-      state.SkipWithError("add failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_BareFileAdd)->UseManualTime();
+// One operation's time, or nothing when it (or putting things back after
+// it) failed.
+using Timed = std::optional<double>;
 
-void BM_BareFileCopy(benchmark::State& state) {
-  BareFolder folder;
-  folder.add();
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const bool copied = folder.copy();
-    state.SetIterationTime(secondsSince(start));
-    if (!copied) {
-      state.SkipWithError("copy failed");
-      break;
-    }
-  }
+template <typename Operation>
+Timed timed(Operation&& operation) {
+  const auto start = Clock::now();
+  const bool done = operation();
+  const double seconds = secondsSince(start);
+  return done ? Timed(seconds) : std::nullopt;
 }
-BENCHMARK(BM_BareFileCopy)->UseManualTime();
 
-void BM_BareFileDelete(benchmark::State& state) {
-  BareFolder folder;
+// Runs `keychainStep` and `floorStep` once in every iteration, in turn
+// first; the iteration's time is both together.
+template <typename KeychainStep, typename FloorStep>
+void runBesideFloor(benchmark::State& state, KeychainStep&& keychainStep, FloorStep&& floorStep) {
+  double keychainTotal = 0;
+  double floorTotal = 0;
+  bool keychainFirst = true;
   for (auto _ : state) {
-    if (!folder.add()) {
-      state.SkipWithError("add failed");
+    Timed keychain;
+    Timed floor;
+    if (keychainFirst) {
+      keychain = keychainStep();
+      floor = floorStep();
+    } else {
+      floor = floorStep();
+      keychain = keychainStep();
+    }
+    keychainFirst = !keychainFirst;
+    if (!keychain || !floor) {
+      state.SkipWithError("an operation failed");
       break;
     }
-    const auto start = Clock::now();
-    const bool removed = folder.remove();
-    state.SetIterationTime(secondsSince(start));
-    if (!removed) {
-      state.SkipWithError("delete failed");
-      break;
-    }
+    keychainTotal += *keychain;
+    floorTotal += *floor;
+    state.SetIterationTime(*keychain + *floor);
   }
+  const auto iterations = static_cast<double>(state.iterations());
+  if (iterations == 0 || keychainTotal == 0) return;
+  state.counters["keychain_us"] = keychainTotal / iterations * 1e6;
+  state.counters["floor_us"] = floorTotal / iterations * 1e6;
+  state.counters["rate_vs_floor"] = floorTotal / keychainTotal;
 }
-BENCHMARK(BM_BareFileDelete)->UseManualTime();
+
+// Add, beside secret_password_storev_sync.
+void BM_SecretServiceAdd(benchmark::State& state) {
+  if (!needsSession(state)) return;
+  auto& keychain = secretService();
+  PasswordAttributes attributes;
+  keychain.remove(query());
+  passwordClear(attributes);
+  runBesideFloor(
+      state,
+      [&] {
+        const auto added =
+            timed([&] { return keychain.add(query(), asBytes(secret), KeychainReturn::nothing).status == Keychain::success; });
+        return keychain.remove(query()) == Keychain::success ? added : std::nullopt;
+      },
+      [&] {
+        const auto stored = timed([&] { return passwordStore(attributes); });
+        return passwordClear(attributes) ? stored : std::nullopt;
+      });
+}
+BENCHMARK(BM_SecretServiceAdd)->UseManualTime();
+
+// Copy of the data, beside secret_password_lookupv_sync.
+void BM_SecretServiceCopy(benchmark::State& state) {
+  if (!needsSession(state)) return;
+  auto& keychain = secretService();
+  PasswordAttributes attributes;
+  keychain.remove(query());
+  passwordClear(attributes);
+  keychain.add(query(), asBytes(secret), KeychainReturn::nothing);
+  passwordStore(attributes);
+  runBesideFloor(
+      state, [&] { return timed([&] { return keychain.copyMatching(query(), KeychainReturn::data).value.has_value(); }); },
+      [&] {
+        return timed([&] {
+          GError* error = nullptr;
+          gchar* found = secret_password_lookupv_sync(&passwordSchema(), attributes.table, nullptr, &error);
+          if (error) g_error_free(error);
+          const bool done = found != nullptr;
+          secret_password_free(found);
+          return done;
+        });
+      });
+  keychain.remove(query());
+  passwordClear(attributes);
+}
+BENCHMARK(BM_SecretServiceCopy)->UseManualTime();
+
+// Delete, beside secret_password_clearv_sync.
+void BM_SecretServiceDelete(benchmark::State& state) {
+  if (!needsSession(state)) return;
+  auto& keychain = secretService();
+  PasswordAttributes attributes;
+  keychain.remove(query());
+  passwordClear(attributes);
+  runBesideFloor(
+      state,
+      [&]() -> Timed {
+        if (keychain.add(query(), asBytes(secret), KeychainReturn::nothing).status != Keychain::success) return std::nullopt;
+        return timed([&] { return keychain.remove(query()) == Keychain::success; });
+      },
+      [&]() -> Timed {
+        if (!passwordStore(attributes)) return std::nullopt;
+        return timed([&] { return passwordClear(attributes); });
+      });
+}
+BENCHMARK(BM_SecretServiceDelete)->UseManualTime();
+
+void BM_FileKeychainAdd(benchmark::State& state) {
+  const vesk::testing::TemporaryDirectory dir;
+  FileKeychain keychain(dir.path() / "keychain");
+  BareFolder bare;
+  runBesideFloor(
+      state,
+      [&] {
+        const auto added =
+            timed([&] { return keychain.add(query(), asBytes(secret), KeychainReturn::nothing).status == Keychain::success; });
+        return keychain.remove(query()) == Keychain::success ? added : std::nullopt;
+      },
+      [&] {
+        const auto added = timed([&] { return bare.add(); });
+        return bare.remove() ? added : std::nullopt;
+      });
+}
+BENCHMARK(BM_FileKeychainAdd)->UseManualTime();
+
+void BM_FileKeychainCopy(benchmark::State& state) {
+  const vesk::testing::TemporaryDirectory dir;
+  FileKeychain keychain(dir.path() / "keychain");
+  BareFolder bare;
+  keychain.add(query(), asBytes(secret), KeychainReturn::nothing);
+  bare.add();
+  runBesideFloor(
+      state, [&] { return timed([&] { return keychain.copyMatching(query(), KeychainReturn::data).value.has_value(); }); },
+      [&] { return timed([&] { return bare.copy(); }); });
+}
+BENCHMARK(BM_FileKeychainCopy)->UseManualTime();
+
+void BM_FileKeychainDelete(benchmark::State& state) {
+  const vesk::testing::TemporaryDirectory dir;
+  FileKeychain keychain(dir.path() / "keychain");
+  BareFolder bare;
+  runBesideFloor(
+      state,
+      [&]() -> Timed {
+        if (keychain.add(query(), asBytes(secret), KeychainReturn::nothing).status != Keychain::success) return std::nullopt;
+        return timed([&] { return keychain.remove(query()) == Keychain::success; });
+      },
+      [&]() -> Timed {
+        if (!bare.add()) return std::nullopt;
+        return timed([&] { return bare.remove(); });
+      });
+}
+BENCHMARK(BM_FileKeychainDelete)->UseManualTime();
 
 }  // namespace
