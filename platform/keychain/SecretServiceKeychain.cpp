@@ -1,5 +1,8 @@
 #include "platform/keychain/SecretServiceKeychain.hpp"
 
+// The calls on object paths are marked subject to change; they have kept
+// their form since they came in libsecret 0.7.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <chrono>
@@ -72,20 +75,25 @@ HashTable table(const Attributes& attributes) {
   return result;
 }
 
-struct ItemListRelease {
-  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
-};
-using ItemList = std::unique_ptr<GList, ItemListRelease>;
-
-struct ObjectRelease {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using Item = std::unique_ptr<SecretItem, ObjectRelease>;
-
 struct ValueRelease {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
 using Value = std::unique_ptr<SecretValue, ValueRelease>;
+
+struct VariantRelease {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using Variant = std::unique_ptr<GVariant, VariantRelease>;
+
+struct PathsRelease {
+  void operator()(gchar** paths) const { g_strfreev(paths); }
+};
+using Paths = std::unique_ptr<gchar*, PathsRelease>;
+
+struct TextRelease {
+  void operator()(gchar* text) const { g_free(text); }
+};
+using Text = std::unique_ptr<gchar, TextRelease>;
 
 // Takes and frees a call's error; true when there was one.
 bool failed(GError*& error) {
@@ -101,27 +109,19 @@ Value makeValue(ByteView data) {
   return Value(secret_value_new(bytes, static_cast<gssize>(data.size()), "application/octet-stream"));
 }
 
-// The item's secret, as loaded by the search; nothing when it was not
-// loaded (a locked item).
-std::optional<SecureBytes> secretOf(SecretItem* item) {
-  Value value(secret_item_get_secret(item));
-  if (!value) return std::nullopt;
+std::optional<SecureBytes> bytesOf(SecretValue* value) {
   gsize size = 0;
-  const gchar* bytes = secret_value_get(value.get(), &size);
+  const gchar* bytes = secret_value_get(value, &size);
   if (!bytes && size != 0) return std::nullopt;
   return SecureBytes(ByteView(reinterpret_cast<const std::uint8_t*>(bytes), size));
 }
 
-// The id of a found item's persistent reference; nothing when its "ref"
+// The id of an item's persistent reference; nothing when its "ref"
 // attribute is not one.
-std::optional<Bytes> referenceIDOf(SecretItem* item) {
-  HashTable attributes(secret_item_get_attributes(item));
-  if (!attributes) return std::nullopt;
-  const auto* ref = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "ref"));
-  if (!ref) return std::nullopt;
-  const std::string_view text(ref);
-  if (text.size() != KeychainReference::idSize * 2) return std::nullopt;
-  return bytesFromHex(text, HexLetters::lowerCase);
+std::optional<Bytes> referenceIDOf(const std::map<std::string, std::string>& attributes) {
+  const auto ref = attributes.find("ref");
+  if (ref == attributes.end() || ref->second.size() != KeychainReference::idSize * 2) return std::nullopt;
+  return bytesFromHex(ref->second, HexLetters::lowerCase);
 }
 
 // The session bus connection is shared by the whole process; GLib's default
@@ -158,12 +158,17 @@ class DeadlineTimer {
   // reference to it meanwhile.
   std::uint64_t add(std::chrono::steady_clock::time_point deadline, GCancellable* cancellable) {
     std::uint64_t id = 0;
+    bool sooner = false;
     {
       std::lock_guard lock(mutex_);
       id = ++nextID_;
       pending_.emplace(Key{deadline, id}, static_cast<GCancellable*>(g_object_ref(cancellable)));
+      sooner = deadline < wakeAt_;
     }
-    changed_.notify_one();
+    // Calls share one timeout, so a new deadline mostly lies after the one
+    // the thread sleeps until: it is woken only for a sooner one, and most
+    // calls cost no thread switch.
+    if (sooner) changed_.notify_one();
     return id;
   }
 
@@ -188,6 +193,7 @@ class DeadlineTimer {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (pending_.empty()) {
+        wakeAt_ = std::chrono::steady_clock::time_point::max();
         changed_.wait(lock);
         continue;
       }
@@ -196,6 +202,7 @@ class DeadlineTimer {
       // its entry (and the deadline in it).
       const std::chrono::steady_clock::time_point deadline = earliest->first.first;
       if (std::chrono::steady_clock::now() < deadline) {
+        wakeAt_ = deadline;
         changed_.wait_until(lock, deadline);
         continue;
       }
@@ -212,6 +219,9 @@ class DeadlineTimer {
   std::condition_variable changed_;
   std::uint64_t nextID_ = 0;
   std::map<Key, GCancellable*> pending_;
+  // When the thread wakes by itself (the end of time while nothing is
+  // pending); it may be a deadline already gone, which costs one wake-up.
+  std::chrono::steady_clock::time_point wakeAt_ = std::chrono::steady_clock::time_point::max();
   std::thread thread_;
 };
 
@@ -252,30 +262,96 @@ struct SecretServiceKeychain::Connection {
     if (service) g_object_unref(service);
   }
 
-  // The items of this schema in the default collection that carry all the
-  // attributes; nothing when the search failed.
-  std::optional<ItemList> search(const Attributes& attributes, bool loadSecrets, const Call& call) {
+  // The calls below reach items by their object paths alone: loading an
+  // item as an object would cost the bus a round of signal subscriptions
+  // and a fetch of its properties on every call.
+
+  // The paths of the items of this schema in the default collection that
+  // carry all the attributes; nothing when the search failed.
+  std::optional<std::vector<std::string>> search(const Attributes& attributes, const Call& call) const {
     const auto query = table(attributes);
-    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL |
-                                                      (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : SECRET_SEARCH_NONE));
     GError* error = nullptr;
-    ItemList items(secret_collection_search_sync(collection, &schema(), query.get(), flags, call.cancellable(), &error));
+    const Paths paths(
+        secret_collection_search_for_dbus_paths_sync(collection, &schema(), query.get(), call.cancellable(), &error));
     if (failed(error)) return std::nullopt;
-    return items;
+    std::vector<std::string> found;
+    for (gchar** path = paths.get(); path && *path; ++path) found.emplace_back(*path);
+    return found;
+  }
+
+  // The item's secret; false when the call failed, and `value` left empty
+  // when the service gave no secret (a locked item).
+  bool secret(const std::string& path, Value& value, const Call& call) const {
+    GError* error = nullptr;
+    value.reset(secret_service_get_secret_for_dbus_path_sync(service, path.c_str(), call.cancellable(), &error));
+    return !failed(error);
+  }
+
+  // The item's attributes; nothing when the call failed.
+  std::optional<std::map<std::string, std::string>> attributes(const std::string& path, const Call& call) const {
+    GError* error = nullptr;
+    const Variant reply(g_dbus_connection_call_sync(
+        bus(), busName(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Attributes"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, call.cancellable(), &error));
+    if (failed(error) || !reply) return std::nullopt;
+    GVariant* boxed = nullptr;
+    g_variant_get(reply.get(), "(v)", &boxed);
+    const Variant dictionary(boxed);
+    if (!g_variant_is_of_type(dictionary.get(), G_VARIANT_TYPE("a{ss}"))) return std::nullopt;
+    std::map<std::string, std::string> result;
+    GVariantIter it;
+    const gchar* name = nullptr;
+    const gchar* value = nullptr;
+    g_variant_iter_init(&it, dictionary.get());
+    while (g_variant_iter_next(&it, "{&s&s}", &name, &value)) result.emplace(name, value);
+    return result;
+  }
+
+  bool setSecret(const std::string& path, SecretValue* value, const Call& call) const {
+    GVariant* encoded = secret_service_encode_dbus_secret(service, value);
+    if (!encoded) return false;
+    const Variant secret(g_variant_ref_sink(encoded));
+    GError* error = nullptr;
+    const Variant reply(g_dbus_connection_call_sync(bus(), busName(), path.c_str(), "org.freedesktop.Secret.Item",
+                                                    "SetSecret", g_variant_new("(@(oayays))", secret.get()),
+                                                    G_VARIANT_TYPE("()"), G_DBUS_CALL_FLAGS_NONE, -1,
+                                                    call.cancellable(), &error));
+    return !failed(error) && reply;
+  }
+
+  bool remove(const std::string& path, const Call& call) const {
+    GError* error = nullptr;
+    const bool removed = secret_service_delete_item_dbus_path_sync(service, path.c_str(), call.cancellable(), &error);
+    return !failed(error) && removed;
   }
 
   // A new item; false when it could not be made.
-  bool create(const KeychainQuery& query, ByteView id, ByteView secret, const Call& call) {
+  bool create(const KeychainQuery& query, ByteView id, ByteView secret, const Call& call) const {
     Attributes attributes = addressAttributes(query);
     attributes.emplace_back("ref", hexString(id));
     if (query.accessible) attributes.emplace_back("accessible", "after-first-unlock-this-device-only");
-    const auto values = table(attributes);
+    attributes.emplace_back("xdg:schema", SecretServiceKeychain::schemaName);
+    GVariantBuilder values;
+    g_variant_builder_init(&values, G_VARIANT_TYPE("a{ss}"));
+    for (const auto& [name, value] : attributes) g_variant_builder_add(&values, "{ss}", name.c_str(), value.c_str());
+    const HashTable properties(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr,
+                                                     reinterpret_cast<GDestroyNotify>(g_variant_unref)));
+    g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Label"),
+                        g_variant_ref_sink(g_variant_new_string(label(query).c_str())));
+    g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Attributes"),
+                        g_variant_ref_sink(g_variant_builder_end(&values)));
     const Value value = makeValue(secret);
     GError* error = nullptr;
-    Item item(secret_item_create_sync(collection, &schema(), values.get(), label(query).c_str(), value.get(),
-                                      SECRET_ITEM_CREATE_NONE, call.cancellable(), &error));
-    return !failed(error) && item;
+    const Text path(secret_service_create_item_dbus_path_sync(service, collectionPath(), properties.get(), value.get(),
+                                                              SECRET_ITEM_CREATE_NONE, call.cancellable(), &error));
+    return !failed(error) && path;
   }
+
+ private:
+  GDBusConnection* bus() const { return g_dbus_proxy_get_connection(G_DBUS_PROXY(service)); }
+  const gchar* busName() const { return g_dbus_proxy_get_name(G_DBUS_PROXY(service)); }
+  const gchar* collectionPath() const { return g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection)); }
 };
 
 SecretServiceKeychain::SecretServiceKeychain(std::filesystem::path lockFile, std::chrono::milliseconds timeout)
@@ -334,12 +410,12 @@ KeychainStatus SecretServiceKeychain::createUnique(const KeychainQuery& item, By
   if (!connection) return ioFailure;
   const KeychainLock lock(lockFile_, deadline);
   if (!lock.held()) return ioFailure;
-  const auto existing = connection->search(addressAttributes(item), false, call);
+  const auto existing = connection->search(addressAttributes(item), call);
   if (!existing) {
     disconnect();
     return ioFailure;
   }
-  if (*existing) return duplicateItem;
+  if (!existing->empty()) return duplicateItem;
   auto newID = KeychainReference::newID();
   if (!newID) return ioFailure;
   if (!connection->create(item, *newID, data, call)) {
@@ -364,20 +440,28 @@ KeychainResult SecretServiceKeychain::copyMatching(const KeychainQuery& query, K
   const Call call(timeout_);
   Connection* connection = connect(call);
   if (!connection) return {ioFailure, std::nullopt};
-  const bool wantsData = returning == KeychainReturn::data;
-  const auto found = connection->search(addressAttributes(query), wantsData, call);
+  const auto found = connection->search(addressAttributes(query), call);
   if (!found) {
     disconnect();
     return {ioFailure, std::nullopt};
   }
-  if (!*found) return {itemNotFound, std::nullopt};
-  auto* first = static_cast<SecretItem*>(found->get()->data);
-  if (wantsData) {
-    auto secret = secretOf(first);
+  if (found->empty()) return {itemNotFound, std::nullopt};
+  if (returning == KeychainReturn::data) {
+    Value value;
+    if (!connection->secret(found->front(), value, call)) {
+      disconnect();
+      return {ioFailure, std::nullopt};
+    }
+    auto secret = value ? bytesOf(value.get()) : std::nullopt;
     if (!secret) return {ioFailure, std::nullopt};
     return {success, std::move(secret)};
   }
-  const auto id = referenceIDOf(first);
+  const auto attributes = connection->attributes(found->front(), call);
+  if (!attributes) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  const auto id = referenceIDOf(*attributes);
   if (!id) return {ioFailure, std::nullopt};
   return {success, SecureBytes(KeychainReference::make(*id))};
 }
@@ -388,17 +472,15 @@ KeychainStatus SecretServiceKeychain::update(const KeychainQuery& query, ByteVie
   const Call call(timeout_);
   Connection* connection = connect(call);
   if (!connection) return ioFailure;
-  const auto found = connection->search(addressAttributes(query), false, call);
+  const auto found = connection->search(addressAttributes(query), call);
   if (!found) {
     disconnect();
     return ioFailure;
   }
-  if (!*found) return itemNotFound;
+  if (found->empty()) return itemNotFound;
   const Value value = makeValue(data);
-  for (GList* entry = found->get(); entry; entry = entry->next) {
-    GError* error = nullptr;
-    secret_item_set_secret_sync(static_cast<SecretItem*>(entry->data), value.get(), call.cancellable(), &error);
-    if (failed(error)) {
+  for (const auto& path : *found) {
+    if (!connection->setSecret(path, value.get(), call)) {
       disconnect();
       return ioFailure;
     }
@@ -412,16 +494,14 @@ KeychainStatus SecretServiceKeychain::remove(const KeychainQuery& query) {
   const Call call(timeout_);
   Connection* connection = connect(call);
   if (!connection) return ioFailure;
-  const auto found = connection->search(addressAttributes(query), false, call);
+  const auto found = connection->search(addressAttributes(query), call);
   if (!found) {
     disconnect();
     return ioFailure;
   }
-  if (!*found) return itemNotFound;
-  for (GList* entry = found->get(); entry; entry = entry->next) {
-    GError* error = nullptr;
-    secret_item_delete_sync(static_cast<SecretItem*>(entry->data), call.cancellable(), &error);
-    if (failed(error)) {
+  if (found->empty()) return itemNotFound;
+  for (const auto& path : *found) {
+    if (!connection->remove(path, call)) {
       disconnect();
       return ioFailure;
     }
@@ -436,23 +516,25 @@ KeychainResult SecretServiceKeychain::copyByReference(ByteView reference) {
   const Call call(timeout_);
   Connection* connection = connect(call);
   if (!connection) return {ioFailure, std::nullopt};
-  const auto found = connection->search({{"ref", hexString(*id)}}, false, call);
+  const auto found = connection->search({{"ref", hexString(*id)}}, call);
   if (!found) {
     disconnect();
     return {ioFailure, std::nullopt};
   }
-  if (!*found) return {itemNotFound, std::nullopt};
-  auto* item = static_cast<SecretItem*>(found->get()->data);
-  HashTable attributes(secret_item_get_attributes(item));
-  const auto* itemClass = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "class"));
-  if (!itemClass || std::string_view(itemClass) != "generic-password") return {badParameter, std::nullopt};
-  GError* error = nullptr;
-  secret_item_load_secret_sync(item, call.cancellable(), &error);
-  if (failed(error)) {
+  if (found->empty()) return {itemNotFound, std::nullopt};
+  const auto attributes = connection->attributes(found->front(), call);
+  if (!attributes) {
     disconnect();
     return {ioFailure, std::nullopt};
   }
-  auto secret = secretOf(item);
+  const auto itemClass = attributes->find("class");
+  if (itemClass == attributes->end() || itemClass->second != "generic-password") return {badParameter, std::nullopt};
+  Value value;
+  if (!connection->secret(found->front(), value, call)) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  auto secret = value ? bytesOf(value.get()) : std::nullopt;
   if (!secret) return {ioFailure, std::nullopt};
   return {success, std::move(secret)};
 }
@@ -477,13 +559,18 @@ KeychainKeyResult SecretServiceKeychain::copyKey(const KeychainQuery& key) {
   const Call call(timeout_);
   Connection* connection = connect(call);
   if (!connection) return {ioFailure, std::nullopt};
-  const auto found = connection->search(addressAttributes(key), true, call);
+  const auto found = connection->search(addressAttributes(key), call);
   if (!found) {
     disconnect();
     return {ioFailure, std::nullopt};
   }
-  if (!*found) return {itemNotFound, std::nullopt};
-  const auto secret = secretOf(static_cast<SecretItem*>(found->get()->data));
+  if (found->empty()) return {itemNotFound, std::nullopt};
+  Value value;
+  if (!connection->secret(found->front(), value, call)) {
+    disconnect();
+    return {ioFailure, std::nullopt};
+  }
+  const auto secret = value ? bytesOf(value.get()) : std::nullopt;
   if (!secret) return {ioFailure, std::nullopt};
   auto stored = KeychainKey::fromStoredKey(secret->view());
   if (!stored) return {ioFailure, std::nullopt};
