@@ -8,6 +8,8 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/net/CryptoError.hpp"
 
@@ -43,6 +45,16 @@ struct SignatureDeleter {
   void operator()(ECDSA_SIG* s) const { ECDSA_SIG_free(s); }
 };
 using Signature = std::unique_ptr<ECDSA_SIG, SignatureDeleter>;
+
+// Fetched once: a digest named on every call is looked up in the provider
+// tables each time.
+const EVP_MD* sha256() {
+  static const EVP_MD* const md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+  }();
+  return md;
+}
 
 bool isP256(EVP_PKEY* key) {
   if (EVP_PKEY_get_base_id(key) != EVP_PKEY_EC) return false;
@@ -119,6 +131,53 @@ bool P256PublicKey::isValidSignature(ByteView derSignature, ByteView message) co
   return valid;
 }
 
+// A signature hashes the message with its own digest context and signs the
+// digest with a context initialised for the key once; both are reused by
+// later signatures. A context is in one thread's hands at a time: taken from
+// the idle ones (or made) before signing and handed back after.
+class P256SigningKey::Signers {
+ public:
+  struct Signer {
+    MDContext digest;
+    PKeyContext sign;
+  };
+
+  Signer take(EVP_PKEY* key) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        Signer signer = std::move(idle_.back());
+        idle_.pop_back();
+        return signer;
+      }
+    }
+    Signer signer{MDContext(EVP_MD_CTX_new()), PKeyContext(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr))};
+    if (!signer.digest || !signer.sign || EVP_PKEY_sign_init(signer.sign.get()) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(signer.sign.get(), sha256()) != 1) {
+      throw CryptoError::fromOpenSSL("P-256 signing");
+    }
+    return signer;
+  }
+
+  // A signer that failed is dropped rather than handed back: its state is
+  // unknown.
+  void giveBack(Signer signer) {
+    const std::lock_guard lock(mutex_);
+    if (idle_.size() < maxIdle) idle_.push_back(std::move(signer));
+  }
+
+ private:
+  // More threads than this signing at once make contexts that are freed
+  // after their signature.
+  static constexpr std::size_t maxIdle = 16;
+
+  std::mutex mutex_;
+  std::vector<Signer> idle_;
+};
+
+P256SigningKey::P256SigningKey(std::shared_ptr<evp_pkey_st> key)
+    : key_(std::move(key)), signers_(std::make_shared<Signers>()) {}
+
 P256SigningKey P256SigningKey::generate() {
   EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", groupName);
   if (key == nullptr) throw CryptoError::fromOpenSSL("P-256 key generation");
@@ -161,19 +220,21 @@ SecureBytes P256SigningKey::pkcs8DER() const {
 }
 
 Bytes P256SigningKey::signature(ByteView message) const {
-  const MDContext context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_.get()) != 1) {
+  Signers::Signer signer = signers_->take(key_.get());
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  if (EVP_DigestInit_ex(signer.digest.get(), sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(signer.digest.get(), message.data(), message.size()) != 1 ||
+      EVP_DigestFinal_ex(signer.digest.get(), digest, &digestLength) != 1) {
     throw CryptoError::fromOpenSSL("P-256 signing");
   }
-  std::size_t length = 0;
-  if (EVP_DigestSign(context.get(), nullptr, &length, message.data(), message.size()) != 1) {
-    throw CryptoError::fromOpenSSL("P-256 signing");
-  }
-  Bytes out(length);
-  if (EVP_DigestSign(context.get(), out.data(), &length, message.data(), message.size()) != 1) {
+  Bytes out(maxSignatureSize);
+  std::size_t length = out.size();
+  if (EVP_PKEY_sign(signer.sign.get(), out.data(), &length, digest, digestLength) != 1) {
     throw CryptoError::fromOpenSSL("P-256 signing");
   }
   out.resize(length);
+  signers_->giveBack(std::move(signer));
   return out;
 }
 
