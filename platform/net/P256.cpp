@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/net/CryptoError.hpp"
+#include "platform/net/SHA256.hpp"
 
 namespace vesk::platform {
 
@@ -45,16 +46,6 @@ struct SignatureDeleter {
   void operator()(ECDSA_SIG* s) const { ECDSA_SIG_free(s); }
 };
 using Signature = std::unique_ptr<ECDSA_SIG, SignatureDeleter>;
-
-// Fetched once: a digest named on every call is looked up in the provider
-// tables each time.
-const EVP_MD* sha256() {
-  static const EVP_MD* const md = [] {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched != nullptr ? fetched : EVP_sha256();
-  }();
-  return md;
-}
 
 bool isP256(EVP_PKEY* key) {
   if (EVP_PKEY_get_base_id(key) != EVP_PKEY_EC) return false;
@@ -131,16 +122,13 @@ bool P256PublicKey::isValidSignature(ByteView derSignature, ByteView message) co
   return valid;
 }
 
-// A signature hashes the message with its own digest context and signs the
-// digest with a context initialised for the key once; both are reused by
-// later signatures. A context is in one thread's hands at a time: taken from
-// the idle ones (or made) before signing and handed back after.
+// A signature signs the message's SHA-256 digest with a context initialised
+// for the key once and reused by later signatures. A context is in one
+// thread's hands at a time: taken from the idle ones (or made) before
+// signing and handed back after.
 class P256SigningKey::Signers {
  public:
-  struct Signer {
-    MDContext digest;
-    PKeyContext sign;
-  };
+  using Signer = PKeyContext;
 
   Signer take(EVP_PKEY* key) {
     {
@@ -151,9 +139,9 @@ class P256SigningKey::Signers {
         return signer;
       }
     }
-    Signer signer{MDContext(EVP_MD_CTX_new()), PKeyContext(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr))};
-    if (!signer.digest || !signer.sign || EVP_PKEY_sign_init(signer.sign.get()) != 1 ||
-        EVP_PKEY_CTX_set_signature_md(signer.sign.get(), sha256()) != 1) {
+    Signer signer(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    if (!signer || EVP_PKEY_sign_init(signer.get()) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(signer.get(), EVP_sha256()) != 1) {
       throw CryptoError::fromOpenSSL("P-256 signing");
     }
     return signer;
@@ -220,17 +208,11 @@ SecureBytes P256SigningKey::pkcs8DER() const {
 }
 
 Bytes P256SigningKey::signature(ByteView message) const {
+  const SHA256Digest digest = SHA256::hash(message);
   Signers::Signer signer = signers_->take(key_.get());
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digestLength = 0;
-  if (EVP_DigestInit_ex(signer.digest.get(), sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(signer.digest.get(), message.data(), message.size()) != 1 ||
-      EVP_DigestFinal_ex(signer.digest.get(), digest, &digestLength) != 1) {
-    throw CryptoError::fromOpenSSL("P-256 signing");
-  }
   Bytes out(maxSignatureSize);
   std::size_t length = out.size();
-  if (EVP_PKEY_sign(signer.sign.get(), out.data(), &length, digest, digestLength) != 1) {
+  if (EVP_PKEY_sign(signer.get(), out.data(), &length, digest.data(), digest.size()) != 1) {
     throw CryptoError::fromOpenSSL("P-256 signing");
   }
   out.resize(length);
