@@ -147,8 +147,8 @@ class P256SigningKey::Signers {
     return signer;
   }
 
-  // A signer that failed is dropped rather than handed back: its state is
-  // unknown.
+  // Only a signer that signed comes back: one that failed is freed, its
+  // state unknown.
   void giveBack(Signer signer) {
     const std::lock_guard lock(mutex_);
     if (idle_.size() < maxIdle) idle_.push_back(std::move(signer));
