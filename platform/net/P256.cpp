@@ -8,8 +8,11 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/net/CryptoError.hpp"
+#include "platform/net/SHA256.hpp"
 
 namespace vesk::platform {
 
@@ -119,6 +122,50 @@ bool P256PublicKey::isValidSignature(ByteView derSignature, ByteView message) co
   return valid;
 }
 
+// A signature signs the message's SHA-256 digest with a context initialised
+// for the key once and reused by later signatures. A context is in one
+// thread's hands at a time: taken from the idle ones (or made) before
+// signing and handed back after.
+class P256SigningKey::Signers {
+ public:
+  using Signer = PKeyContext;
+
+  Signer take(EVP_PKEY* key) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        Signer signer = std::move(idle_.back());
+        idle_.pop_back();
+        return signer;
+      }
+    }
+    Signer signer(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    if (!signer || EVP_PKEY_sign_init(signer.get()) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(signer.get(), EVP_sha256()) != 1) {
+      throw CryptoError::fromOpenSSL("P-256 signing");
+    }
+    return signer;
+  }
+
+  // Only a signer that signed comes back: one that failed is freed, its
+  // state unknown.
+  void giveBack(Signer signer) {
+    const std::lock_guard lock(mutex_);
+    if (idle_.size() < maxIdle) idle_.push_back(std::move(signer));
+  }
+
+ private:
+  // More threads than this signing at once make contexts that are freed
+  // after their signature.
+  static constexpr std::size_t maxIdle = 16;
+
+  std::mutex mutex_;
+  std::vector<Signer> idle_;
+};
+
+P256SigningKey::P256SigningKey(std::shared_ptr<evp_pkey_st> key)
+    : key_(std::move(key)), signers_(std::make_shared<Signers>()) {}
+
 P256SigningKey P256SigningKey::generate() {
   EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", groupName);
   if (key == nullptr) throw CryptoError::fromOpenSSL("P-256 key generation");
@@ -161,19 +208,15 @@ SecureBytes P256SigningKey::pkcs8DER() const {
 }
 
 Bytes P256SigningKey::signature(ByteView message) const {
-  const MDContext context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_.get()) != 1) {
-    throw CryptoError::fromOpenSSL("P-256 signing");
-  }
-  std::size_t length = 0;
-  if (EVP_DigestSign(context.get(), nullptr, &length, message.data(), message.size()) != 1) {
-    throw CryptoError::fromOpenSSL("P-256 signing");
-  }
-  Bytes out(length);
-  if (EVP_DigestSign(context.get(), out.data(), &length, message.data(), message.size()) != 1) {
+  const SHA256Digest digest = SHA256::hash(message);
+  Signers::Signer signer = signers_->take(key_.get());
+  Bytes out(maxSignatureSize);
+  std::size_t length = out.size();
+  if (EVP_PKEY_sign(signer.get(), out.data(), &length, digest.data(), digest.size()) != 1) {
     throw CryptoError::fromOpenSSL("P-256 signing");
   }
   out.resize(length);
+  signers_->giveBack(std::move(signer));
   return out;
 }
 

@@ -3,7 +3,8 @@
 // ECDSA over NIST P-256 with SHA-256: a private signing key kept as an
 // OpenSSL key object, its public key in the SEC1 forms, and verification.
 // Key objects are immutable once made, so a key may sign or verify from
-// several threads at once; copies share the key object.
+// several threads at once; copies share the key object and its signing
+// contexts.
 
 #include <array>
 #include <cstdint>
@@ -62,15 +63,22 @@ class P256SigningKey {
   // r and s, at most 72 bytes). Throws CryptoError.
   Bytes signature(ByteView message) const;
 
+  static constexpr std::size_t maxSignatureSize = 72;
+
   P256PublicKey publicKey() const;
 
   static constexpr std::string_view description() { return redacted; }
   static Mirror customMirror() { return {Mirror::DisplayStyle::structure, {{"key", std::string(description())}}}; }
 
  private:
-  explicit P256SigningKey(std::shared_ptr<evp_pkey_st> key) : key_(std::move(key)) {}
+  // Signing contexts set up once for the key and lent to one signature at
+  // a time, so signatures on several threads never share one.
+  class Signers;
+
+  explicit P256SigningKey(std::shared_ptr<evp_pkey_st> key);
 
   std::shared_ptr<evp_pkey_st> key_;
+  std::shared_ptr<Signers> signers_;
 };
 
 // The raw form of a DER ECDSA P-256 signature: r then s, each as a 32-byte

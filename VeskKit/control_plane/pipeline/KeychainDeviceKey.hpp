@@ -6,8 +6,16 @@
 // private key never reaches a caller. Not bound to hardware: the key is as
 // safe as the keychain that holds it.
 //
-// A value: copies address the same key item. Every operation is a blocking
-// keychain call (off the main queue), safe from any thread.
+// A value: copies address the same key item. Every operation may make a
+// blocking keychain call (off the main queue) and is safe from any thread.
+//
+// The key is read and decoded once and then kept, in memory and in this
+// layer only, by every KeychainDeviceKey of the process that addresses the
+// same item of the same keychain: publicKey() and sign() use the kept key.
+// createIfNeeded() and exists() always ask the keychain and keep what it
+// answers, so a key deleted or made anew elsewhere is seen there; deleteKey()
+// drops the kept key, and a signature that fails with the kept key reads the
+// item once more before it gives up.
 
 #include <cstdint>
 #include <exception>
@@ -101,13 +109,19 @@ class KeychainDeviceKey final : public DeviceKey {
   bool exists() const override;
 
  private:
+  class KeptKey;
+
   platform::KeychainQuery query() const;
-  // The key; notProvisioned when the lookup does not give one.
-  platform::KeychainKey lookUp() const;
+  // The key read from the keychain and kept; notProvisioned when the lookup
+  // does not give one.
+  std::shared_ptr<const platform::KeychainKey> lookUp() const;
+  // The kept key, read first when none is kept.
+  std::shared_ptr<const platform::KeychainKey> current() const;
 
   platform::Bytes tag_;
   std::optional<std::string> accessGroup_;
   std::shared_ptr<platform::Keychain> keychain_;
+  std::shared_ptr<KeptKey> kept_;
 };
 
 }  // namespace vesk

@@ -7,7 +7,10 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <latch>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/net/Hex.hpp"
 #include "platform/net/SHA256.hpp"
@@ -50,6 +53,34 @@ TEST(P256Tests, SignatureIsDERAndVerifiesUnderOpenSSLWithThePublicPoint) {
   EXPECT_FALSE(key.publicKey().isValidSignature(der, tampered));
   EXPECT_FALSE(P256SigningKey::generate().publicKey().isValidSignature(der, message));
   EXPECT_FALSE(key.publicKey().isValidSignature(Bytes{0x30, 0x00}, message));
+}
+
+// Signing contexts are kept between signatures: each signature must still
+// cover its own message alone, whatever was signed before it, on this
+// thread or on others with a copy of the key.
+TEST(P256Tests, SuccessiveAndConcurrentSignaturesEachCoverTheirOwnMessage) {
+  const P256SigningKey key = P256SigningKey::generate();
+  const auto point = key.publicKey().x963Representation();
+  const std::vector<Bytes> messages = {bytes("a longer message signed first"), Bytes{}, bytes("b"),
+                                       Bytes(100000, 0x5a)};
+  for (const Bytes& message : messages) {
+    EXPECT_TRUE(opensslVerifies(point, key.signature(message), message)) << message.size();
+  }
+
+  constexpr int threads = 4;
+  std::latch start(threads);
+  std::vector<std::vector<Bytes>> signatures(threads);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < threads; ++i) {
+    workers.emplace_back([&, i, copy = key] {
+      start.arrive_and_wait();
+      for (const Bytes& message : messages) signatures[i].push_back(copy.signature(message));
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  for (const auto& signed_ : signatures) {
+    for (std::size_t m = 0; m < messages.size(); ++m) EXPECT_TRUE(opensslVerifies(point, signed_[m], messages[m]));
+  }
 }
 
 TEST(P256Tests, CompressedPointCarriesXAndTheParityOfY) {

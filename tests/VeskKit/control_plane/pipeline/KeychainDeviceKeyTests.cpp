@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -32,8 +33,18 @@ class KeychainDeviceKeyTests : public ::testing::Test {
     return point ? platform::Bytes(point->begin(), point->end()) : platform::Bytes{};
   }
 
+  // Whether `signature` over `message` is by the key whose compressed
+  // public key this is.
+  static bool signedBy(const platform::Bytes& publicKey, const platform::Bytes& signature,
+                       const platform::Bytes& message) {
+    const auto point = platform::P256PublicKey::fromCompressed(publicKey);
+    return point && point->isValidSignature(signature, message);
+  }
+  int reads() const { return keychain->callCount(Operation::copyKey); }
+
   std::shared_ptr<testing::InMemoryKeychain> keychain = std::make_shared<testing::InMemoryKeychain>();
   KeychainDeviceKey key = DeviceIdentity::secureEnclaveKey(keychain);
+  const platform::Bytes message = platform::bytes("vesk-dpop-v1\nPOST\napi.vesk.example\n/v1/vpn/connect");
 };
 
 TEST_F(KeychainDeviceKeyTests, TheKeyIsMadeOnceFoundAgainAndSignsWhatItsPublicKeyVerifies) {
@@ -175,6 +186,190 @@ TEST_F(KeychainDeviceKeyTests, TheProviderHandsOutTheMadeKeyAndTellsItsTierAsUnk
 
   keychain->injectStatus(Operation::copyKey, Keychain::ioFailure);
   EXPECT_THROW(provider.deviceKey(), KeyError);
+}
+
+// The key is read once; later signatures and public keys, by this key value
+// or any other of the same item, use what was read.
+TEST_F(KeychainDeviceKeyTests, TheKeyIsReadOnceAndKeptForEveryKeyValueOfTheItem) {
+  key.createIfNeeded();
+  const auto publicKey = key.publicKey();
+  const int readsAfterCreate = reads();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(signedBy(publicKey, key.sign(message), message));
+  const auto other = DeviceIdentity::secureEnclaveKey(keychain);
+  EXPECT_TRUE(signedBy(publicKey, other.sign(message), message));
+  EXPECT_EQ(other.publicKey(), publicKey);
+  EXPECT_EQ(reads(), readsAfterCreate);
+
+  // The same address in another keychain is another item.
+  const auto otherKeychain = std::make_shared<testing::InMemoryKeychain>();
+  const auto elsewhere = DeviceIdentity::secureEnclaveKey(otherKeychain);
+  elsewhere.createIfNeeded();
+  EXPECT_NE(elsewhere.publicKey(), publicKey) << "another keychain's item is another key";
+}
+
+// Deleting or making the key anew through any key value of the item is seen
+// by all of them at their next signature.
+TEST_F(KeychainDeviceKeyTests, ADeletedOrNewKeyIsSeenByEveryKeyValueOfTheItem) {
+  const KeychainKeyProvider provider(keychain);
+  const auto held = provider.deviceKey();
+  const auto first = held->publicKey();
+  EXPECT_TRUE(signedBy(first, held->sign(message), message));
+
+  key.deleteKey();
+  const int readsBefore = reads();
+  for (int i = 0; i < 2; ++i) {
+    try {
+      held->sign(message);
+      ADD_FAILURE() << "signed with a deleted key";
+    } catch (const KeyError& e) {
+      EXPECT_EQ(e, KeyError::notProvisioned());
+    }
+  }
+  EXPECT_EQ(reads(), readsBefore + 2) << "a missing key is looked for again at each signature";
+  EXPECT_THROW(held->publicKey(), KeyError);
+
+  key.createIfNeeded();
+  const auto second = key.publicKey();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(held->publicKey(), second);
+  EXPECT_TRUE(signedBy(second, held->sign(message), message));
+  EXPECT_EQ(provider.deviceKey()->publicKey(), second);
+}
+
+// Another process (here: another keychain object on the same folder) may
+// replace the item. The kept key goes on signing until the next
+// createIfNeeded() or exists(), which read the item once and keep the new
+// key; a passing failure of that read neither drops the kept key nor makes
+// one.
+TEST(KeychainDeviceKeyFilesTests, AnItemReplacedElsewhereIsKeptAfterTheNextLookup) {
+  testing::TemporaryDirectory dir;
+  const auto ours = std::make_shared<platform::FileKeychain>(dir.path() / "keychain");
+  const auto theirs = std::make_shared<platform::FileKeychain>(dir.path() / "keychain");
+  const KeychainKeyProvider provider(ours);
+  const auto held = provider.deviceKey();
+  const auto first = held->publicKey();
+  const auto message = platform::bytes("m");
+
+  auto replacer = DeviceIdentity::secureEnclaveKey(theirs);
+  replacer.deleteKey();
+  replacer.createIfNeeded();
+  const auto second = replacer.publicKey();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(held->publicKey(), first) << "nothing has asked the keychain yet";
+
+  EXPECT_EQ(provider.deviceKey()->publicKey(), second);
+  EXPECT_EQ(held->publicKey(), second);
+  EXPECT_TRUE(platform::P256PublicKey::fromCompressed(second)->isValidSignature(held->sign(message), message));
+
+  replacer.deleteKey();
+  EXPECT_FALSE(held->exists());
+  EXPECT_THROW(held->sign(message), KeyError);
+}
+
+TEST_F(KeychainDeviceKeyTests, AFailedReadKeepsTheKeptKey) {
+  key.createIfNeeded();
+  const auto publicKey = key.publicKey();
+  keychain->injectStatus(Operation::copyKey, Keychain::ioFailure, 2);
+  EXPECT_FALSE(key.exists());
+  EXPECT_THROW(key.createIfNeeded(), KeyError);
+  EXPECT_TRUE(signedBy(publicKey, key.sign(message), message));
+  EXPECT_EQ(keychain->callCount(Operation::generateKey), 1);
+}
+
+// A keychain that runs a step inside a key read, after the item was read and
+// before the answer reaches the caller.
+class SteppedKeychain final : public Keychain {
+ public:
+  explicit SteppedKeychain(std::shared_ptr<Keychain> inner) : inner_(std::move(inner)) {}
+  std::function<void()> duringRead;
+
+  platform::KeychainResult add(const platform::KeychainQuery& item, platform::ByteView data,
+                               platform::KeychainReturn returning) override {
+    return inner_->add(item, data, returning);
+  }
+  platform::KeychainResult copyMatching(const platform::KeychainQuery& query,
+                                        platform::KeychainReturn returning) override {
+    return inner_->copyMatching(query, returning);
+  }
+  platform::KeychainStatus update(const platform::KeychainQuery& query, platform::ByteView data) override {
+    return inner_->update(query, data);
+  }
+  platform::KeychainStatus remove(const platform::KeychainQuery& query) override { return inner_->remove(query); }
+  platform::KeychainResult copyByReference(platform::ByteView reference) override {
+    return inner_->copyByReference(reference);
+  }
+  platform::KeychainKeyResult generateKey(const platform::KeychainQuery& query) override {
+    return inner_->generateKey(query);
+  }
+  platform::KeychainKeyResult copyKey(const platform::KeychainQuery& query) override {
+    auto result = inner_->copyKey(query);
+    if (auto step = std::exchange(duringRead, nullptr)) step();
+    return result;
+  }
+
+ private:
+  std::shared_ptr<Keychain> inner_;
+};
+
+// A read that overlaps a deletion answers with what it read, but must not
+// keep it: the deleted key would sign on for every later call.
+TEST_F(KeychainDeviceKeyTests, AReadOverlappingADeletionKeepsNothing) {
+  const auto stepped = std::make_shared<SteppedKeychain>(keychain);
+  const auto reader = DeviceIdentity::secureEnclaveKey(stepped);
+  const auto deleter = DeviceIdentity::secureEnclaveKey(stepped);
+  keychain->generateKey(platform::KeychainQuery::key(key.tag(), key.accessGroup()));
+  stepped->duringRead = [&] { deleter.deleteKey(); };
+  EXPECT_NO_THROW(reader.sign(message));
+  EXPECT_THROW(reader.sign(message), KeyError) << "the key read before the deletion was kept";
+}
+
+// Signatures on many threads, while the key is deleted and made anew: every
+// signature is by one of the two keys, and once the new key is made every
+// signature is by it.
+TEST(KeychainDeviceKeyFilesTests, ConcurrentSignaturesWhileTheKeyIsMadeAnew) {
+  testing::TemporaryDirectory dir;
+  const auto keychain = std::make_shared<platform::FileKeychain>(dir.path() / "keychain");
+  const KeychainKeyProvider provider(keychain);
+  const auto held = provider.deviceKey();
+  const auto first = held->publicKey();
+  const auto message = platform::bytes("vesk-dpop-v1");
+  constexpr int threads = 4;
+  constexpr int rounds = 20;
+  std::latch start(threads + 1);
+  std::latch renewed(1);
+  std::vector<std::vector<platform::Bytes>> before(threads), after(threads);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < threads; ++i) {
+    workers.emplace_back([&, i] {
+      start.arrive_and_wait();
+      for (int r = 0; r < rounds; ++r) {
+        try {
+          before[i].push_back(held->sign(message));
+        } catch (const KeyError&) {
+          // Between the deletion and the new key.
+        }
+      }
+      renewed.wait();
+      for (int r = 0; r < rounds; ++r) after[i].push_back(held->sign(message));
+    });
+  }
+  start.arrive_and_wait();
+  const auto renewer = DeviceIdentity::secureEnclaveKey(keychain);
+  renewer.deleteKey();
+  renewer.createIfNeeded();
+  const auto second = renewer.publicKey();
+  renewed.count_down();
+  for (auto& worker : workers) worker.join();
+
+  const auto firstKey = platform::P256PublicKey::fromCompressed(first);
+  const auto secondKey = platform::P256PublicKey::fromCompressed(second);
+  for (int i = 0; i < threads; ++i) {
+    for (const auto& signature : before[i]) {
+      EXPECT_TRUE(firstKey->isValidSignature(signature, message) || secondKey->isValidSignature(signature, message));
+    }
+    ASSERT_EQ(after[i].size(), static_cast<std::size_t>(rounds));
+    for (const auto& signature : after[i]) EXPECT_TRUE(secondKey->isValidSignature(signature, message));
+  }
 }
 
 // Callers on several threads of several parts of the app asking for the key
