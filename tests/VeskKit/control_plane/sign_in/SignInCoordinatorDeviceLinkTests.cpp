@@ -159,7 +159,7 @@ TEST_F(DeviceLinkOnTheWire, ACancelledWaitEndsWhileThePollIsHeldAndTheCoordinato
 
   task.cancel();
   ASSERT_TRUE(endsSoon(wait));
-  EXPECT_THROW(wait.get(), platform::CancellationError);
+  EXPECT_THROW((void)wait.get(), platform::CancellationError);
   owned.reset();
   EXPECT_EQ(sessions->load(), std::nullopt);
 }
@@ -188,7 +188,7 @@ TEST_F(DeviceLinkOnTheWire, DestroyingTheCoordinatorEndsAHeldWaitAsCancelled) {
   // Returns once the wait's body has let go of the coordinator.
   owned.reset();
   ASSERT_TRUE(endsSoon(wait));
-  EXPECT_THROW(wait.get(), platform::CancellationError);
+  EXPECT_THROW((void)wait.get(), platform::CancellationError);
 }
 
 TEST_F(DeviceLinkOnTheWire, AWaitThatEndsUnapprovedEndsTheLink) {

@@ -346,7 +346,7 @@ TEST_F(CoordinatorOnTheWire, ACancelledTokenFlowEndsWhileThePollIsHeldAndTheCoor
   // Ends within about a second; the bound only keeps the poll's ten minutes
   // from hanging the suite when cancellation is broken.
   ASSERT_EQ(flow.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_THROW(flow.get(), platform::CancellationError);
+  EXPECT_THROW((void)flow.get(), platform::CancellationError);
   owned.reset();
   EXPECT_EQ(sessions->load(), std::nullopt);
 }
@@ -572,9 +572,9 @@ TEST_F(CoordinatorInterleavings, CancellationAndErrorsThatAreNotExceptionsAreNev
   transport->on(emailPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
     throw platform::CancellationError();
   });
-  EXPECT_THROW(runner.run(coordinator.requestCode("a@b.c")), platform::CancellationError);
+  EXPECT_THROW((void)runner.run(coordinator.requestCode("a@b.c")), platform::CancellationError);
   transport->on(socialPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse { throw 7; });
-  EXPECT_THROW(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), int);
+  EXPECT_THROW((void)runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), int);
   // The flow that threw is over: a new one is let in.
   transport->answer(socialPath, 401, R"({"error":"invalid_token"})");
   EXPECT_EQ(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), SignInOutcome::restartRequired());
