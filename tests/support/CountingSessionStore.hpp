@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoring.hpp"
 
 namespace vesk::testing {
 

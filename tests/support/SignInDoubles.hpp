@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "VeskKit/control_plane/pipeline/DeviceKeyProviding.hpp"
-#include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoring.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
 
 namespace vesk::testing {

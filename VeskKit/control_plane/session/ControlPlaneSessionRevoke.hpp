@@ -17,7 +17,7 @@
 #include "VeskKit/control_plane/pipeline/DeviceKey.hpp"
 #include "VeskKit/control_plane/session/AuthenticatedControlPlane.hpp"
 #include "VeskKit/control_plane/session/SessionRevoking.hpp"
-#include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoring.hpp"
 
 namespace vesk {
 

@@ -1,24 +1,11 @@
 #include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
 
-#include <fmt/format.h>
-
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/net/SecureBytes.hpp"
 
 namespace vesk {
 
 namespace {
-
-const char* name(KeychainSessionStore::StoreError::Kind kind) {
-  using Kind = KeychainSessionStore::StoreError::Kind;
-  switch (kind) {
-    case Kind::writeFailed: return "writeFailed";
-    case Kind::readFailed: return "readFailed";
-    case Kind::deleteFailed: return "deleteFailed";
-    case Kind::malformed: return "malformed";
-  }
-  return "";
-}
 
 // The session's JSON text, wiped when it goes.
 struct EncodedSession {
@@ -27,11 +14,6 @@ struct EncodedSession {
 };
 
 }  // namespace
-
-KeychainSessionStore::StoreError::StoreError(Kind kind, std::int32_t status)
-    : kind_(kind),
-      status_(status),
-      description_(kind == Kind::malformed ? std::string(name(kind)) : fmt::format("{}({})", name(kind), status)) {}
 
 KeychainSessionStore::KeychainSessionStore(std::string service, std::string account,
                                            std::optional<std::string> accessGroup,

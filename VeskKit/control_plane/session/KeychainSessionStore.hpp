@@ -7,14 +7,13 @@
 // The store keeps no state of its own: each call is one or two keychain
 // calls, safe from any thread, and blocking.
 
-#include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoreError.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoring.hpp"
 #include "platform/keychain/Keychain.hpp"
 
 namespace vesk {
@@ -25,34 +24,9 @@ class KeychainSessionStore final : public SessionStoring {
   static constexpr std::string_view defaultService = "app.vesk.session.v1";
   static constexpr std::string_view defaultAccount = "control-plane";
 
-  class StoreError : public std::exception {
-   public:
-    enum class Kind { writeFailed, readFailed, deleteFailed, malformed };
-
-    static StoreError writeFailed(std::int32_t status) { return StoreError(Kind::writeFailed, status); }
-    static StoreError readFailed(std::int32_t status) { return StoreError(Kind::readFailed, status); }
-    static StoreError deleteFailed(std::int32_t status) { return StoreError(Kind::deleteFailed, status); }
-    // The item holds something that is not a session.
-    static StoreError malformed() { return StoreError(Kind::malformed, 0); }
-
-    Kind kind() const { return kind_; }
-    // The keychain's status; 0 for malformed.
-    std::int32_t status() const { return status_; }
-
-    // "readFailed(-36)", "malformed".
-    const char* what() const noexcept override { return description_.c_str(); }
-
-    friend bool operator==(const StoreError& a, const StoreError& b) {
-      return a.kind_ == b.kind_ && a.status_ == b.status_;
-    }
-
-   private:
-    StoreError(Kind kind, std::int32_t status);
-
-    Kind kind_;
-    std::int32_t status_;
-    std::string description_;
-  };
+  // Its failures. The type lives beside SessionStoring, whose storedSession()
+  // keeps a failed read's status.
+  using StoreError = SessionStoreError;
 
   // The store of the item at `service` and `account` (and `accessGroup`)
   // in `keychain`, by default the installation's keychain.

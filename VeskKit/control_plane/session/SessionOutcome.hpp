@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "VeskKit/control_plane/session/SessionSecrets.hpp"
+#include "VeskKit/control_plane/session_store/SessionSecrets.hpp"
 #include "VeskKit/control_plane/sign_in/SignInFailure.hpp"
 
 namespace vesk {

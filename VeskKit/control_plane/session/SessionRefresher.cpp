@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "VeskKit/control_plane/session/StoredSession.hpp"
+#include "VeskKit/control_plane/session_store/StoredSession.hpp"
 #include "VeskKit/control_plane/sign_in/AuthTransportError.hpp"
 #include "platform/core/Background.hpp"
 #include "platform/core/Executor.hpp"

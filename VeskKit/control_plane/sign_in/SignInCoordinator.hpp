@@ -48,7 +48,7 @@
 
 #include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
 #include "VeskKit/control_plane/pipeline/DeviceKeyProviding.hpp"
-#include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoring.hpp"
 #include "VeskKit/control_plane/sign_in/AuthClient.hpp"
 #include "VeskKit/control_plane/sign_in/AuthTransportError.hpp"
 #include "VeskKit/control_plane/sign_in/SignInFailure.hpp"

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "VeskKit/control_plane/session/SessionSecrets.hpp"
+#include "VeskKit/control_plane/session_store/SessionSecrets.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceStartResponse.hpp"
 #include "VeskKit/control_plane/sign_in/SignInFailure.hpp"
 #include "platform/core/Date.hpp"

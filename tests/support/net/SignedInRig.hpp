@@ -8,10 +8,16 @@
 // store. signInDevice() leaves a signed-in session in the store;
 // registerDevice() lets calls that take their bearer directly reach the
 // stand-in's signed routes. Feature tests add their route files to `plane`.
+// Two knobs: the device clock can run ahead of or behind the stand-in's
+// (setDeviceOffset), and a test about what the kit makes of answers the
+// stand-in would never give can put its own transport in place of the
+// pinned one.
 //
 // Header-only: it is used by the test binaries that link the control plane.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +43,23 @@ class SignedInRig {
  public:
   // The stand-in's clock and the device's both stand still at `fixedUnix`;
   // with none, both read the real time.
-  explicit SignedInRig(std::optional<std::int64_t> fixedUnix = rigServerUnix) : fixedUnix_(fixedUnix) {
+  // `transport`, when given, carries every call of the client and the
+  // refresher instead of the pinned transport to the stand-in.
+  explicit SignedInRig(std::optional<std::int64_t> fixedUnix = rigServerUnix,
+                       std::shared_ptr<platform::HTTPTransport> transport = nullptr)
+      : fixedUnix_(fixedUnix), givenTransport_(std::move(transport)) {
     if (fixedUnix_) plane.setNow(*fixedUnix_);
+  }
+
+  // The device clock reads `seconds` away from the stand-in's from now on.
+  void setDeviceOffset(double seconds) { deviceOffset_->store(seconds); }
+
+  // The device clock, for another server clock over the same device.
+  std::function<Date()> deviceNow() const {
+    return [fixed = fixedUnix_, offset = deviceOffset_] {
+      const Date base = fixed ? Date::fromUnixSeconds(static_cast<double>(*fixed)) : Date::now();
+      return base.addingTimeInterval(offset->load());
+    };
   }
 
   // A session the stand-in issued to `deviceID` for the rig's key, now in
@@ -66,17 +87,18 @@ class SignedInRig {
 
  private:
   std::optional<std::int64_t> fixedUnix_;
+  std::shared_ptr<platform::HTTPTransport> givenTransport_;
+  std::shared_ptr<std::atomic<double>> deviceOffset_ = std::make_shared<std::atomic<double>>(0);
 
  public:
   StandInControlPlane plane;
   StandInSignIn signIn{plane};
   ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", originHost);
   std::shared_ptr<platform::HTTPTransport> transport =
-      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  mutable ServerClock clock{[fixed = fixedUnix_] {
-                              return fixed ? Date::fromUnixSeconds(static_cast<double>(*fixed)) : Date::now();
-                            },
-                            ServerClock::resolvedBuildDate()};
+      givenTransport_ ? givenTransport_
+                      : std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false,
+                                                              plane.seam());
+  mutable ServerClock clock{deviceNow(), ServerClock::resolvedBuildDate()};
   std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
   std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
   std::shared_ptr<CountingSessionStore> store = std::make_shared<CountingSessionStore>();

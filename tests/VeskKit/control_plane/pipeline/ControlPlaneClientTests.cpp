@@ -10,11 +10,11 @@
 
 #include "VeskKit/control_plane/pipeline/DPoP.hpp"
 #include "VeskKit/control_plane/pipeline/DPoPRequestSigner.hpp"
-#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 #include "platform/net/HTTPTransportError.hpp"
 #include "tests/support/FixtureBundle.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 
 namespace vesk {
@@ -39,9 +39,7 @@ using testing::Gate;
 class ControlPlaneClientTests : public ::testing::Test {
  protected:
   ControlPlaneClientTests() {
-    plane.setNow(serverUnix);
-    plane.registerDevice("device-1", key.publicKey());
-    plane.registerAccessToken("token-1", {"device-1", std::nullopt});
+    rig.registerDevice("device-1", "token-1");
     // A call made with a session, and one signed by the device key alone.
     plane.route("POST", "/v1/session", [](Exchange& x) {
       if (x.requireSignedSession()) x.answerJSON(200, {{"ok", true}});
@@ -51,13 +49,10 @@ class ControlPlaneClientTests : public ::testing::Test {
     });
   }
 
-  ControlPlaneClient client(bool withNonceStore = true) {
-    return ControlPlaneClient(origin, ControlPlanePins(plane.pins()), transport,
-                              withNonceStore ? nonces : nullptr, clock);
-  }
+  ControlPlaneClient client(bool withNonceStore = true) { return rig.clientOver(transport, withNonceStore); }
 
   // The device clock `seconds` away from the stand-in's.
-  void setDeviceOffset(double seconds) { deviceTime->store(static_cast<double>(serverUnix) + seconds); }
+  void setDeviceOffset(double seconds) { rig.setDeviceOffset(seconds); }
 
   HTTPResponse postSession(const ControlPlaneClient& c, std::string_view nonce, std::int64_t unixSeconds) {
     return c.signedRequest("/v1/session", "POST", platform::bytes(R"({"a":1})"), "application/json",
@@ -68,15 +63,13 @@ class ControlPlaneClientTests : public ::testing::Test {
     return plane.requests().at(request).header(name).value_or("<none>");
   }
 
-  StandInControlPlane plane;
-  SoftwareDeviceKey key;
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  std::shared_ptr<platform::HTTPTransport> transport =
-      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
-  std::shared_ptr<std::atomic<double>> deviceTime = std::make_shared<std::atomic<double>>(serverUnix);
-  ServerClock clock{[time = deviceTime] { return Date::fromUnixSeconds(time->load()); },
-                    ServerClock::resolvedBuildDate()};
+  testing::SignedInRig rig{serverUnix};
+  StandInControlPlane& plane = rig.plane;
+  SoftwareDeviceKey& key = *rig.keys->key;
+  const ControlPlaneOrigin& origin = rig.origin;
+  const std::shared_ptr<platform::HTTPTransport>& transport = rig.transport;
+  const std::shared_ptr<DPoPNonceStore>& nonces = rig.nonces;
+  ServerClock& clock = rig.clock;
 };
 
 TEST_F(ControlPlaneClientTests, ASignedRequestIsAcceptedByTheStandInsOwnVerifier) {
@@ -196,8 +189,7 @@ TEST_F(ControlPlaneClientTests, ASkewRefusalThatTeachesTheClockNothingThrowsAtOn
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deviceOffset);
     setDeviceOffset(c.deviceOffset);
-    ServerClock learned([time = deviceTime] { return Date::fromUnixSeconds(time->load()); },
-                        ServerClock::resolvedBuildDate());
+    ServerClock learned(rig.deviceNow(), ServerClock::resolvedBuildDate());
     learned.learn(Date::fromUnixSeconds(serverUnix));
     const ControlPlaneClient c2(origin, ControlPlanePins(plane.pins()), transport, nonces, learned);
     const std::size_t before = plane.requests().size();
@@ -251,17 +243,15 @@ TEST_F(ControlPlaneClientTests, ARetriedNonceMetBySkewRefusalsEndsInClockSkew) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    StandInControlPlane fresh;
-    fresh.setNow(serverUnix);
+    testing::SignedInRig other{serverUnix};
+    StandInControlPlane& fresh = other.plane;
     fresh.script("POST", "/v1/session", Answer{401, R"({"error":"invalid_nonce"})", {}, true});
     for (const std::int64_t date : c.dates) {
       fresh.script("POST", "/v1/session",
                    Answer{401, R"({"error":"dpop_skew_exceeded"})", {{"Date", StandInControlPlane::httpDate(date)}}});
     }
-    const auto t = std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(fresh.pins()), false, fresh.seam());
-    ServerClock fresher([time = deviceTime] { return Date::fromUnixSeconds(time->load()); },
-                        ServerClock::resolvedBuildDate());
-    const ControlPlaneClient c2(origin, ControlPlanePins(fresh.pins()), t, nonces, fresher);
+    ServerClock fresher(rig.deviceNow(), ServerClock::resolvedBuildDate());
+    const ControlPlaneClient c2(origin, ControlPlanePins(fresh.pins()), other.transport, nonces, fresher);
     EXPECT_THROW(postSession(c2, "stale", serverUnix), ControlPlaneError);
     EXPECT_EQ(fresh.requests().size(), c.sends);
   }
@@ -275,8 +265,7 @@ TEST_F(ControlPlaneClientTests, OtherRefusalsAreReturnedAfterOneSendWithClockAnd
                {401, R"({"error":"invalid_token"})"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    ServerClock fresh([time = deviceTime] { return Date::fromUnixSeconds(time->load()); },
-                      ServerClock::resolvedBuildDate());
+    ServerClock fresh(rig.deviceNow(), ServerClock::resolvedBuildDate());
     const ControlPlaneClient c2(origin, ControlPlanePins(plane.pins()), transport, nonces, fresh);
     Answer answer{c.status, c.body, {{"Date", StandInControlPlane::httpDate(serverUnix + 120)}}, c.status != 401};
     plane.script("POST", "/v1/session", answer);

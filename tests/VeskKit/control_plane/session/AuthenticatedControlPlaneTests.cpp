@@ -68,8 +68,7 @@ struct WrapperRig : RefresherRig {
   Outcome perform(std::vector<Step> runs) {
     operation = std::make_shared<ScriptedOperation>();
     operation->runs.assign(runs.begin(), runs.end());
-    const AuthenticatedControlPlane plane(std::shared_ptr<SessionRefresher>(&refresher, [](SessionRefresher*) {}));
-    return runner.run(plane.perform(operationOf(operation)));
+    return runner.run(wrapper.perform(operationOf(operation)));
   }
 
   std::shared_ptr<ScriptedOperation> operation;
@@ -126,7 +125,7 @@ TEST(AuthenticatedControlPlane, CancellationAndProgrammingErrorsPropagate) {
   }
   {
     WrapperRig rig;
-    rig.transport->answer(refreshPath, 200, refreshAnswer());
+    rig.scripted->answer(refreshPath, 200, refreshAnswer());
     EXPECT_THROW((void)rig.perform({unauthorized(), throwing(platform::CancellationError())}), platform::CancellationError);
     EXPECT_EQ(rig.refreshes(), 1u);
   }
@@ -134,7 +133,7 @@ TEST(AuthenticatedControlPlane, CancellationAndProgrammingErrorsPropagate) {
 
 TEST(AuthenticatedControlPlane, ARefused401IsRefreshedOnceAndRunOnceMore) {
   WrapperRig rig;
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
   EXPECT_EQ(rig.perform({unauthorized(), giving(7)}), Outcome::success(7));
   EXPECT_EQ(rig.operation->tokens, (std::vector<std::string>{"access-0", "access-1"}));
   EXPECT_EQ(rig.refreshes(), 1u);
@@ -142,7 +141,7 @@ TEST(AuthenticatedControlPlane, ARefused401IsRefreshedOnceAndRunOnceMore) {
 
 TEST(AuthenticatedControlPlane, ASecond401IsTheOutcomeWithoutASecondRefresh) {
   WrapperRig rig;
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
   EXPECT_EQ(rig.perform({unauthorized(), unauthorized()}), Outcome::unavailable(SignInFailure::server(401)));
   EXPECT_EQ(rig.operation->tokens, (std::vector<std::string>{"access-0", "access-1"}));
   EXPECT_EQ(rig.refreshes(), 1u);
@@ -151,14 +150,14 @@ TEST(AuthenticatedControlPlane, ASecond401IsTheOutcomeWithoutASecondRefresh) {
 TEST(AuthenticatedControlPlane, TheForcedRefreshVerdictEndsTheCallWithoutASecondRun) {
   {
     WrapperRig rig;
-    rig.transport->answer(refreshPath, 401, errorBody("token_revoked"));
+    rig.scripted->answer(refreshPath, 401, errorBody("token_revoked"));
     EXPECT_EQ(rig.perform({unauthorized()}), Outcome::signedOut());
     EXPECT_EQ(rig.operation->tokens.size(), 1u);
     EXPECT_FALSE(rig.store->peek());
   }
   {
     WrapperRig rig;
-    rig.transport->fail(refreshPath, platform::HTTPTransportError::Kind::offline);
+    rig.scripted->fail(refreshPath, platform::HTTPTransportError::Kind::offline);
     EXPECT_EQ(rig.perform({unauthorized()}), Outcome::unavailable(SignInFailure::unreachable()));
     EXPECT_EQ(rig.operation->tokens.size(), 1u);
   }
@@ -178,7 +177,7 @@ TEST(AuthenticatedControlPlane, TheRefreshersVerdictPassesThroughAndNothingRuns)
   {
     WrapperRig rig;
     rig.store->put(sessionExpiring(10, 3600));
-    rig.transport->answer(refreshPath, 503, "");
+    rig.scripted->answer(refreshPath, 503, "");
     EXPECT_EQ(rig.perform({}), Outcome::unavailable(SignInFailure::server(503)));
     EXPECT_TRUE(rig.operation->tokens.empty());
   }
@@ -187,7 +186,7 @@ TEST(AuthenticatedControlPlane, TheRefreshersVerdictPassesThroughAndNothingRuns)
 TEST(AuthenticatedControlPlane, ADueTokenIsRefreshedBeforeTheFirstRun) {
   WrapperRig rig;
   rig.store->put(sessionExpiring(30, 3600));
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
   EXPECT_EQ(rig.perform({giving(1)}), Outcome::success(1));
   EXPECT_EQ(rig.operation->tokens, std::vector<std::string>{"access-1"});
 }
@@ -207,7 +206,7 @@ TEST(SharedControlPlane, OneWrapperPerOriginMadeOnceAndNothingKeptWhenNoneIsMade
   const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", freshHost("shared-once"));
   int made = 0;
   const auto refresher = std::make_shared<RefresherRig>();
-  const std::shared_ptr<SessionRefresher> shared(refresher, &refresher->refresher);
+  const std::shared_ptr<SessionRefresher> shared(refresher, refresher->refresher.get());
   const SharedControlPlane::Make absent = [&made]() -> std::optional<AuthenticatedControlPlane> {
     ++made;
     return std::nullopt;

@@ -1,10 +1,10 @@
 #pragma once
 
-// A session refresher wired to fakes: a scripted transport at the HTTP
-// seam, a server clock over a device clock the test sets by hand, a session
-// store and nonce store in memory and an in-memory device key.
+// The signed-in rig with a scripted transport at the HTTP seam in place of
+// the stand-in, so a test decides every answer the refresher gets: its
+// server clock over a device clock standing at rigUnix (or a given offset
+// from it), the session and nonce stores in memory and a software device key.
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "VeskKit/control_plane/session/SessionRefresher.hpp"
-#include "tests/support/CountingSessionStore.hpp"
-#include "tests/support/SignInDoubles.hpp"
-#include "tests/support/TaskRunner.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 
 namespace vesk {
 
@@ -26,7 +24,7 @@ inline void PrintTo(const SessionOutcome& outcome, std::ostream* out) { *out << 
 namespace testing {
 
 // 2027-01-01T00:00:00Z: where the device clock starts.
-inline constexpr std::int64_t rigUnix = 1798761600;
+inline constexpr std::int64_t rigUnix = rigServerUnix;
 inline const std::string refreshPath(AuthClient::Path::refresh);
 
 // The instant `seconds` after rigUnix.
@@ -72,22 +70,17 @@ inline platform::HTTPResponse response(int status, std::string body,
 
 inline std::string errorBody(const std::string& word) { return nlohmann::json{{"error", word}}.dump(); }
 
-struct RefresherRig {
-  explicit RefresherRig(double deviceOffset = 0) : deviceSeconds(static_cast<double>(rigUnix) + deviceOffset) {}
+struct RefresherRig : SignedInRig {
+  explicit RefresherRig(double deviceOffset = 0) : SignedInRig(rigUnix, std::make_shared<ScriptedTransport>()) {
+    setDeviceOffset(deviceOffset);
+  }
 
-  SessionOutcome current(std::optional<Date> now = std::nullopt) { return runner.run(refresher.currentSession(now)); }
-  SessionOutcome forced() { return runner.run(refresher.forceRefresh()); }
-  std::size_t refreshes() const { return transport->count(refreshPath); }
+  SessionOutcome current(std::optional<Date> now = std::nullopt) { return runner.run(refresher->currentSession(now)); }
+  SessionOutcome forced() { return runner.run(refresher->forceRefresh()); }
+  std::size_t refreshes() const { return scripted->count(refreshPath); }
 
-  std::atomic<double> deviceSeconds;
-  ServerClock clock{[this] { return Date::fromUnixSeconds(deviceSeconds.load()); }, ServerClock::resolvedBuildDate()};
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", "api.vesk.test");
-  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
-  std::shared_ptr<CountingSessionStore> store = std::make_shared<CountingSessionStore>();
-  std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
-  std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
-  SessionRefresher refresher{AuthClient(origin, transport, clock), store, nonces, keys, clock};
-  TaskRunner runner;
+  // The rig's transport, as the script it is.
+  std::shared_ptr<ScriptedTransport> scripted = std::static_pointer_cast<ScriptedTransport>(transport);
 };
 
 }  // namespace testing

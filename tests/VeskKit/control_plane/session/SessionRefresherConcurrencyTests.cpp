@@ -30,7 +30,7 @@ using testing::TaskRunner;
 // A refresh answer held until `release` opens; `sent` opens when the
 // request has reached the transport.
 void holdRefresh(RefresherRig& rig, Gate& sent, Gate& release, platform::HTTPResponse answer) {
-  rig.transport->on(refreshPath, [&sent, &release, answer](const platform::HTTPRequest&) {
+  rig.scripted->on(refreshPath, [&sent, &release, answer](const platform::HTTPRequest&) {
     sent.open();
     release.wait();
     return answer;
@@ -59,7 +59,7 @@ TEST(SessionRefresherConcurrency, TenCallersDuringOneRefreshShareItsOneRequestAn
   Gate sent, release;
   holdRefresh(rig, sent, release, response(200, refreshAnswer()));
 
-  std::future<SessionOutcome> first = rig.runner.start(rig.refresher.currentSession());
+  std::future<SessionOutcome> first = rig.runner.start(rig.refresher->currentSession());
   ASSERT_TRUE(sent.wait());
 
   // Nine more, some forcing, on a queue this thread steps: once it is idle,
@@ -69,7 +69,7 @@ TEST(SessionRefresherConcurrency, TenCallersDuringOneRefreshShareItsOneRequestAn
   for (int i = 0; i < 9; ++i) {
     auto promise = std::make_shared<std::promise<SessionOutcome>>();
     joined.push_back(promise->get_future());
-    platform::spawn(queue, callFor(rig.refresher, i % 3 == 0, promise));
+    platform::spawn(queue, callFor(*rig.refresher, i % 3 == 0, promise));
   }
   queue.runUntilIdle();
   for (auto& future : joined) {
@@ -97,7 +97,7 @@ TEST(SessionRefresherConcurrency, TenCallersOnTheirOwnThreadsSendOneRequest) {
   std::vector<std::future<SessionOutcome>> outcomes;
   for (int i = 0; i < 10; ++i) {
     runners.push_back(std::make_unique<TaskRunner>());
-    outcomes.push_back(runners.back()->start(rig.refresher.currentSession()));
+    outcomes.push_back(runners.back()->start(rig.refresher->currentSession()));
   }
   ASSERT_TRUE(sent.wait());
   release.open();
@@ -112,10 +112,10 @@ TEST(SessionRefresherConcurrency, AReaderHeldPastARefreshReadsTheStoreAgainRathe
   RefresherRig rig;
   const SessionSecrets stored = sessionExpiring(10, 3600);
   rig.store->put(stored);
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
   // A second refresh would be refused as a reused token, discarding the
   // session.
-  rig.transport->answer(refreshPath, 401, testing::errorBody("token_reused"));
+  rig.scripted->answer(refreshPath, 401, testing::errorBody("token_reused"));
 
   // The first reader takes the due session and is held there.
   Gate readerHeld, readerGoes;
@@ -125,7 +125,7 @@ TEST(SessionRefresherConcurrency, AReaderHeldPastARefreshReadsTheStoreAgainRathe
     readerGoes.wait();
   };
   TaskRunner other;
-  std::future<SessionOutcome> held = other.start(rig.refresher.currentSession());
+  std::future<SessionOutcome> held = other.start(rig.refresher->currentSession());
   ASSERT_TRUE(readerHeld.wait());
 
   // Meanwhile another caller refreshes: the stored token is spent.
@@ -141,8 +141,8 @@ TEST(SessionRefresherConcurrency, AReaderHeldPastARefreshReadsTheStoreAgainRathe
 TEST(SessionRefresherConcurrency, ACallerAfterTheRefreshStartsANewOneWhenTheLastFailed) {
   RefresherRig rig;
   rig.store->put(sessionExpiring(10, 3600));
-  rig.transport->fail(refreshPath);
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->fail(refreshPath);
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
   EXPECT_EQ(rig.current(), SessionOutcome::unavailable(SignInFailure::unreachable()));
   EXPECT_EQ(rig.current(), SessionOutcome::active(refreshedSession(sessionExpiring(10, 3600))));
   EXPECT_EQ(rig.refreshes(), 2u);

@@ -9,13 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "VeskKit/control_plane/pipeline/ControlPlanePins.hpp"
-#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 #include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
 #include "VeskKit/control_plane/session/SessionRefresher.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
 #include "tests/support/SignInDoubles.hpp"
 #include "tests/support/TaskRunner.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 #include "tests/support/net/StandInSignIn.hpp"
 
@@ -33,7 +32,6 @@ constexpr std::int64_t serverUnix = 1798761600;
 class RefresherOverAKeychain : public ::testing::Test {
  protected:
   RefresherOverAKeychain() {
-    plane.setNow(serverUnix);
     issued = signIn.issueSession("device-1", keys->key->publicKey());
     store->save(SessionSecrets{issued.jwt, issued.refreshToken, Date::fromUnixSeconds(issued.expiresAt),
                                Date::fromUnixSeconds(issued.refreshExpiresAt), StandInSignIn::userID, "device-1"});
@@ -44,20 +42,17 @@ class RefresherOverAKeychain : public ::testing::Test {
     return token ? std::optional(token->state) : std::nullopt;
   }
 
-  testing::StandInControlPlane plane;
-  StandInSignIn signIn{plane};
+  testing::SignedInRig rig{serverUnix};
+  StandInSignIn& signIn = rig.signIn;
   StandInSignIn::IssuedSession issued;
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  std::shared_ptr<platform::HTTPTransport> transport =
-      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  ServerClock clock{[] { return Date::fromUnixSeconds(serverUnix); }, ServerClock::resolvedBuildDate()};
-  std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
-  std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+  const std::shared_ptr<DPoPNonceStore>& nonces = rig.nonces;
+  const std::shared_ptr<InMemoryKeychain>& keychain = rig.keychain;
+  // The session in the rig's keychain rather than in the rig's store.
   std::shared_ptr<KeychainSessionStore> store = std::make_shared<KeychainSessionStore>(
       std::string(KeychainSessionStore::defaultService), std::string(KeychainSessionStore::defaultAccount),
       std::nullopt, keychain);
-  std::shared_ptr<testing::SoftwareKeyProvider> keys = std::make_shared<testing::SoftwareKeyProvider>();
-  SessionRefresher refresher{AuthClient(origin, transport, clock), store, nonces, keys, clock};
+  const std::shared_ptr<testing::SoftwareKeyProvider>& keys = rig.keys;
+  SessionRefresher refresher{AuthClient(rig.origin, rig.transport, rig.clock), store, nonces, keys, rig.clock};
   testing::TaskRunner runner;
 };
 

@@ -47,7 +47,7 @@ TEST(SessionRefresher, AnAccessTokenIsRefreshedOnlyWithinSixtySecondsOfItsExpiry
     RefresherRig rig;
     const SessionSecrets stored = sessionExpiring(c.accessIn, c.refreshIn);
     rig.store->put(stored);
-    rig.transport->answer(refreshPath, 200, refreshAnswer());
+    rig.scripted->answer(refreshPath, 200, refreshAnswer());
     const std::optional<Date> reference = c.reference ? std::optional(at(*c.reference)) : std::nullopt;
     const SessionOutcome expected = SessionOutcome::active(c.refreshed ? refreshedSession(stored) : stored);
     EXPECT_EQ(rig.current(reference), expected) << c.accessIn << " at " << c.reference.value_or(0);
@@ -105,10 +105,10 @@ TEST(SessionRefresher, TheRefreshIsSignedWithTheStoredNonceAndServerTimeAndCarri
   rig.clock.learn(at(0));
   rig.store->put(sessionExpiring(10, 3600));
   rig.nonces->store("nonce-0", 60, Date::now());
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
   ASSERT_EQ(rig.current().kind(), SessionOutcome::Kind::active);
 
-  const auto requests = rig.transport->requests();
+  const auto requests = rig.scripted->requests();
   ASSERT_EQ(requests.size(), 1u);
   const platform::HTTPRequest& sent = requests[0];
   EXPECT_EQ(sent.method, "POST");
@@ -124,7 +124,7 @@ TEST(SessionRefresher, TheNewAccessTokenLivesNineHundredSecondsFromTheServerTime
   rig.store->put(stored);
   // The answer's date moves the server clock 300 s ahead; its expires_at,
   // earlier than the access token's own expiry, is the refresh expiry.
-  rig.transport->answer(refreshPath, 200, refreshAnswer("access-1", "refresh-1", "2027-01-01T00:01:00Z", "nonce-1", 45),
+  rig.scripted->answer(refreshPath, 200, refreshAnswer("access-1", "refresh-1", "2027-01-01T00:01:00Z", "nonce-1", 45),
                         {{"Date", StandInControlPlane::httpDate(rigUnix + 300)}});
   const SessionSecrets expected{"access-1", "refresh-1", at(1200), at(60), "user-1", "device-1"};
   EXPECT_EQ(rig.current(at(0)), SessionOutcome::active(expected));
@@ -159,7 +159,7 @@ TEST(SessionRefresher, RefusalsMapByWordAndStatusAndOnlyDeadSessionWordsDiscard)
     const SessionSecrets stored = sessionExpiring(10, 3600);
     rig.store->put(stored);
     // A nonce the pipeline captured while the refresh was out.
-    rig.transport->on(refreshPath, [&](const platform::HTTPRequest&) {
+    rig.scripted->on(refreshPath, [&](const platform::HTTPRequest&) {
       rig.nonces->store("captured", 60, Date::now());
       return response(c.status, c.body);
     });
@@ -191,7 +191,7 @@ TEST(SessionRefresher, ASkewRefusalCarriesTheLearnedOffsetRoundedHalfAwayFromZer
     rig.store->put(sessionExpiring(10, 3600));
     std::vector<std::pair<std::string, std::string>> headers;
     if (c.serverDate) headers.emplace_back("Date", StandInControlPlane::httpDate(rigUnix + *c.serverDate));
-    rig.transport->answer(refreshPath, 401, errorBody("dpop_skew_exceeded"), headers);
+    rig.scripted->answer(refreshPath, 401, errorBody("dpop_skew_exceeded"), headers);
     EXPECT_EQ(rig.current(at(0)), SessionOutcome::unavailable(SignInFailure::clockSkew(c.expected)))
         << c.deviceOffset;
   }
@@ -202,7 +202,7 @@ TEST(SessionRefresher, TransportFailuresAreUnreachableNeverOffline) {
     RefresherRig rig;
     const SessionSecrets stored = sessionExpiring(10, 3600);
     rig.store->put(stored);
-    rig.transport->fail(refreshPath, kind);
+    rig.scripted->fail(refreshPath, kind);
     EXPECT_EQ(rig.current(), SessionOutcome::unavailable(SignInFailure::unreachable()));
     EXPECT_EQ(rig.store->peek(), stored);
   }
@@ -235,17 +235,17 @@ TEST(SessionRefresher, ARefusalWithARecoveryNonceIsSentOnceMoreWithThatNonce) {
     const SessionSecrets stored = sessionExpiring(10, 3600);
     rig.store->put(stored);
     const platform::HTTPResponse first = c.first;
-    rig.transport->on(refreshPath, [first](const platform::HTTPRequest&) { return first; });
+    rig.scripted->on(refreshPath, [first](const platform::HTTPRequest&) { return first; });
     const std::optional<std::string> recovery = first.headers.value("X-Vesk-Server-Nonce");
     const bool retried = recovery && !recovery->empty();
     if (c.second) {
       const platform::HTTPResponse second = *c.second;
-      rig.transport->on(refreshPath, [second](const platform::HTTPRequest&) { return second; });
+      rig.scripted->on(refreshPath, [second](const platform::HTTPRequest&) { return second; });
     } else if (retried) {
-      rig.transport->fail(refreshPath);
+      rig.scripted->fail(refreshPath);
     }
     EXPECT_EQ(rig.current(), c.expected) << c.name;
-    const auto requests = rig.transport->requests();
+    const auto requests = rig.scripted->requests();
     ASSERT_EQ(requests.size(), retried ? 2u : 1u) << c.name;
     if (retried) {
       EXPECT_EQ(requests[1].headers.value("X-Vesk-Nonce"), recovery) << c.name;
@@ -274,7 +274,7 @@ TEST(SessionRefresher, ASessionWrittenWhileTheRequestWasOutWinsOverTheAnswer) {
   for (const auto& c : cases) {
     RefresherRig rig;
     rig.store->put(old);
-    rig.transport->on(refreshPath, [&](const platform::HTTPRequest&) {
+    rig.scripted->on(refreshPath, [&](const platform::HTTPRequest&) {
       rig.store->put(c.writtenMeanwhile);
       rig.store->refuseLoad = c.unreadable;
       return response(200, refreshAnswer());
@@ -291,7 +291,7 @@ TEST(SessionRefresher, ADeadSessionWordSparesANewerLiveSessionWrittenMeanwhile) 
   const SessionSecrets newer = sessionExpiring(3600, 7200, "refresh-other");
   rig.store->put(sessionExpiring(10, 3600));
   rig.nonces->store("unused", 60, Date::now());
-  rig.transport->on(refreshPath, [&](const platform::HTTPRequest&) {
+  rig.scripted->on(refreshPath, [&](const platform::HTTPRequest&) {
     rig.store->put(newer);
     rig.nonces->store("captured", 60, Date::now());
     return response(401, errorBody("token_reused"));
@@ -307,7 +307,7 @@ TEST(SessionRefresher, ADeadSessionThatCannotBeDeletedIsLeftUnrecoverable) {
   const SessionSecrets stored = sessionExpiring(10, 3600);
   rig.store->put(stored);
   rig.store->refuseClear = true;
-  rig.transport->answer(refreshPath, 401, errorBody("device_revoked"));
+  rig.scripted->answer(refreshPath, 401, errorBody("device_revoked"));
   EXPECT_EQ(rig.current(), SessionOutcome::signedOut());
   ASSERT_TRUE(rig.store->peek());
   EXPECT_EQ(rig.store->peek()->refreshExpiresAt, Date::fromUnixSeconds(0));
@@ -324,7 +324,7 @@ TEST(SessionRefresher, ARefreshedSessionTheStoreRefusesIsHandedOutAndSavedOnALat
   const SessionSecrets refreshed = refreshedSession(stored);
   rig.store->put(stored);
   rig.store->refuseSave = true;
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
   EXPECT_EQ(rig.current(), SessionOutcome::active(refreshed));
   EXPECT_EQ(rig.store->peek(), stored) << "the old item is kept";
   EXPECT_EQ(rig.nonces->consume(Date::now()), "nonce-1");
@@ -349,9 +349,9 @@ TEST(SessionRefresher, ARefreshTokenSpentByARefreshWhoseSessionWasNotSavedIsNeve
   const SessionSecrets stored = sessionExpiring(10, 3600);
   rig.store->put(stored);
   rig.store->refuseSave = true;
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
-  rig.transport->answer(refreshPath, 200, refreshAnswer("access-2", "refresh-2"));
-  rig.transport->answer(refreshPath, 200, refreshAnswer("access-3", "refresh-3"));
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->answer(refreshPath, 200, refreshAnswer("access-2", "refresh-2"));
+  rig.scripted->answer(refreshPath, 200, refreshAnswer("access-3", "refresh-3"));
   ASSERT_EQ(rig.current().kind(), SessionOutcome::Kind::active);
   ASSERT_EQ(rig.forced().kind(), SessionOutcome::Kind::active);
   const SessionOutcome third = rig.forced();
@@ -359,7 +359,7 @@ TEST(SessionRefresher, ARefreshTokenSpentByARefreshWhoseSessionWasNotSavedIsNeve
   EXPECT_EQ(third.session()->refreshToken, "refresh-3");
 
   std::vector<std::string> sent;
-  for (const auto& request : rig.transport->requests()) sent.push_back(platform::string(*request.body));
+  for (const auto& request : rig.scripted->requests()) sent.push_back(platform::string(*request.body));
   EXPECT_EQ(sent, (std::vector<std::string>{R"({"refresh_token":"refresh-0"})", R"({"refresh_token":"refresh-1"})",
                                             R"({"refresh_token":"refresh-2"})"}));
   EXPECT_EQ(rig.store->peek(), stored);
@@ -374,7 +374,7 @@ TEST(SessionRefresher, AnUnsavedSessionGivesWayToAnotherWritersSessionOrToASignO
     RefresherRig rig;
     rig.store->put(sessionExpiring(10, 3600));
     rig.store->refuseSave = true;
-    rig.transport->answer(refreshPath, 200, refreshAnswer());
+    rig.scripted->answer(refreshPath, 200, refreshAnswer());
     ASSERT_EQ(rig.current().kind(), SessionOutcome::Kind::active);
     rig.store->put(written);
     EXPECT_EQ(rig.current(), written ? SessionOutcome::active(newer) : SessionOutcome::signedOut());
@@ -393,7 +393,7 @@ TEST(SessionRefresher, ADeadSessionThatCannotBeWipedIsUnavailableUntilAWipeSucce
   rig.store->put(stored);
   rig.store->refuseClear = true;
   rig.store->refuseSave = true;
-  rig.transport->answer(refreshPath, 401, errorBody("token_revoked"));
+  rig.scripted->answer(refreshPath, 401, errorBody("token_revoked"));
   const SessionOutcome notStored = SessionOutcome::unavailable(SignInFailure::sessionNotStored());
   EXPECT_EQ(rig.current(), notStored);
   EXPECT_EQ(rig.store->peek(), stored);
@@ -415,7 +415,7 @@ TEST(SessionRefresher, ForceRefreshRefreshesATokenThatStillLooksGood) {
   RefresherRig rig;
   const SessionSecrets stored = sessionExpiring(3000, 3600);
   rig.store->put(stored);
-  rig.transport->answer(refreshPath, 200, refreshAnswer());
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
   EXPECT_EQ(rig.current(), SessionOutcome::active(stored));
   EXPECT_EQ(rig.forced(), SessionOutcome::active(refreshedSession(stored)));
   EXPECT_EQ(rig.refreshes(), 1u);

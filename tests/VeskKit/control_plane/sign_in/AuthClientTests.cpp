@@ -10,13 +10,13 @@
 
 #include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
 #include "VeskKit/control_plane/pipeline/DeviceIdentity.hpp"
-#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 #include "VeskKit/control_plane/sign_in/SignedPairingEnvelope.hpp"
 #include "VeskKit/control_plane/sign_in/VerifiedPairing.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/net/HTTPTransportError.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 #include "tests/support/net/StandInSignIn.hpp"
 
@@ -234,16 +234,14 @@ TEST_F(AuthClientRules, NothingIsSentWhenTheURLOrTheSignatureCannotBeMade) {
 // Through the real pinned transport to the stand-in.
 class AuthClientOnTheWire : public ::testing::Test {
  protected:
-  AuthClientOnTheWire() { plane.setNow(deviceUnix); }
+  AuthClientOnTheWire() { rig.setDeviceOffset(-30); }
 
-  StandInControlPlane plane;
-  StandInSignIn signIn{plane};
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  std::shared_ptr<platform::HTTPTransport> transport =
-      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  ServerClock clock{[] { return Date::fromUnixSeconds(deviceUnix - 30); }, ServerClock::resolvedBuildDate()};
-  AuthClient client{origin, transport, clock};
-  SoftwareDeviceKey key;
+  testing::SignedInRig rig{deviceUnix};
+  StandInControlPlane& plane = rig.plane;
+  StandInSignIn& signIn = rig.signIn;
+  ServerClock& clock = rig.clock;
+  AuthClient client{rig.origin, rig.transport, rig.clock};
+  SoftwareDeviceKey& key = *rig.keys->key;
 };
 
 TEST_F(AuthClientOnTheWire, ADeviceSignsInAndRefreshesWithTheClientAlone) {

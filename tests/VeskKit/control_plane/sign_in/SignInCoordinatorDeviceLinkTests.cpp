@@ -13,7 +13,6 @@
 #include "VeskKit/control_plane/pipeline/Base64URL.hpp"
 #include "VeskKit/control_plane/pipeline/DeviceIdentity.hpp"
 #include "VeskKit/control_plane/pipeline/KeychainKeyProvider.hpp"
-#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 #include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceGrantSchedule.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceGrantUserCode.hpp"
@@ -25,12 +24,14 @@
 #include "tests/support/SignInDoubles.hpp"
 #include "tests/support/TaskRunner.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 #include "tests/support/net/StandInSignIn.hpp"
 
 namespace vesk {
 namespace {
 
+using testing::CountingSessionStore;
 using testing::Gate;
 using testing::MemorySessionStore;
 using testing::ScriptedTransport;
@@ -99,16 +100,19 @@ class DeviceLinkOnTheWire : public ::testing::Test {
     return n;
   }
 
-  StandInControlPlane plane;
-  StandInSignIn signIn{plane};
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  std::shared_ptr<platform::HTTPTransport> transport =
-      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  ServerClock clock{[] { return Date::now(); }, ServerClock::resolvedBuildDate()};
-  std::shared_ptr<MemorySessionStore> sessions = std::make_shared<MemorySessionStore>();
-  std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
-  std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
+  // Both clocks read the real time: the cases measure expiries from Date::now().
+  testing::SignedInRig rig{std::nullopt};
+  StandInControlPlane& plane = rig.plane;
+  StandInSignIn& signIn = rig.signIn;
+  const ControlPlaneOrigin& origin = rig.origin;
+  const std::shared_ptr<platform::HTTPTransport>& transport = rig.transport;
+  ServerClock& clock = rig.clock;
+  const std::shared_ptr<CountingSessionStore>& sessions = rig.store;
+  const std::shared_ptr<DPoPNonceStore>& nonces = rig.nonces;
+  const std::shared_ptr<SoftwareKeyProvider>& keys = rig.keys;
   SignInCoordinator coordinator = make("Den TV");
+  // The fixture's own, declared after the coordinator: it is gone, with
+  // every task of its that might still reach the coordinator, first.
   TaskRunner runner;
 };
 
@@ -155,7 +159,7 @@ TEST_F(DeviceLinkOnTheWire, ACancelledWaitEndsWhileThePollIsHeldAndTheCoordinato
 
   task.cancel();
   ASSERT_TRUE(endsSoon(wait));
-  EXPECT_THROW(wait.get(), platform::CancellationError);
+  EXPECT_THROW((void)wait.get(), platform::CancellationError);
   owned.reset();
   EXPECT_EQ(sessions->load(), std::nullopt);
 }
@@ -184,7 +188,7 @@ TEST_F(DeviceLinkOnTheWire, DestroyingTheCoordinatorEndsAHeldWaitAsCancelled) {
   // Returns once the wait's body has let go of the coordinator.
   owned.reset();
   ASSERT_TRUE(endsSoon(wait));
-  EXPECT_THROW(wait.get(), platform::CancellationError);
+  EXPECT_THROW((void)wait.get(), platform::CancellationError);
 }
 
 TEST_F(DeviceLinkOnTheWire, AWaitThatEndsUnapprovedEndsTheLink) {
@@ -314,16 +318,14 @@ TEST_F(DeviceLinkOnTheWire, ASessionStoredByAnotherFlowEndsThePendingLink) {
 // rotated once while it is shown, approval of the fresh code elsewhere, and
 // the session in the keychain.
 TEST(SignInCoordinatorEndToEnd, ADeviceGrantRotatedOnceSignsInThroughTheKeychain) {
-  StandInControlPlane plane;
-  StandInSignIn signIn(plane);
-  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  auto transport = std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  ServerClock clock([] { return Date::now(); }, ServerClock::resolvedBuildDate());
-  auto keychain = std::make_shared<testing::InMemoryKeychain>();
+  testing::SignedInRig rig(std::nullopt);
+  StandInSignIn& signIn = rig.signIn;
+  ServerClock& clock = rig.clock;
+  const std::shared_ptr<testing::InMemoryKeychain>& keychain = rig.keychain;
   auto keys = std::make_shared<KeychainKeyProvider>(keychain);
   auto store = std::make_shared<KeychainSessionStore>("app.vesk.session", "current", std::nullopt, keychain);
-  auto nonces = std::make_shared<DPoPNonceStore>();
-  const AuthClient client(origin, transport, clock);
+  const std::shared_ptr<DPoPNonceStore>& nonces = rig.nonces;
+  const AuthClient client(rig.origin, rig.transport, clock);
   SignInCoordinator coordinator(client, store, nonces, keys, signIn.pairingKeyHex(), "2.0", "tv-android", "Den TV",
                                 "install-9");
   TaskRunner runner;

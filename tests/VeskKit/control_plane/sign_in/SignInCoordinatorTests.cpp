@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "VeskKit/control_plane/pipeline/KeychainKeyProvider.hpp"
-#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 #include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/net/HTTPTransportError.hpp"
@@ -19,6 +18,7 @@
 #include "tests/support/SignInDoubles.hpp"
 #include "tests/support/TaskRunner.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 #include "tests/support/net/StandInSignIn.hpp"
 
@@ -29,6 +29,7 @@ void PrintTo(const RequestCodeOutcome& outcome, std::ostream* out) { *out << out
 
 namespace {
 
+using testing::CountingSessionStore;
 using testing::Gate;
 using testing::MemorySessionStore;
 using testing::ScriptedTransport;
@@ -82,16 +83,19 @@ class CoordinatorOnTheWire : public ::testing::Test {
     ASSERT_EQ(runner.run(coordinator.requestCode("someone@vesk.test")).kind(), RequestCodeOutcome::Kind::sent);
   }
 
-  StandInControlPlane plane;
-  StandInSignIn signIn{plane};
-  ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  std::shared_ptr<platform::HTTPTransport> transport =
-      std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  ServerClock clock{[] { return Date::now(); }, ServerClock::resolvedBuildDate()};
-  std::shared_ptr<MemorySessionStore> sessions = std::make_shared<MemorySessionStore>();
-  std::shared_ptr<DPoPNonceStore> nonces = std::make_shared<DPoPNonceStore>();
-  std::shared_ptr<SoftwareKeyProvider> keys = std::make_shared<SoftwareKeyProvider>();
+  // Both clocks read the real time: the cases measure expiries from Date::now().
+  testing::SignedInRig rig{std::nullopt};
+  StandInControlPlane& plane = rig.plane;
+  StandInSignIn& signIn = rig.signIn;
+  const ControlPlaneOrigin& origin = rig.origin;
+  const std::shared_ptr<platform::HTTPTransport>& transport = rig.transport;
+  ServerClock& clock = rig.clock;
+  const std::shared_ptr<CountingSessionStore>& sessions = rig.store;
+  const std::shared_ptr<DPoPNonceStore>& nonces = rig.nonces;
+  const std::shared_ptr<SoftwareKeyProvider>& keys = rig.keys;
   SignInCoordinator coordinator = make();
+  // The fixture's own, declared after the coordinator: it is gone, with
+  // every task of its that might still reach the coordinator, first.
   TaskRunner runner;
 };
 
@@ -318,7 +322,7 @@ TEST_F(CoordinatorOnTheWire, ARefreshExpiryBeforeTheAccessExpiryIsRaisedToIt) {
 
 TEST_F(CoordinatorOnTheWire, AStoreRefusingTheSessionLeavesTheServerNonceStored) {
   requestCode();
-  sessions->refuse = true;
+  sessions->refuseSave = true;
   EXPECT_EQ(runner.run(coordinator.submitCode(StandInSignIn::code)),
             SignInOutcome::failed(SignInFailure::sessionNotStored()));
   EXPECT_TRUE(nonces->hasUsableNonce(Date::now()));
@@ -342,22 +346,20 @@ TEST_F(CoordinatorOnTheWire, ACancelledTokenFlowEndsWhileThePollIsHeldAndTheCoor
   // Ends within about a second; the bound only keeps the poll's ten minutes
   // from hanging the suite when cancellation is broken.
   ASSERT_EQ(flow.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_THROW(flow.get(), platform::CancellationError);
+  EXPECT_THROW((void)flow.get(), platform::CancellationError);
   owned.reset();
   EXPECT_EQ(sessions->load(), std::nullopt);
 }
 
 TEST(SignInCoordinatorEndToEnd, AnEmailSignInLandsInTheKeychain) {
-  StandInControlPlane plane;
-  StandInSignIn signIn(plane);
-  const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", testing::originHost);
-  auto transport = std::make_shared<PinnedCurlTransport>(origin, ControlPlanePins(plane.pins()), false, plane.seam());
-  ServerClock clock([] { return Date::now(); }, ServerClock::resolvedBuildDate());
-  auto keychain = std::make_shared<testing::InMemoryKeychain>();
+  testing::SignedInRig rig(std::nullopt);
+  StandInSignIn& signIn = rig.signIn;
+  ServerClock& clock = rig.clock;
+  const std::shared_ptr<testing::InMemoryKeychain>& keychain = rig.keychain;
   auto keys = std::make_shared<KeychainKeyProvider>(keychain);
   auto store = std::make_shared<KeychainSessionStore>("app.vesk.session", "current", std::nullopt, keychain);
-  auto nonces = std::make_shared<DPoPNonceStore>();
-  const AuthClient client(origin, transport, clock);
+  const std::shared_ptr<DPoPNonceStore>& nonces = rig.nonces;
+  const AuthClient client(rig.origin, rig.transport, clock);
   SignInCoordinator coordinator(client, store, nonces, keys, signIn.pairingKeyHex(), "1.0", "ios", "", "install-7");
   TaskRunner runner;
 
@@ -570,9 +572,9 @@ TEST_F(CoordinatorInterleavings, CancellationAndErrorsThatAreNotExceptionsAreNev
   transport->on(emailPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
     throw platform::CancellationError();
   });
-  EXPECT_THROW(runner.run(coordinator.requestCode("a@b.c")), platform::CancellationError);
+  EXPECT_THROW((void)runner.run(coordinator.requestCode("a@b.c")), platform::CancellationError);
   transport->on(socialPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse { throw 7; });
-  EXPECT_THROW(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), int);
+  EXPECT_THROW((void)runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), int);
   // The flow that threw is over: a new one is let in.
   transport->answer(socialPath, 401, R"({"error":"invalid_token"})");
   EXPECT_EQ(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), SignInOutcome::restartRequired());

@@ -1,4 +1,4 @@
-#include "VeskKit/control_plane/session/SessionSecrets.hpp"
+#include "VeskKit/control_plane/session_store/SessionSecrets.hpp"
 
 #include <gtest/gtest.h>
 

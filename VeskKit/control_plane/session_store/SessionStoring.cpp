@@ -1,6 +1,6 @@
-#include "VeskKit/control_plane/session/SessionStoring.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoring.hpp"
 
-#include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoreError.hpp"
 
 namespace vesk {
 
@@ -8,8 +8,8 @@ StoredSession SessionStoring::storedSession() {
   try {
     std::optional<SessionSecrets> session = load();
     return session ? StoredSession::present(std::move(*session)) : StoredSession::absent();
-  } catch (const KeychainSessionStore::StoreError& error) {
-    if (error.kind() == KeychainSessionStore::StoreError::Kind::readFailed) {
+  } catch (const SessionStoreError& error) {
+    if (error.kind() == SessionStoreError::Kind::readFailed) {
       return StoredSession::unreadable(error.status());
     }
     return StoredSession::unreadable(std::nullopt);

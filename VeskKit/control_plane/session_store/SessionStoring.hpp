@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "VeskKit/control_plane/session/SessionSecrets.hpp"
-#include "VeskKit/control_plane/session/StoredSession.hpp"
+#include "VeskKit/control_plane/session_store/SessionSecrets.hpp"
+#include "VeskKit/control_plane/session_store/StoredSession.hpp"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "VeskKit/control_plane/session/SessionSecrets.hpp"
+#include "VeskKit/control_plane/session_store/SessionSecrets.hpp"
 
 namespace vesk {
 
