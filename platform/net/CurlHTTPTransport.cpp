@@ -35,12 +35,15 @@ bool isToken(std::string_view text) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) { return headerNamesEqual(a, b); }
 
-void checkRequest(const HTTPRequest& request) {
+// Returns the URL's host, which the send needs again (reading it parses the
+// URL).
+std::string checkRequest(const HTTPRequest& request) {
   if (!request.url) throw HTTPTransportError::invalidRequest("the request has no URL");
   if (!equalsIgnoringCase(request.url->scheme(), "https")) {
     throw HTTPTransportError::invalidRequest("only https URLs are sent, got scheme \"" + request.url->scheme() + "\"");
   }
-  if (request.url->host().empty()) throw HTTPTransportError::invalidRequest("the URL has no host");
+  std::string host = request.url->host();
+  if (host.empty()) throw HTTPTransportError::invalidRequest("the URL has no host");
   if (!request.method.empty() && !isToken(request.method)) {
     throw HTTPTransportError::invalidRequest("the method is not an HTTP token");
   }
@@ -53,6 +56,7 @@ void checkRequest(const HTTPRequest& request) {
   if (request.timeout <= std::chrono::nanoseconds::zero()) {
     throw HTTPTransportError::invalidRequest("the timeout is not positive");
   }
+  return host;
 }
 
 struct SlistDeleter {
@@ -424,7 +428,8 @@ void CurlHTTPTransport::returnHandle(std::unique_ptr<Handle> handle) {
   idle_.push_back(std::move(handle));
 }
 
-CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& request, steady_clock::time_point deadline) {
+CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& request, std::string host,
+                                                      steady_clock::time_point deadline) {
   if (request.cancellation && request.cancellation->isCancelled()) throw cancelledError();
   const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
   if (remaining.count() <= 0) {
@@ -473,7 +478,7 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
     }
   }
 
-  handle.host = request.url->host();
+  handle.host = std::move(host);
   handle.chainRefused = false;
   handle.errorBuffer[0] = '\0';
   const CURLcode code = curl_easy_perform(curl);
@@ -504,18 +509,19 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
 }
 
 HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request) {
-  checkRequest(request);
+  std::string host = checkRequest(request);
   const steady_clock::time_point deadline = steady_clock::now() + request.timeout;
   std::optional<HTTPRequest> redirected;
   const HTTPRequest* current = &request;
   for (int followed = 0;; ++followed) {
-    Exchange exchange = perform(*current, deadline);
+    Exchange exchange = perform(*current, std::move(host), deadline);
     if (!isFollowable(exchange.response.statusCode) || !exchange.redirectURL || !options_.redirectRule) {
       return std::move(exchange.response);
     }
     std::optional<URL> target = URL::parse(*exchange.redirectURL);
-    if (!target || !equalsIgnoringCase(target->scheme(), "https") || target->host().empty() ||
-        !options_.redirectRule(*target)) {
+    if (!target) return std::move(exchange.response);
+    host = target->host();
+    if (!equalsIgnoringCase(target->scheme(), "https") || host.empty() || !options_.redirectRule(*target)) {
       return std::move(exchange.response);
     }
     if (followed == maximumRedirects) {
