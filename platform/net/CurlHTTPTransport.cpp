@@ -35,15 +35,13 @@ bool isToken(std::string_view text) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) { return headerNamesEqual(a, b); }
 
-// Returns the URL's host, which the send needs again (reading it parses the
-// URL).
-std::string checkRequest(const HTTPRequest& request) {
+void checkRequest(const HTTPRequest& request) {
   if (!request.url) throw HTTPTransportError::invalidRequest("the request has no URL");
+  // A URL value of any scheme but "file" has a host: reading it (a parse of
+  // the whole URL) waits for a new connection's chain check.
   if (!equalsIgnoringCase(request.url->scheme(), "https")) {
     throw HTTPTransportError::invalidRequest("only https URLs are sent, got scheme \"" + request.url->scheme() + "\"");
   }
-  std::string host = request.url->host();
-  if (host.empty()) throw HTTPTransportError::invalidRequest("the URL has no host");
   if (!request.method.empty() && !isToken(request.method)) {
     throw HTTPTransportError::invalidRequest("the method is not an HTTP token");
   }
@@ -56,7 +54,6 @@ std::string checkRequest(const HTTPRequest& request) {
   if (request.timeout <= std::chrono::nanoseconds::zero()) {
     throw HTTPTransportError::invalidRequest("the timeout is not positive");
   }
-  return host;
 }
 
 struct SlistDeleter {
@@ -289,8 +286,8 @@ struct CurlHTTPTransport::Shared {
 struct CurlHTTPTransport::Handle {
   CURL* curl = nullptr;
   CurlHTTPTransport* owner = nullptr;
-  // The host of the transfer in progress, read by the chain check.
-  std::string host;
+  // The URL of the transfer in progress, whose host the chain check reads.
+  const URL* url = nullptr;
   bool chainRefused = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   // Where the transfer in progress puts its body and finds its cancellation.
@@ -332,6 +329,9 @@ struct CurlHTTPTransport::Handle {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancellation);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     const Shared& shared = *owner->shared_;
+    // Loaded into the handle's name cache by its first transfer, where the
+    // entries stay for its life.
+    if (shared.resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, shared.resolve.get());
     if (shared.connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, shared.connectTo.get());
     if (shared.resolve || shared.connectTo) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   }
@@ -353,7 +353,7 @@ struct CurlHTTPTransport::Handle {
         spkis.emplace_back(der, der + std::max(length, 0));
         OPENSSL_free(der);
       }
-      accepted = chainCheck(handle->host, spkis);
+      accepted = chainCheck(handle->url->host(), spkis);
     } catch (...) {
       accepted = false;
     }
@@ -428,8 +428,7 @@ void CurlHTTPTransport::returnHandle(std::unique_ptr<Handle> handle) {
   idle_.push_back(std::move(handle));
 }
 
-CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& request, std::string host,
-                                                      steady_clock::time_point deadline) {
+CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& request, steady_clock::time_point deadline) {
   if (request.cancellation && request.cancellation->isCancelled()) throw cancelledError();
   const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
   if (remaining.count() <= 0) {
@@ -456,8 +455,6 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(remaining.count()));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(handle.sink.maximumBytes));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  // libcurl moves the list into its name cache when a transfer starts.
-  if (shared_->resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, shared_->resolve.get());
   // The handle still holds the previous transfer's method: every branch
   // states the whole of it again. HTTPGET clears a HEAD's "no body".
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -478,7 +475,7 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
     }
   }
 
-  handle.host = std::move(host);
+  handle.url = &*request.url;
   handle.chainRefused = false;
   handle.errorBuffer[0] = '\0';
   const CURLcode code = curl_easy_perform(curl);
@@ -509,19 +506,18 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
 }
 
 HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request) {
-  std::string host = checkRequest(request);
+  checkRequest(request);
   const steady_clock::time_point deadline = steady_clock::now() + request.timeout;
   std::optional<HTTPRequest> redirected;
   const HTTPRequest* current = &request;
   for (int followed = 0;; ++followed) {
-    Exchange exchange = perform(*current, std::move(host), deadline);
+    Exchange exchange = perform(*current, deadline);
     if (!isFollowable(exchange.response.statusCode) || !exchange.redirectURL || !options_.redirectRule) {
       return std::move(exchange.response);
     }
     std::optional<URL> target = URL::parse(*exchange.redirectURL);
-    if (!target) return std::move(exchange.response);
-    host = target->host();
-    if (!equalsIgnoringCase(target->scheme(), "https") || host.empty() || !options_.redirectRule(*target)) {
+    if (!target || !equalsIgnoringCase(target->scheme(), "https") || target->host().empty() ||
+        !options_.redirectRule(*target)) {
       return std::move(exchange.response);
     }
     if (followed == maximumRedirects) {

@@ -134,7 +134,7 @@ class CurlHTTPTransport final : public HTTPTransport {
   struct Exchange;
   struct Shared;
 
-  Exchange perform(const HTTPRequest& request, std::string host, std::chrono::steady_clock::time_point deadline);
+  Exchange perform(const HTTPRequest& request, std::chrono::steady_clock::time_point deadline);
   std::unique_ptr<Handle> takeHandle();
   std::shared_ptr<x509_store_st> trustStore();
   void returnHandle(std::unique_ptr<Handle> handle);
