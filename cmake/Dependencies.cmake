@@ -1,8 +1,9 @@
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3.0 REQUIRED)
-# The HTTP transport's; nothing below platform/net links it.
-find_package(CURL 7.84 REQUIRED)
+# The HTTP transport's; nothing below platform/net links it. 7.87 turns off
+# libcurl's own cache of a trust store (CURLOPT_CA_CACHE_TIMEOUT).
+find_package(CURL 7.87 REQUIRED)
 find_package(uriparser 0.9 REQUIRED CONFIG)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json 3.11 REQUIRED)

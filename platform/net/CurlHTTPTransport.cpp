@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
@@ -36,10 +37,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) { return headerN
 
 void checkRequest(const HTTPRequest& request) {
   if (!request.url) throw HTTPTransportError::invalidRequest("the request has no URL");
+  // A URL value of any scheme but "file" has a host: reading it (a parse of
+  // the whole URL) waits for a new connection's chain check.
   if (!equalsIgnoringCase(request.url->scheme(), "https")) {
     throw HTTPTransportError::invalidRequest("only https URLs are sent, got scheme \"" + request.url->scheme() + "\"");
   }
-  if (request.url->host().empty()) throw HTTPTransportError::invalidRequest("the URL has no host");
   if (!request.method.empty() && !isToken(request.method)) {
     throw HTTPTransportError::invalidRequest("the method is not an HTTP token");
   }
@@ -166,29 +168,181 @@ HTTPRequest redirectedRequest(const HTTPRequest& previous, int status, URL targe
   return next;
 }
 
+using TrustStore = std::shared_ptr<X509_STORE>;
+
+// The verification flags libcurl sets on a trust store it fills itself:
+// chains are built from trusted certificates first, and a trusted
+// intermediate ends a chain. libcurl sets them again on the store a
+// connection is given; with them already set, that write changes nothing in
+// a store other connections are reading.
+constexpr unsigned long verifyFlags = X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN;
+
+// The CA bundle file libcurl was built to trust (the distribution's).
+const std::string& bundlePath() {
+  static const std::string path = [] {
+    std::string found;
+    if (CURL* probe = curl_easy_init()) {
+      char* info = nullptr;
+      if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &info) == CURLE_OK && info != nullptr) found = info;
+      curl_easy_cleanup(probe);
+    }
+    return found;
+  }();
+  return path;
+}
+
+// Tells a file from the one it replaced or was rewritten into.
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+std::optional<FileVersion> versionOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileVersion{status.st_dev, status.st_ino, status.st_size, static_cast<long long>(status.st_mtim.tv_sec),
+                     status.st_mtim.tv_nsec};
+}
+
+// The system's trust store, parsed from the bundle once for the process and
+// again only when the file changes. Nothing is ever added to it: it is read
+// by every connection of every transport at once. Concurrent first
+// connections wait for one parse. Null when the bundle cannot be read.
+TrustStore systemTrustStore() {
+  static std::mutex mutex;
+  static std::optional<FileVersion> parsedVersion;
+  static TrustStore parsed;
+  const std::string& path = bundlePath();
+  if (path.empty()) return nullptr;
+  const std::optional<FileVersion> version = versionOf(path);
+  if (!version) return nullptr;
+  std::lock_guard lock(mutex);
+  if (parsed && parsedVersion == version) return parsed;
+  X509_STORE* made = X509_STORE_new();
+  if (made == nullptr) return nullptr;
+  TrustStore store(made, X509_STORE_free);
+  if (X509_STORE_load_file(made, path.c_str()) != 1 || X509_STORE_set_flags(made, verifyFlags) != 1) return nullptr;
+  parsed = store;
+  parsedVersion = version;
+  return store;
+}
+
+// A new store holding what `base` holds and `anchors` (DER certificates)
+// beside it, or null when an anchor does not parse. The base's entries go
+// straight into the new store's list, to be sorted once at its first
+// lookup; adding them one at a time would sort the list again for each.
+TrustStore withAnchors(X509_STORE* base, const std::vector<Bytes>& anchors) {
+  X509_STORE* made = X509_STORE_new();
+  if (made == nullptr) return nullptr;
+  TrustStore store(made, X509_STORE_free);
+  STACK_OF(X509_OBJECT)* into = X509_STORE_get0_objects(made);
+  bool copied = true;
+  // A lookup sorts the base's list in place, under this lock.
+  X509_STORE_lock(base);
+  STACK_OF(X509_OBJECT)* from = X509_STORE_get0_objects(base);
+  for (int i = 0; copied && i < sk_X509_OBJECT_num(from); ++i) {
+    const X509_OBJECT* entry = sk_X509_OBJECT_value(from, i);
+    X509* certificate = X509_OBJECT_get0_X509(entry);
+    X509_CRL* revocations = X509_OBJECT_get0_X509_CRL(entry);
+    if (certificate == nullptr && revocations == nullptr) continue;
+    X509_OBJECT* copy = X509_OBJECT_new();
+    copied = copy != nullptr &&
+             (certificate != nullptr ? X509_OBJECT_set1_X509(copy, certificate)
+                                     : X509_OBJECT_set1_X509_CRL(copy, revocations)) == 1 &&
+             sk_X509_OBJECT_push(into, copy) > 0;
+    if (!copied) X509_OBJECT_free(copy);
+  }
+  X509_STORE_unlock(base);
+  if (!copied) return nullptr;
+  for (const Bytes& der : anchors) {
+    const unsigned char* cursor = der.data();
+    X509* anchor = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
+    if (anchor == nullptr) return nullptr;
+    const int added = X509_STORE_add_cert(made, anchor);
+    X509_free(anchor);
+    if (added != 1) return nullptr;
+  }
+  if (X509_STORE_set_flags(made, verifyFlags) != 1) return nullptr;
+  return store;
+}
+
 }  // namespace
+
+struct CurlHTTPTransport::Shared {
+  // The test seam's connection overrides, made once.
+  Slist resolve;
+  Slist connectTo;
+  // The store of a transport with extra anchors, and the system store it
+  // was made from (made again when that one is parsed anew).
+  std::mutex mutex;
+  TrustStore systemBase;
+  TrustStore trust;
+};
 
 struct CurlHTTPTransport::Handle {
   CURL* curl = nullptr;
-  const Options* options = nullptr;
-  // The host of the transfer in progress, read by the chain check.
-  std::string host;
+  CurlHTTPTransport* owner = nullptr;
+  // The URL of the transfer in progress, whose host the chain check reads.
+  const URL* url = nullptr;
   bool chainRefused = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // Where the transfer in progress puts its body and finds its cancellation.
+  AnswerSink sink;
+  CancellationWatch watch;
 
-  explicit Handle(const Options* options) : curl(curl_easy_init()), options(options) {
+  explicit Handle(CurlHTTPTransport* owner) : curl(curl_easy_init()), owner(owner) {
     if (curl == nullptr) throw std::bad_alloc();
+    configure();
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   ~Handle() { curl_easy_cleanup(curl); }
+
+  // What every transfer of this handle shares; each transfer then sets only
+  // what belongs to its request.
+  void configure() {
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    // libcurl loads no certificates itself: setUpTLS gives each connection
+    // the transport's trust store. Its own cache of a store is off, since it
+    // would hand a later connection the store of an earlier one.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Handle::setUpTLS);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancellation);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+    const Shared& shared = *owner->shared_;
+    // Loaded into the handle's name cache by its first transfer, where the
+    // entries stay for its life.
+    if (shared.resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, shared.resolve.get());
+    if (shared.connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, shared.connectTo.get());
+    if (shared.resolve || shared.connectTo) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  }
 
   // OpenSSL's verification of a new connection's chain, then the caller's
   // check over the chain it verified.
   static int verifyChain(X509_STORE_CTX* context, void* arg) {
     auto* handle = static_cast<Handle*>(arg);
     const int verified = X509_verify_cert(context);
-    if (verified <= 0 || !handle->options->chainCheck) return verified;
+    const ChainCheck& chainCheck = handle->owner->options_.chainCheck;
+    if (verified <= 0 || !chainCheck) return verified;
     bool accepted = false;
     try {
       std::vector<Bytes> spkis;
@@ -199,7 +353,7 @@ struct CurlHTTPTransport::Handle {
         spkis.emplace_back(der, der + std::max(length, 0));
         OPENSSL_free(der);
       }
-      accepted = handle->options->chainCheck(handle->host, spkis);
+      accepted = chainCheck(handle->url->host(), spkis);
     } catch (...) {
       accepted = false;
     }
@@ -213,14 +367,12 @@ struct CurlHTTPTransport::Handle {
   static CURLcode setUpTLS(CURL*, void* sslContext, void* arg) {
     auto* handle = static_cast<Handle*>(arg);
     auto* context = static_cast<SSL_CTX*>(sslContext);
-    X509_STORE* store = SSL_CTX_get_cert_store(context);
-    for (const Bytes& der : handle->options->testSeam.extraTrustAnchors) {
-      const unsigned char* cursor = der.data();
-      X509* anchor = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
-      if (anchor == nullptr) return CURLE_SSL_CACERT_BADFILE;
-      const int added = X509_STORE_add_cert(store, anchor);
-      X509_free(anchor);
-      if (added != 1) return CURLE_SSL_CACERT_BADFILE;
+    try {
+      const TrustStore trust = handle->owner->trustStore();
+      if (!trust) return CURLE_SSL_CACERT_BADFILE;
+      SSL_CTX_set1_cert_store(context, trust.get());
+    } catch (const std::bad_alloc&) {
+      return CURLE_OUT_OF_MEMORY;
     }
     SSL_CTX_set_cert_verify_callback(context, &Handle::verifyChain, handle);
     return CURLE_OK;
@@ -232,9 +384,32 @@ struct CurlHTTPTransport::Exchange {
   std::optional<std::string> redirectURL;
 };
 
-CurlHTTPTransport::CurlHTTPTransport(Options options) : options_(std::move(options)) { startCurl(); }
+CurlHTTPTransport::CurlHTTPTransport(Options options)
+    : options_(std::move(options)), shared_(std::make_unique<Shared>()) {
+  startCurl();
+  for (const TestSeam::Resolve& entry : options_.testSeam.resolve) {
+    const std::string from = entry.host + ":" + std::to_string(entry.port) + ":";
+    if (entry.connectPort == 0 || entry.connectPort == entry.port) {
+      append(shared_->resolve, from + entry.address);
+    } else {
+      append(shared_->connectTo, from + entry.address + ":" + std::to_string(entry.connectPort));
+    }
+  }
+}
 
 CurlHTTPTransport::~CurlHTTPTransport() = default;
+
+std::shared_ptr<X509_STORE> CurlHTTPTransport::trustStore() {
+  TrustStore system = systemTrustStore();
+  if (!system || options_.testSeam.extraTrustAnchors.empty()) return system;
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->trust && shared_->systemBase == system) return shared_->trust;
+  TrustStore own = withAnchors(system.get(), options_.testSeam.extraTrustAnchors);
+  if (!own) return nullptr;
+  shared_->systemBase = std::move(system);
+  shared_->trust = own;
+  return own;
+}
 
 std::unique_ptr<CurlHTTPTransport::Handle> CurlHTTPTransport::takeHandle() {
   {
@@ -245,7 +420,7 @@ std::unique_ptr<CurlHTTPTransport::Handle> CurlHTTPTransport::takeHandle() {
       return handle;
     }
   }
-  return std::make_unique<Handle>(&options_);
+  return std::make_unique<Handle>(this);
 }
 
 void CurlHTTPTransport::returnHandle(std::unique_ptr<Handle> handle) {
@@ -267,70 +442,40 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   } lease{*this, takeHandle()};
   Handle& handle = *lease.handle;
   CURL* curl = handle.curl;
-  curl_easy_reset(curl);
 
-  const std::string url = request.url->absoluteString();
   const std::string method = request.method.empty() ? "GET" : request.method;
   const Slist headers = headerLines(request.headers);
-  Slist resolve;
-  Slist connectTo;
-  for (const TestSeam::Resolve& entry : options_.testSeam.resolve) {
-    const std::string from = entry.host + ":" + std::to_string(entry.port) + ":";
-    if (entry.connectPort == 0 || entry.connectPort == entry.port) {
-      append(resolve, from + entry.address);
-    } else {
-      append(connectTo, from + entry.address + ":" + std::to_string(entry.connectPort));
-    }
-  }
   Exchange exchange;
-  AnswerSink sink{&exchange.response.body, request.maximumAnswerBytes.value_or(options_.maximumAnswerBytes)};
-  CancellationWatch watch{request.cancellation.get()};
+  handle.sink = AnswerSink{&exchange.response.body,
+                           request.maximumAnswerBytes.value_or(options_.maximumAnswerBytes)};
+  handle.watch = CancellationWatch{request.cancellation.get()};
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_URL, request.url->absoluteString().c_str());
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(remaining.count()));
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  // The system's trust store from its bundle file alone: libcurl then parses
-  // it once per handle and keeps it, where a certificate folder beside it
-  // would have every new connection parse the whole bundle again.
-  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Handle::setUpTLS);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &handle);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle.errorBuffer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maximumBytes));
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancellation);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(handle.sink.maximumBytes));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
-  if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
-  if (resolve || connectTo) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  // The handle still holds the previous transfer's method: every branch
+  // states the whole of it again. HTTPGET clears a HEAD's "no body".
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
   if (method == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  } else if (method == "GET" && !request.body) {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  } else if (request.body || method == "POST") {
-    static const char empty[] = "";
-    const bool hasBytes = request.body && !request.body->empty();
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(hasBytes ? request.body->size() : 0));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, hasBytes ? static_cast<const void*>(request.body->data()) : empty);
-    if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (request.body || method == "POST") {
+      static const char empty[] = "";
+      const bool hasBytes = request.body && !request.body->empty();
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(hasBytes ? request.body->size() : 0));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                       hasBytes ? static_cast<const void*>(request.body->data()) : empty);
+      if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method != "GET") {
+      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
   }
 
-  handle.host = request.url->host();
+  handle.url = &*request.url;
   handle.chainRefused = false;
   handle.errorBuffer[0] = '\0';
   const CURLcode code = curl_easy_perform(curl);
@@ -339,8 +484,8 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
     failure.code = code;
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &failure.osErrno);
     failure.chainRefused = handle.chainRefused;
-    failure.cancelled = watch.stopped;
-    failure.answerTooLarge = sink.tooLarge;
+    failure.cancelled = handle.watch.stopped;
+    failure.answerTooLarge = handle.sink.tooLarge;
     if (failure.cancelled) throw cancelledError();
     throw HTTPTransportError::fromCurl(failure, hasUsableNetworkInterface(), handle.errorBuffer);
   }

@@ -13,6 +13,12 @@
 //   a kept-alive connection is reused only by the transport that opened it
 //   (each transport has its own pool: one set of easy handles, each keeping
 //   its connections).
+// - The system's trust store (libcurl's CA bundle file) is parsed once for
+//   the whole process and shared, read-only, by the connections of every
+//   transport; it is parsed again when the file changes. A transport with
+//   extra trust anchors (TestSeam) verifies against a store of its own that
+//   holds the system's certificates and its anchors; no other transport
+//   sees them.
 // - The URL's path and query go out exactly as written (no dot-segment
 //   squashing), so what a caller signed is what is sent.
 // - No cookies and no cache. Proxies are libcurl's own reading of the
@@ -45,6 +51,8 @@
 #include "platform/net/Bytes.hpp"
 #include "platform/net/HTTPTransport.hpp"
 #include "platform/net/HTTPTransportError.hpp"
+
+struct x509_store_st;
 
 namespace vesk::platform {
 
@@ -124,12 +132,17 @@ class CurlHTTPTransport final : public HTTPTransport {
  private:
   struct Handle;
   struct Exchange;
+  struct Shared;
 
   Exchange perform(const HTTPRequest& request, std::chrono::steady_clock::time_point deadline);
   std::unique_ptr<Handle> takeHandle();
+  std::shared_ptr<x509_store_st> trustStore();
   void returnHandle(std::unique_ptr<Handle> handle);
 
   Options options_;
+  // What every handle of this transport reads: its trust store and the test
+  // seam's connection lists. Outlives the handles.
+  std::unique_ptr<Shared> shared_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Handle>> idle_;
 };

@@ -206,8 +206,12 @@ TEST_F(CurlHTTPTransportTests, MethodsAndBodiesGoOutAsGiven) {
     const char* method;
     std::optional<std::string> body;
   };
+  // One pooled handle carries them all in turn: none may inherit the one
+  // before (a HEAD's missing body, a POST's body or a custom method).
   for (const Case& c : {Case{"PUT", "x=1"}, Case{"PATCH", ""}, Case{"DELETE", std::nullopt}, Case{"POST", std::nullopt},
-                        Case{"", std::nullopt}}) {
+                        Case{"", std::nullopt}, Case{"HEAD", std::nullopt}, Case{"POST", "y=2"},
+                        Case{"GET", std::nullopt}, Case{"HEAD", std::nullopt}, Case{"DELETE", "z=3"},
+                        Case{"GET", std::nullopt}}) {
     SCOPED_TRACE(c.method);
     HTTPRequest r = request(url("/thing"), c.method);
     if (c.body) r.body = bytes(*c.body);
@@ -344,6 +348,80 @@ TEST_F(CurlHTTPTransportTests, ChainsThatDoNotVerifyFailAsTLS) {
   server.setIdentity(stranger.identity(testing::originHost, KeyKind::p256));
   EXPECT_EQ(failureKind(transport, request(url("/hello"))), Kind::tls);
   EXPECT_TRUE(server.requests().empty());
+}
+
+// The system's trust store is shared by every transport; the extra anchors
+// of one must never become trusted by another, nor be lost on its own later
+// connections.
+TEST_F(CurlHTTPTransportTests, ExtraAnchorsAreTrustedOnlyByTheirOwnTransport) {
+  HTTPRequest closing = request(url("/hello"));
+  closing.headers.set("Connection", "close");
+  CurlHTTPTransport trusting(options());
+  EXPECT_EQ(trusting.send(closing).statusCode, 200);
+
+  CurlHTTPTransport::Options plain = options();
+  plain.testSeam.extraTrustAnchors.clear();
+  CurlHTTPTransport untrusting(plain);
+  EXPECT_EQ(failureKind(untrusting, closing), Kind::tls);
+
+  TestCertificateAuthority stranger;
+  CurlHTTPTransport::Options other = options();
+  other.testSeam.extraTrustAnchors = {stranger.root().der()};
+  CurlHTTPTransport trustingAnother(other);
+  EXPECT_EQ(failureKind(trustingAnother, closing), Kind::tls);
+
+  EXPECT_EQ(trusting.send(closing).statusCode, 200);
+  EXPECT_EQ(failureKind(untrusting, closing), Kind::tls);
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// First connections at once, on transports trusting different anchors and
+// on one transport from several threads: each verifies against its own
+// trust, built once and shared while the others read it.
+TEST_F(CurlHTTPTransportTests, ConcurrentFirstConnectionsKeepEachTransportsTrust) {
+  TestCertificateAuthority stranger;
+  CurlHTTPTransport::Options plain = options();
+  plain.testSeam.extraTrustAnchors.clear();
+  CurlHTTPTransport::Options other = options();
+  other.testSeam.extraTrustAnchors = {stranger.root().der()};
+  CurlHTTPTransport shared(options());
+
+  constexpr int rounds = 3;
+  const std::vector<std::pair<const CurlHTTPTransport::Options*, bool>> own = {
+      {nullptr, true}, {nullptr, true}, {nullptr, true}, {nullptr, true}, {&plain, false}, {&other, false}};
+  std::latch start(static_cast<std::ptrdiff_t>(own.size()) + 4);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> workers;
+  const CurlHTTPTransport::Options trusted = options();
+  for (const auto& [options, trusts] : own) {
+    workers.emplace_back([&, options = options, trusts = trusts] {
+      start.arrive_and_wait();
+      for (int i = 0; i < rounds; ++i) {
+        CurlHTTPTransport transport(options ? *options : trusted);
+        try {
+          const int status = transport.send(request(url("/hello"))).statusCode;
+          wrong += !trusts || status != 200;
+        } catch (const HTTPTransportError& error) {
+          wrong += trusts || error.kind() != Kind::tls;
+        }
+      }
+    });
+  }
+  for (int t = 0; t < 4; ++t) {
+    workers.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < rounds; ++i) {
+        try {
+          wrong += shared.send(request(url("/hello"))).statusCode != 200;
+        } catch (const HTTPTransportError&) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(server.requests().size(), static_cast<size_t>((4 + 4) * rounds));
 }
 
 TEST_F(CurlHTTPTransportTests, RedirectsAreFollowedOnlyWhereTheRuleAllows) {

@@ -201,6 +201,42 @@ TEST_F(PinnedCurlTransportTests, ARefusedPinIsNotBypassedByAResumedSession) {
   for (const auto& recorded : server.requests()) EXPECT_FALSE(recorded.resumedSession);
 }
 
+// Transports holding other pins open their connections at the same time,
+// over the trust store they all share: each accepts or refuses the chain by
+// its own pins alone, and no connection resumes a session of another.
+TEST_F(PinnedCurlTransportTests, TransportsWithOtherPinsDecideAloneEvenAtOnce) {
+  const struct {
+    std::vector<std::string> pins;
+    bool margin;
+    Outcome expected;
+  } cases[] = {
+      {{leafPin}, false, Outcome::ok(200)},
+      {{unrelatedPin}, false, Outcome::failed(Kind::pinRefused)},
+      {{intermediatePin, unrelatedPin}, true, Outcome::failed(Kind::pinRefused)},
+      {{rootPin, leafPin}, true, Outcome::ok(200)},
+      {{intermediatePin}, false, Outcome::ok(200)},
+      {{pinOf(testing::otherHost, KeyKind::p256)}, false, Outcome::failed(Kind::pinRefused)},
+  };
+  constexpr int rounds = 3;
+  std::latch start(std::size(cases));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> workers;
+  for (const auto& c : cases) {
+    workers.emplace_back([&, &c = c] {
+      PinnedCurlTransport t = transport(c.pins, c.margin);
+      HTTPRequest closing = get(url("/v1/servers"));
+      closing.headers.set("Connection", "close");
+      start.arrive_and_wait();
+      for (int i = 0; i < rounds; ++i) wrong += outcome(t, closing) != c.expected;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(wrong.load(), 0);
+  const auto recorded = server.requests();
+  EXPECT_EQ(recorded.size(), 3u * rounds) << "a refused chain carried a request";
+  for (const auto& r : recorded) EXPECT_FALSE(r.resumedSession);
+}
+
 TEST_F(PinnedCurlTransportTests, ConcurrentSendsShareOneTransport) {
   PinnedCurlTransport t = transport({leafPin});
   constexpr int threads = 8;
