@@ -10,6 +10,7 @@
 #include "VeskKit/control_plane/pipeline/KeychainKeyProvider.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceStorageTier.hpp"
 #include "platform/keychain/FileKeychain.hpp"
+#include "tests/support/ForwardingKeychain.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
 
@@ -278,37 +279,16 @@ TEST_F(KeychainDeviceKeyTests, AFailedReadKeepsTheKeptKey) {
 
 // A keychain that runs a step inside a key read, after the item was read and
 // before the answer reaches the caller.
-class SteppedKeychain final : public Keychain {
+class SteppedKeychain final : public testing::ForwardingKeychain {
  public:
-  explicit SteppedKeychain(std::shared_ptr<Keychain> inner) : inner_(std::move(inner)) {}
+  using ForwardingKeychain::ForwardingKeychain;
   std::function<void()> duringRead;
 
-  platform::KeychainResult add(const platform::KeychainQuery& item, platform::ByteView data,
-                               platform::KeychainReturn returning) override {
-    return inner_->add(item, data, returning);
-  }
-  platform::KeychainResult copyMatching(const platform::KeychainQuery& query,
-                                        platform::KeychainReturn returning) override {
-    return inner_->copyMatching(query, returning);
-  }
-  platform::KeychainStatus update(const platform::KeychainQuery& query, platform::ByteView data) override {
-    return inner_->update(query, data);
-  }
-  platform::KeychainStatus remove(const platform::KeychainQuery& query) override { return inner_->remove(query); }
-  platform::KeychainResult copyByReference(platform::ByteView reference) override {
-    return inner_->copyByReference(reference);
-  }
-  platform::KeychainKeyResult generateKey(const platform::KeychainQuery& query) override {
-    return inner_->generateKey(query);
-  }
   platform::KeychainKeyResult copyKey(const platform::KeychainQuery& query) override {
-    auto result = inner_->copyKey(query);
+    auto result = inner().copyKey(query);
     if (auto step = std::exchange(duringRead, nullptr)) step();
     return result;
   }
-
- private:
-  std::shared_ptr<Keychain> inner_;
 };
 
 // A read that overlaps a deletion answers with what it read, but must not

@@ -19,7 +19,7 @@
 #include "platform/core/JSON.hpp"
 #include "platform/net/Hex.hpp"
 #include "platform/net/X25519.hpp"
-#include "tests/VeskKit/tunnel_config/keychain/ForwardingKeychain.hpp"
+#include "tests/support/ForwardingKeychain.hpp"
 #include "tests/VeskKit/tunnel_config/keychain/TunnelKeychainFixture.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
 #include "tests/support/TunnelSecrets.hpp"
