@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <httplib.h>
 #include <openssl/pem.h>
 
 #include <memory>
