@@ -1,3 +1,61 @@
+# Precompiled headers: the libraries share one of nlohmann/json, fmt and the
+# standard headers they use most, the test binaries one that adds GoogleTest;
+# parsing them again in every source was most of a source's compile time.
+# Each is made once, by a target of its own linked like its users, and reused.
+# On by default for clang only. g++ 12 loses the system-header mark of what a
+# precompiled header holds, so warnings from inside libstdc++ (its
+# -Warray-bounds false positives after inlining) would show in our sources.
+# With a compiler launcher (ccache) they stay off by default too: ccache would
+# compile every such source again rather than take it from its cache, unless
+# its sloppiness accepts precompiled headers
+# (pch_defines,time_macros,include_file_mtime,include_file_ctime).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(vesk_pch_default ON)
+else()
+  set(vesk_pch_default OFF)
+endif()
+option(VESK_PCH "Precompiled headers for the libraries and the test binaries" ${vesk_pch_default})
+
+set(VESK_LIBRARY_PCH_HEADERS
+  <nlohmann/json.hpp> <fmt/format.h>
+  <algorithm> <array> <chrono> <cstddef> <cstdint> <exception> <filesystem> <functional> <map> <memory>
+  <mutex> <optional> <span> <string> <string_view> <system_error> <utility> <variant> <vector>)
+set(VESK_TEST_PCH_HEADERS ${VESK_LIBRARY_PCH_HEADERS}
+  <gtest/gtest.h> <gmock/gmock.h> <atomic> <set> <stdexcept> <thread>)
+
+# A target that only makes the precompiled header of `headers`, with the
+# flags that linking `libraries` gives.
+function(vesk_pch_maker name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES;HEADERS")
+  set(source ${PROJECT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Only carries a precompiled header.\n")
+  add_library(${name} OBJECT ${source})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  # GLib's pkg-config flags bring -pthread to some targets and not to others;
+  # clang refuses a precompiled header made with the other setting.
+  target_compile_options(${name} PRIVATE -pthread)
+  target_precompile_headers(${name} PRIVATE ${arg_HEADERS})
+endfunction()
+
+function(vesk_reuse_pch target maker)
+  target_precompile_headers(${target} REUSE_FROM ${maker})
+  target_compile_options(${target} PRIVATE -pthread)
+endfunction()
+
+# The libraries compile their sources in batches of eight, one translation
+# unit each (a unity build): the headers every source includes are then
+# parsed, and their templates instantiated and optimised, once a batch rather
+# than once a source. A source's file-local names (anonymous namespace,
+# static) are then shared with the others of its batch, so they must not
+# clash. The test binaries, whose sources share helper names, stay one source
+# a unit.
+option(VESK_UNITY "Compile the libraries' sources in batches (unity build)" ON)
+# Compiled one a unit all the same: the widget rooms, which share local names
+# by design, and sources whose file-local helpers another of their library
+# repeats.
+set(VESK_UNITY_SEPARATE_FOLDERS VeskWidgets)
+set(VESK_UNITY_SEPARATE_SOURCES platform/core/URL.cpp platform/core/UUID.cpp)
+
 # Every folder is one target; its sources are found by globbing, so adding a
 # file needs no edit here.
 function(vesk_library name dir)
@@ -17,6 +75,30 @@ function(vesk_library name dir)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARGN})
+    if(VESK_UNITY AND NOT dir IN_LIST VESK_UNITY_SEPARATE_FOLDERS)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      # g++ takes a source included into the batch for a header, and warns
+      # of its local types (a coroutine's lambdas) inside its other types.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      endif()
+      foreach(src ${srcs})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
+        if(relative IN_LIST VESK_UNITY_SEPARATE_SOURCES)
+          set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
+    # Every other library links vesk_platform_core, so the shared header is
+    # made with its flags, once it is there; vesk_platform_core has its own.
+    if(VESK_PCH AND name STREQUAL "vesk_platform_core")
+      target_precompile_headers(${name} PRIVATE ${VESK_LIBRARY_PCH_HEADERS})
+    elseif(VESK_PCH)
+      if(NOT TARGET vesk_library_pch)
+        vesk_pch_maker(vesk_library_pch LIBRARIES vesk_platform_core HEADERS ${VESK_LIBRARY_PCH_HEADERS})
+      endif()
+      vesk_reuse_pch(${name} vesk_library_pch)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
@@ -48,6 +130,13 @@ function(vesk_tests name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} vesk_test_support GTest::gtest GTest::gmock
     GTest::gtest_main)
+  if(VESK_PCH)
+    if(NOT TARGET vesk_test_pch)
+      vesk_pch_maker(vesk_test_pch LIBRARIES vesk_test_support GTest::gtest GTest::gmock
+        HEADERS ${VESK_TEST_PCH_HEADERS})
+    endif()
+    vesk_reuse_pch(${name} vesk_test_pch)
+  endif()
   # Tests read fonts, flags and string tables from the assembled bundle.
   add_dependencies(${name} vesk_bundle)
   set(discover_options DISCOVERY_TIMEOUT 60)

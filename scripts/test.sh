@@ -3,7 +3,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
+# "ci-step: <name> <Unix seconds>" as each step begins, for scripts/ci-time.sh.
+step() { echo "ci-step: $1 $(date +%s)"; }
+step setup
 bash scripts/setup.sh
+step build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
 cmake --build build
+step tests
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+step end

@@ -1,10 +1,14 @@
 #include "tests/support/net/LoopbackHTTPSServer.hpp"
 
+#include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <ctime>
 #include <limits>
+#include <regex>
 #include <stdexcept>
 
 namespace vesk::testing {
@@ -30,6 +34,18 @@ void putContentTypeBack(httplib::Headers& headers) {
 
 }  // namespace
 
+struct LoopbackHTTPSServer::Route {
+  std::string method;
+  std::regex pattern;
+  Handler handler;
+};
+
+bool LoopbackHTTPSServer::HeaderNameLess::operator()(const std::string& a, const std::string& b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 std::optional<std::string> LoopbackHTTPSServer::RecordedRequest::header(const std::string& name) const {
   const auto found = headers.find(name);
   if (found == headers.end()) return std::nullopt;
@@ -37,23 +53,23 @@ std::optional<std::string> LoopbackHTTPSServer::RecordedRequest::header(const st
 }
 
 LoopbackHTTPSServer::LoopbackHTTPSServer(ServerIdentity identity)
-    : server_([this](SSL_CTX& context) {
+    : server_(std::make_unique<httplib::SSLServer>([this](SSL_CTX& context) {
         // The chain is chosen for each handshake, so it can change between
         // connections.
         SSL_CTX_set_cert_cb(
             &context, [](SSL* ssl, void* self) { return static_cast<LoopbackHTTPSServer*>(self)->presentIdentity(ssl) ? 1 : 0; },
             this);
         return true;
-      }),
+      })),
       identity_(std::move(identity)) {
-  if (!server_.is_valid()) throw std::runtime_error("loopback server: no TLS context");
+  if (!server_->is_valid()) throw std::runtime_error("loopback server: no TLS context");
   // Without it, an answer written in two pieces waits out the client's
   // delayed acknowledgement (40 ms) on every request.
-  server_.set_tcp_nodelay(true);
+  server_->set_tcp_nodelay(true);
   // httplib closes a connection after five requests by default; a test that
   // counts on a kept-alive connection must not meet that limit.
-  server_.set_keep_alive_max_count(std::numeric_limits<int>::max());
-  server_.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+  server_->set_keep_alive_max_count(std::numeric_limits<int>::max());
+  server_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
     // The request is httplib's own, not const; only its view to handlers is.
     auto& headers = const_cast<httplib::Request&>(request).headers;
     const auto found = headers.find("Content-Type");
@@ -67,23 +83,23 @@ LoopbackHTTPSServer::LoopbackHTTPSServer(ServerIdentity identity)
   const Handler dispatcher = [this](const httplib::Request& request, httplib::Response& response) {
     dispatch(request, response);
   };
-  server_.Get(".*", dispatcher);
-  server_.Post(".*", dispatcher);
-  server_.Put(".*", dispatcher);
-  server_.Patch(".*", dispatcher);
-  server_.Delete(".*", dispatcher);
-  server_.Options(".*", dispatcher);
-  port_ = server_.bind_to_any_port("127.0.0.1");
+  server_->Get(".*", dispatcher);
+  server_->Post(".*", dispatcher);
+  server_->Put(".*", dispatcher);
+  server_->Patch(".*", dispatcher);
+  server_->Delete(".*", dispatcher);
+  server_->Options(".*", dispatcher);
+  port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("loopback server: cannot bind 127.0.0.1");
 
   auto listenEnded = std::make_shared<std::atomic<bool>>(false);
   thread_ = std::thread([this, listenEnded] {
-    server_.listen_after_bind();
+    server_->listen_after_bind();
     listenEnded->store(true);
   });
   // The socket already accepts connections (they wait in its backlog); the
   // wait only makes sure stop() finds the loop running.
-  while (!server_.is_running() && !listenEnded->load()) std::this_thread::yield();
+  while (!server_->is_running() && !listenEnded->load()) std::this_thread::yield();
 }
 
 LoopbackHTTPSServer::~LoopbackHTTPSServer() {
@@ -92,7 +108,7 @@ LoopbackHTTPSServer::~LoopbackHTTPSServer() {
     stopping_ = true;
   }
   stoppingChanged_.notify_all();
-  server_.stop();
+  server_->stop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -158,8 +174,9 @@ void LoopbackHTTPSServer::dispatch(const httplib::Request& request, httplib::Res
   recorded.method = request.method;
   recorded.target = request.target;
   recorded.path = request.path;
-  recorded.headers = request.headers;
-  putContentTypeBack(recorded.headers);
+  httplib::Headers sentHeaders = request.headers;
+  putContentTypeBack(sentHeaders);
+  recorded.headers = Headers(sentHeaders.begin(), sentHeaders.end());
   recorded.body = request.body;
   recorded.remotePort = request.remote_port;
   recorded.resumedSession = request.ssl != nullptr && SSL_session_reused(request.ssl) == 1;

@@ -17,13 +17,12 @@
 // - the identity (leaf and chain) can be swapped between handshakes.
 // A request no route answers gets 404.
 
-#include <httplib.h>
-
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,11 +30,25 @@
 #include "platform/net/CurlHTTPTransport.hpp"
 #include "tests/support/net/TestCertificateAuthority.hpp"
 
+// cpp-httplib's header stays in the few sources that write raw handlers: it
+// is heavy, and most tests reach the server through the stand-in's own types.
+namespace httplib {
+struct Request;
+struct Response;
+class SSLServer;
+}  // namespace httplib
+
 namespace vesk::testing {
 
 class LoopbackHTTPSServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  // Header names compare without regard to letter case, as in HTTP.
+  struct HeaderNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  using Headers = std::multimap<std::string, std::string, HeaderNameLess>;
 
   struct RecordedRequest {
     std::string method;
@@ -44,7 +57,7 @@ class LoopbackHTTPSServer {
     // The path as the server decoded it.
     std::string path;
     // As httplib parsed them: a field sent with an empty value is missing.
-    httplib::Headers headers;
+    Headers headers;
     std::string body;
     // The client's port: requests on one connection share it.
     int remotePort = 0;
@@ -90,16 +103,13 @@ class LoopbackHTTPSServer {
   static std::string httpDate();
 
  private:
-  struct Route {
-    std::string method;
-    std::regex pattern;
-    Handler handler;
-  };
+  // Holds a compiled pattern; defined with the server, beside <regex>.
+  struct Route;
 
   void dispatch(const httplib::Request& request, httplib::Response& response);
   bool presentIdentity(SSL* ssl);
 
-  httplib::SSLServer server_;
+  std::unique_ptr<httplib::SSLServer> server_;
   int port_ = 0;
   std::thread thread_;
 

@@ -188,8 +188,7 @@ void StandInBilling::servePurchaseReport(Exchange& x) {
     // Headers go out, then the connection closes before the promised body:
     // the client has no answer to read.
     x.response.status = 200;
-    x.response.set_content_provider(
-        64, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    x.response.cut_after_headers(64, "application/json");
     return;
   }
   x.answerJSON(200, {{"status", first ? "ok" : "replay"}});

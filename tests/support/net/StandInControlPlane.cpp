@@ -1,5 +1,6 @@
 #include "tests/support/net/StandInControlPlane.hpp"
 
+#include <httplib.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -122,6 +123,36 @@ bool readDecimal(const std::string& text, std::int64_t& value) {
 
 }  // namespace
 
+// Request and Response.
+
+bool StandInControlPlane::Request::has_header(const std::string& name) const { return headers.contains(name); }
+
+std::string StandInControlPlane::Request::get_header_value(const std::string& name) const {
+  const auto found = headers.find(name);
+  return found == headers.end() ? std::string() : found->second;
+}
+
+std::string StandInControlPlane::Request::get_param_value(const std::string& name) const {
+  const auto found = params.find(name);
+  return found == params.end() ? std::string() : found->second;
+}
+
+void StandInControlPlane::Response::set_header(const std::string& name, const std::string& value) {
+  if (name.find_first_of("\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) return;
+  headers.emplace(name, value);
+}
+
+void StandInControlPlane::Response::set_content(const std::string& content, const std::string& contentType) {
+  body = content;
+  headers.erase("Content-Type");
+  set_header("Content-Type", contentType);
+}
+
+void StandInControlPlane::Response::cut_after_headers(std::size_t length, const std::string& contentType) {
+  set_content(std::string(), contentType);
+  promisedLength = length;
+}
+
 // Exchange.
 
 std::optional<std::string> StandInControlPlane::Exchange::header(const std::string& name) const {
@@ -236,9 +267,25 @@ std::vector<std::string> StandInControlPlane::pins() const {
 
 void StandInControlPlane::route(const std::string& method, const std::string& pathPattern, Handler handler) {
   server_.route(method, pathPattern,
-                [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+                [this, handler = std::move(handler)](const httplib::Request& raw, httplib::Response& rawResponse) {
+                  Request request{raw.method, raw.target, raw.path,
+                                  LoopbackHTTPSServer::Headers(raw.headers.begin(), raw.headers.end()), raw.body,
+                                  std::multimap<std::string, std::string>(raw.params.begin(), raw.params.end()),
+                                  {}};
+                  for (const auto& match : raw.matches) request.matches.push_back(match.str());
+                  Response response;
                   Exchange exchange(*this, request, response);
                   serve(exchange, handler);
+                  rawResponse.status = response.status;
+                  if (response.promisedLength) {
+                    const auto type = response.headers.find("Content-Type");
+                    const std::string contentType = type == response.headers.end() ? std::string() : type->second;
+                    response.headers.erase("Content-Type");
+                    rawResponse.set_content_provider(*response.promisedLength, contentType,
+                                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+                  }
+                  for (const auto& [name, value] : response.headers) rawResponse.set_header(name, value);
+                  if (!response.promisedLength) rawResponse.body = std::move(response.body);
                 });
 }
 

@@ -40,8 +40,6 @@
 // thread. A later route for the same method and path replaces an earlier one,
 // so a test can override a feature's route with one that blocks on a latch.
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,15 +80,56 @@ class StandInControlPlane {
     std::optional<std::int64_t> expiresAt;
   };
 
+  // A request as a route sees it. The stand-in's own, with the members and
+  // names of cpp-httplib's, so that only the stand-in compiles that header.
+  struct Request {
+    std::string method;
+    // The request target exactly as sent: path and query, still encoded.
+    std::string target;
+    // The path as the server decoded it.
+    std::string path;
+    // A field sent with an empty value is missing.
+    LoopbackHTTPSServer::Headers headers;
+    std::string body;
+    // The decoded query.
+    std::multimap<std::string, std::string> params;
+    // The groups of the route's pattern; [0] is the whole path.
+    std::vector<std::string> matches;
+
+    bool has_header(const std::string& name) const;
+    // Empty when missing.
+    std::string get_header_value(const std::string& name) const;
+    std::string get_param_value(const std::string& name) const;
+  };
+
+  // The answer a route writes; sent once the route returns.
+  struct Response {
+    // None set (-1): 200.
+    int status = -1;
+    LoopbackHTTPSServer::Headers headers;
+    std::string body;
+
+    // Adds a field; one with a line break is left out, as cpp-httplib does.
+    void set_header(const std::string& name, const std::string& value);
+    // The body and its "Content-Type", replacing any earlier one.
+    void set_content(const std::string& content, const std::string& contentType);
+    // The headers go out promising `length` bytes of `contentType`, then the
+    // connection closes before any of them: the client has no answer to read.
+    void cut_after_headers(std::size_t length, const std::string& contentType);
+
+    // Set by cut_after_headers.
+    std::optional<std::size_t> promisedLength;
+  };
+
   // One request being answered, handed to a route.
   class Exchange {
    public:
-    Exchange(StandInControlPlane& plane, const httplib::Request& request, httplib::Response& response)
+    Exchange(StandInControlPlane& plane, const Request& request, Response& response)
         : plane(plane), request(request), response(response) {}
 
     StandInControlPlane& plane;
-    const httplib::Request& request;
-    httplib::Response& response;
+    const Request& request;
+    Response& response;
     // Set by requireBearer: the token and what it stands for.
     std::optional<std::string> token;
     std::optional<AccessToken> access;

@@ -455,7 +455,7 @@ TEST_F(ControlPlaneClientTests, TwoCallsRefusedForTheNonceEachRetryWithANonceOfT
     } else if (isFirstCall) {
       firstRetried.open();
     }
-    if (x.requireSignedSession()) x.answerJSON(200, {{"call", x.request.matches[1].str()}});
+    if (x.requireSignedSession()) x.answerJSON(200, {{"call", x.request.matches[1]}});
   });
 
   const ControlPlaneClient c = client();

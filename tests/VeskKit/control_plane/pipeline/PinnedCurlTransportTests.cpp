@@ -1,6 +1,7 @@
 #include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <latch>
