@@ -54,7 +54,8 @@ option(VESK_UNITY "Compile the libraries' sources in batches (unity build)" ON)
 # by design, and sources whose file-local helpers another of their library
 # repeats.
 set(VESK_UNITY_SEPARATE_FOLDERS VeskWidgets)
-set(VESK_UNITY_SEPARATE_SOURCES platform/core/URL.cpp platform/core/UUID.cpp)
+set(VESK_UNITY_SEPARATE_SOURCES platform/core/URL.cpp platform/core/UUID.cpp
+    VeskKit/support/calls/SupportCalls.cpp)
 
 # Every folder is one target; its sources are found by globbing, so adding a
 # file needs no edit here.
