@@ -105,8 +105,7 @@ class BackgroundAwaiter {
       // The awaiter may be gone once the coroutine is resumed: from here on
       // only the copies in this job are used.
       if (home) {
-        home->post([awaiter] { awaiter.resume(); });
-        home->endOutsideWork();
+        home->postEndingOutsideWork([awaiter] { awaiter.resume(); });
       } else {
         awaiter.resume();
       }

@@ -7,6 +7,7 @@
 // resume the coroutine that awaited it.
 
 #include <functional>
+#include <utility>
 
 namespace vesk::platform {
 
@@ -21,11 +22,13 @@ class Executor {
   virtual void post(std::function<void()> job) = 0;
 
   // Brackets work running elsewhere that will certainly post back here when
-  // it ends (a background job). end is called after that post. A queue that
-  // a test steps waits for such work before it calls itself idle; other
-  // executors ignore it.
+  // it ends (a background job). The end posts that last job and ends the
+  // work in one step: once the job is queued the coroutine it resumes may
+  // finish and its executor be destroyed, so nothing may touch the executor
+  // after. A queue that a test steps waits for such work before it calls
+  // itself idle; other executors only post the job.
   virtual void beginOutsideWork() {}
-  virtual void endOutsideWork() {}
+  virtual void postEndingOutsideWork(std::function<void()> job) { post(std::move(job)); }
 
   // The executor whose job is running on this thread; null outside any job.
   static Executor* current();

@@ -17,8 +17,9 @@ void MainQueue::beginOutsideWork() {
   ++outsideWork_;
 }
 
-void MainQueue::endOutsideWork() {
+void MainQueue::postEndingOutsideWork(std::function<void()> job) {
   std::lock_guard lock(mutex_);
+  jobs_.push_back(std::move(job));
   --outsideWork_;
   wake_.notify_all();
 }

@@ -31,7 +31,7 @@ class MainQueue : public Executor {
   // Safe from any thread; jobs run in the order they were posted.
   void post(std::function<void()> job) override;
   void beginOutsideWork() override;
-  void endOutsideWork() override;
+  void postEndingOutsideWork(std::function<void()> job) override;
 
   // For tests: runs jobs on the calling thread, those they post included,
   // until none is queued and no background work is still to post back.

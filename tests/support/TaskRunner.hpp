@@ -47,8 +47,9 @@ class TaskRunner final : public platform::Executor {
     std::lock_guard lock(mutex_);
     ++outsideWork_;
   }
-  void endOutsideWork() override {
+  void postEndingOutsideWork(std::function<void()> job) override {
     std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
     --outsideWork_;
     changed_.notify_all();
   }

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -168,6 +169,30 @@ TEST(Background, RunsOffTheQueueAndResumesOnIt) {
   EXPECT_NE(workedOn, std::this_thread::get_id());
   EXPECT_TRUE(resumedOnQueue);
   EXPECT_EQ(error, "disk");
+}
+
+Task<> awaitNothingInBackground(std::promise<void>* done) {
+  const auto nothing = [] {};
+  co_await background(nothing);
+  done->set_value();
+}
+
+// Once the resumption is queued the pool's job touches the queue no more, so
+// a queue run by a thread of its own may be stopped and destroyed as soon as
+// the awaiting task is done. Repeated, since the window is short; the
+// sanitizer builds see a late touch as a use after free or a race.
+TEST(Background, AQueueMayEndAsSoonAsTheAwaitingTaskIsDone) {
+  for (int round = 0; round < 200; ++round) {
+    auto queue = std::make_unique<MainQueue>();
+    std::thread runner([&queue] { queue->run(); });
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    spawn(*queue, awaitNothingInBackground(&done));
+    finished.wait();
+    queue->stop();
+    runner.join();
+    queue.reset();
+  }
 }
 
 // Holds every thread of the shared pool until released.
