@@ -47,15 +47,35 @@ endfunction()
 # parsed, and their templates instantiated and optimised, once a batch rather
 # than once a source. A source's file-local names (anonymous namespace,
 # static) are then shared with the others of its batch, so they must not
-# clash. The test binaries, whose sources share helper names, stay one source
-# a unit.
-option(VESK_UNITY "Compile the libraries' sources in batches (unity build)" ON)
-# Compiled one a unit all the same: the widget rooms, which share local names
-# by design, and sources whose file-local helpers another of their library
-# repeats.
-set(VESK_UNITY_SEPARATE_FOLDERS VeskWidgets)
+# clash; the test binaries are batched the same way, so a test helper used by
+# several sources belongs in tests/support rather than in each source.
+option(VESK_UNITY "Compile the libraries' and tests' sources in batches (unity build)" ON)
+# Compiled one a unit all the same: the widget rooms and their tests, which
+# share local names by design, and sources whose file-local helpers another
+# of their library repeats.
+set(VESK_UNITY_SEPARATE_FOLDERS VeskWidgets tests/VeskWidgets)
 set(VESK_UNITY_SEPARATE_SOURCES platform/core/URL.cpp platform/core/UUID.cpp
     VeskKit/support/calls/SupportCalls.cpp)
+
+# Batches the sources of `target` (from folder `dir`) unless they are to be
+# compiled one a unit.
+function(vesk_unity target dir srcs)
+  if(NOT VESK_UNITY OR dir IN_LIST VESK_UNITY_SEPARATE_FOLDERS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # g++ takes a source included into the batch for a header, and warns of
+  # its local types (a coroutine's lambdas) inside its other types.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  foreach(src ${srcs})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
+    if(relative IN_LIST VESK_UNITY_SEPARATE_SOURCES)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 
 # Every folder is one target; its sources are found by globbing, so adding a
 # file needs no edit here.
@@ -76,20 +96,7 @@ function(vesk_library name dir)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARGN})
-    if(VESK_UNITY AND NOT dir IN_LIST VESK_UNITY_SEPARATE_FOLDERS)
-      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-      # g++ takes a source included into the batch for a header, and warns
-      # of its local types (a coroutine's lambdas) inside its other types.
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-      endif()
-      foreach(src ${srcs})
-        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
-        if(relative IN_LIST VESK_UNITY_SEPARATE_SOURCES)
-          set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-      endforeach()
-    endif()
+    vesk_unity(${name} ${dir} "${srcs}")
     # Every other library links vesk_platform_core, so the shared header is
     # made with its flags, once it is there; vesk_platform_core has its own.
     if(VESK_PCH AND name STREQUAL "vesk_platform_core")
@@ -131,6 +138,7 @@ function(vesk_tests name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} vesk_test_support GTest::gtest GTest::gmock
     GTest::gtest_main)
+  vesk_unity(${name} "tests/${dir}" "${srcs}")
   if(VESK_PCH)
     if(NOT TARGET vesk_test_pch)
       vesk_pch_maker(vesk_test_pch LIBRARIES vesk_test_support GTest::gtest GTest::gmock

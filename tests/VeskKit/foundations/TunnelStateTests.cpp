@@ -12,7 +12,7 @@ namespace {
 
 namespace json = platform::json;
 
-const TunnelServer berlin{"de-1", "Berlin", "DE"};
+const TunnelServer berlinServer{"de-1", "Berlin", "DE"};
 const std::string berlinJSON = R"({"id":"de-1","city":"Berlin","countryCode":"DE"})";
 
 // A document with the Berlin server spliced in where "S" stands.
@@ -54,10 +54,10 @@ TEST(TunnelState, FlagsFollowTheKind) {
   };
   const Case cases[] = {
       {TunnelState::disconnected, false, true, false},
-      {TunnelState::connecting(berlin), false, false, true},
-      {TunnelState::connected(berlin, 1), true, false, true},
-      {TunnelState::reconnecting(berlin, 2), true, false, true},
-      {TunnelState::disconnecting(berlin), false, false, true},
+      {TunnelState::connecting(berlinServer), false, false, true},
+      {TunnelState::connected(berlinServer, 1), true, false, true},
+      {TunnelState::reconnecting(berlinServer, 2), true, false, true},
+      {TunnelState::disconnecting(berlinServer), false, false, true},
       {TunnelState::failed(std::nullopt), false, true, false},
   };
   for (const Case& c : cases) {
@@ -120,9 +120,9 @@ TEST(TunnelState, ConstructorsClampTheAttemptAndReplaceInvisibleReasons) {
       {INT64_MIN, 1}, {-5, 1}, {0, 1}, {1, 1}, {2, 2}, {9998, 9998}, {9999, 9999}, {10000, 9999}, {INT64_MAX, 9999},
   };
   for (const auto& [given, kept] : attempts) {
-    const TunnelState state = TunnelState::reconnecting(berlin, given);
+    const TunnelState state = TunnelState::reconnecting(berlinServer, given);
     EXPECT_EQ(state.attempt(), kept) << given;
-    EXPECT_EQ(state.server(), berlin);
+    EXPECT_EQ(state.server(), berlinServer);
     EXPECT_FALSE(state.sinceUnixMillis().has_value());
   }
   EXPECT_EQ(TunnelState::maxReconnectAttempt, 9999);
@@ -164,19 +164,19 @@ TEST(TunnelState, TextsCompareAndHashAsUnicodeText) {
                                          TunnelState::disconnected};
   EXPECT_EQ(states.size(), 3u);
 
-  EXPECT_NE(TunnelState::connecting(berlin), TunnelState::disconnecting(berlin));
-  EXPECT_NE(TunnelState::connected(berlin, 1), TunnelState::connected(berlin, 2));
-  EXPECT_NE(TunnelState::reconnecting(berlin, 1), TunnelState::reconnecting(berlin, 2));
+  EXPECT_NE(TunnelState::connecting(berlinServer), TunnelState::disconnecting(berlinServer));
+  EXPECT_NE(TunnelState::connected(berlinServer, 1), TunnelState::connected(berlinServer, 2));
+  EXPECT_NE(TunnelState::reconnecting(berlinServer, 1), TunnelState::reconnecting(berlinServer, 2));
 }
 
 TEST(TunnelStateJSON, WritesMembersInOrderAndLeavesAbsentOnesOut) {
   const std::pair<TunnelState, std::string> cases[] = {
       {TunnelState::disconnected, R"({"kind":"disconnected"})"},
-      {TunnelState::connecting(berlin), R"({"kind":"connecting","server":S})"},
-      {TunnelState::connected(berlin, 1700000000123), R"({"kind":"connected","server":S,"sinceUnixMillis":1700000000123})"},
-      {TunnelState::connected(berlin, INT64_MIN), R"({"kind":"connected","server":S,"sinceUnixMillis":-9223372036854775808})"},
-      {TunnelState::reconnecting(berlin, 3), R"({"kind":"reconnecting","server":S,"attempt":3})"},
-      {TunnelState::disconnecting(berlin), R"({"kind":"disconnecting","server":S})"},
+      {TunnelState::connecting(berlinServer), R"({"kind":"connecting","server":S})"},
+      {TunnelState::connected(berlinServer, 1700000000123), R"({"kind":"connected","server":S,"sinceUnixMillis":1700000000123})"},
+      {TunnelState::connected(berlinServer, INT64_MIN), R"({"kind":"connected","server":S,"sinceUnixMillis":-9223372036854775808})"},
+      {TunnelState::reconnecting(berlinServer, 3), R"({"kind":"reconnecting","server":S,"attempt":3})"},
+      {TunnelState::disconnecting(berlinServer), R"({"kind":"disconnecting","server":S})"},
       {TunnelState::failed(std::nullopt), R"({"kind":"failed","failureReason":"generic"})"},
       {TunnelState::failed(TunnelFailureReason("a/\"b\"")), R"({"kind":"failed","failureReason":"a\/\"b\""})"},
   };
@@ -192,14 +192,14 @@ TEST(TunnelStateJSON, ReadsValidCombinations) {
       {R"({"kind":"disconnected"})", TunnelState::disconnected},
       {R"({"kind":"disconnected","server":null,"sinceUnixMillis":null,"attempt":null,"failureReason":null})",
        TunnelState::disconnected},
-      {R"({"kind":"connecting","server":S,"extra":{"kind":"failed"},"Attempt":3})", TunnelState::connecting(berlin)},
-      {R"({"sinceUnixMillis":1500.0,"server":S,"kind":"connected"})", TunnelState::connected(berlin, 1500)},
-      {R"({"kind":"disconnecting","server":S})", TunnelState::disconnecting(berlin)},
+      {R"({"kind":"connecting","server":S,"extra":{"kind":"failed"},"Attempt":3})", TunnelState::connecting(berlinServer)},
+      {R"({"sinceUnixMillis":1500.0,"server":S,"kind":"connected"})", TunnelState::connected(berlinServer, 1500)},
+      {R"({"kind":"disconnecting","server":S})", TunnelState::disconnecting(berlinServer)},
       // The attempt is clamped, not refused.
-      {R"({"kind":"reconnecting","server":S,"attempt":0})", TunnelState::reconnecting(berlin, 1)},
-      {R"({"kind":"reconnecting","server":S,"attempt":-4})", TunnelState::reconnecting(berlin, 1)},
-      {R"({"kind":"reconnecting","server":S,"attempt":9999})", TunnelState::reconnecting(berlin, 9999)},
-      {R"({"kind":"reconnecting","server":S,"attempt":12000})", TunnelState::reconnecting(berlin, 9999)},
+      {R"({"kind":"reconnecting","server":S,"attempt":0})", TunnelState::reconnecting(berlinServer, 1)},
+      {R"({"kind":"reconnecting","server":S,"attempt":-4})", TunnelState::reconnecting(berlinServer, 1)},
+      {R"({"kind":"reconnecting","server":S,"attempt":9999})", TunnelState::reconnecting(berlinServer, 9999)},
+      {R"({"kind":"reconnecting","server":S,"attempt":12000})", TunnelState::reconnecting(berlinServer, 9999)},
       // A missing or invisible reason reads as generic.
       {R"({"kind":"failed"})", TunnelState::failed(TunnelFailureReason::generic)},
       {R"({"kind":"failed","failureReason":null})", TunnelState::failed(TunnelFailureReason::generic)},

@@ -82,7 +82,7 @@ class MemoryStorage : public VeskPreferencesStorage {
   std::shared_ptr<State> state;
 };
 
-VeskPreferences with(const std::function<void(VeskPreferences&)>& change) {
+VeskPreferences storedWith(const std::function<void(VeskPreferences&)>& change) {
   VeskPreferences p = VeskPreferences::defaults();
   change(p);
   return p;
@@ -208,7 +208,7 @@ TEST_F(PreferencesStoreTest, ChangeOperations) {
        }},
   };
   for (const Case& c : cases) {
-    const VeskPreferences start = with(c.start);
+    const VeskPreferences start = storedWith(c.start);
     auto& s = makeStore(std::nullopt, start);
     c.operation(s);
     run(s.settle());
@@ -218,9 +218,9 @@ TEST_F(PreferencesStoreTest, ChangeOperations) {
       EXPECT_EQ(publishedCount, 0) << c.name;
       EXPECT_TRUE(writes.empty()) << c.name;
     } else {
-      EXPECT_EQ(s.preferences(), with(c.expected)) << c.name;
+      EXPECT_EQ(s.preferences(), storedWith(c.expected)) << c.name;
       ASSERT_FALSE(writes.empty()) << c.name;
-      EXPECT_EQ(writes.back(), with(c.expected)) << c.name;
+      EXPECT_EQ(writes.back(), storedWith(c.expected)) << c.name;
     }
   }
 }
@@ -239,7 +239,7 @@ TEST_F(PreferencesStoreTest, TextWithInvalidUTF8IsKeptRepairedAndNeverBlocksAWri
   s.setKillSwitchEnabled(true);
   run(s.settle());
 
-  const VeskPreferences expected = with([&](auto& p) {
+  const VeskPreferences expected = storedWith([&](auto& p) {
     p.trustedSsids = {"Caf" + fffd, "Home"};
     p.advanced.customDNSIPv4 = "1.1.1." + fffd;
     p.pinnedNodeID = "node-" + fffd + fffd;
@@ -295,7 +295,7 @@ TEST_F(PreferencesStoreTest, LoadTakesWhatIsStoredAndSetsLoaded) {
 
   storage->state->document = R"({"accent":"pink"})";
   run(s.load());
-  EXPECT_EQ(s.preferences(), with([](auto& p) { p.accent = VeskAccent::pink; }));
+  EXPECT_EQ(s.preferences(), storedWith([](auto& p) { p.accent = VeskAccent::pink; }));
   EXPECT_EQ(publishedCount, 1);
   EXPECT_EQ(loadedCount, 1) << "isLoaded changes only once";
 
@@ -309,7 +309,7 @@ TEST_F(PreferencesStoreTest, ALoadStartedWhileAWriteIsPendingReadsWhatItWrote) {
   auto& s = makeStore(R"({"showPing":true})");
   s.setTheme(VeskThemeMode::dark);
   run(s.load());
-  EXPECT_EQ(s.preferences(), with([](auto& p) { p.theme = VeskThemeMode::dark; }));
+  EXPECT_EQ(s.preferences(), storedWith([](auto& p) { p.theme = VeskThemeMode::dark; }));
   EXPECT_EQ(storage->writes().size(), 1u);
 }
 
@@ -317,7 +317,7 @@ TEST_F(PreferencesStoreTest, ALoadStartedWhileAWriteIsPendingReadsWhatItWrote) {
 // as read would undo the change in memory, and the next write would lose it
 // on disk too.
 TEST_F(PreferencesStoreTest, AChangeMadeWhileALoadIsReadingIsKeptWithTheDocumentsSettings) {
-  const VeskPreferences merged = with([](auto& p) {
+  const VeskPreferences merged = storedWith([](auto& p) {
     p.accent = VeskAccent::pink;
     p.showPing = true;
     p.theme = VeskThemeMode::dark;
@@ -331,7 +331,7 @@ TEST_F(PreferencesStoreTest, AChangeMadeWhileALoadIsReadingIsKeptWithTheDocument
   EXPECT_TRUE(s.isLoaded());
   EXPECT_EQ(storage->stored(), merged);
   ASSERT_EQ(storage->writes().size(), 2u);
-  EXPECT_EQ(storage->writes()[0], with([](auto& p) { p.theme = VeskThemeMode::dark; }))
+  EXPECT_EQ(storage->writes()[0], storedWith([](auto& p) { p.theme = VeskThemeMode::dark; }))
       << "the change's own write, made before the document was known";
 
   s.setKillSwitchEnabled(true);
@@ -341,7 +341,7 @@ TEST_F(PreferencesStoreTest, AChangeMadeWhileALoadIsReadingIsKeptWithTheDocument
 }
 
 TEST_F(PreferencesStoreTest, AResetDuringALoadStillWins) {
-  auto& s = makeStore(R"({"accent":"pink"})", with([](auto& p) { p.showPing = true; }));
+  auto& s = makeStore(R"({"accent":"pink"})", storedWith([](auto& p) { p.showPing = true; }));
   storage->state->onRead = [this] { platform::runSynchronously(queue, [this] { store->resetToDefaults(); }); };
   run(s.load());
   run(s.settle());
@@ -423,7 +423,7 @@ TEST_F(PreferencesFileTest, AWriteMakesTheFolderAndTheCompactDocument) {
   s.setTheme(VeskThemeMode::dark);
   s.setTheme(VeskThemeMode::sand);
   run(s.settle());
-  EXPECT_EQ(readText(file), platform::json::encode(with([](auto& p) { p.theme = VeskThemeMode::sand; })));
+  EXPECT_EQ(readText(file), platform::json::encode(storedWith([](auto& p) { p.theme = VeskThemeMode::sand; })));
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
       << "no temporary file is left behind";
 }
@@ -436,7 +436,7 @@ TEST_F(PreferencesFileTest, ADamagedDocumentIsReadLenientlyAndKeptAsideByTheNext
   };
   const Case cases[] = {
       {R"({"theme":"dark","accent":7,"trustedSsids":["Home",1],"advanced":{"lanBypass":"yes"}})",
-       with([](auto& p) { p.theme = VeskThemeMode::dark; }), false},
+       storedWith([](auto& p) { p.theme = VeskThemeMode::dark; }), false},
       {"{\"theme\":\"dark\",", VeskPreferences::defaults(), true},
       {"[1,2]", VeskPreferences::defaults(), true},
       {"", VeskPreferences::defaults(), true},
@@ -518,7 +518,7 @@ TEST_F(PreferencesFileTest, AFileThatMayNotBeReadIsNeverOverwritten) {
 
 // One bad byte or one number beyond a double used to reset every setting.
 TEST_F(PreferencesFileTest, ABadByteOrAHugeNumberCostsNoOtherSetting) {
-  const VeskPreferences kept = with([](auto& p) {
+  const VeskPreferences kept = storedWith([](auto& p) {
     p.killSwitchEnabled = true;
     p.advanced.dnsMode = VeskPreferences::DNSMode::custom;
     p.advanced.customDNSIPv4 = "9.9.9.9";
@@ -557,7 +557,7 @@ TEST_F(PreferencesFileTest, AFailedWriteKeepsTheValueInMemoryAndRaisesNothing) {
   s.setShowPing(true);
   run(s.settle());
   EXPECT_EQ(ApplicationSupportPreferencesStorage(file).read(),
-            with([](auto& p) {
+            storedWith([](auto& p) {
               p.accent = VeskAccent::amber;
               p.showPing = true;
             }))

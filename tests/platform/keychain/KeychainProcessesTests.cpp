@@ -22,19 +22,19 @@
 namespace vesk::platform {
 namespace {
 
-enum class Backend { files, secretService };
+enum class ProcessBackend { files, secretService };
 
-void PrintTo(Backend backend, std::ostream* out) {
+void PrintTo(ProcessBackend backend, std::ostream* out) {
   switch (backend) {
-    case Backend::files: *out << "files"; break;
-    case Backend::secretService: *out << "secretService"; break;
+    case ProcessBackend::files: *out << "files"; break;
+    case ProcessBackend::secretService: *out << "secretService"; break;
   }
 }
 
-class KeychainProcesses : public ::testing::TestWithParam<Backend> {
+class KeychainProcesses : public ::testing::TestWithParam<ProcessBackend> {
  protected:
   void SetUp() override {
-    if (GetParam() == Backend::secretService) {
+    if (GetParam() == ProcessBackend::secretService) {
       if (!testing::insideTestSession()) GTEST_SKIP() << "needs the test keyring's session";
       testing::emptyKeyring();
       backend = {"secret-service", (dir.path() / "keychain.lock").string()};
@@ -86,7 +86,7 @@ TEST_P(KeychainProcesses, OneOfTheProcessesMakingTheSameKeyWins) {
 
 TEST_P(KeychainProcesses, AWriteGivesUpWithAnIOFailureWhileAnotherProcessHoldsTheLockPastItsBound) {
   using namespace std::chrono_literals;
-  const bool files = GetParam() == Backend::files;
+  const bool files = GetParam() == ProcessBackend::files;
   const auto lockFile = files ? dir.path() / "keychain" / "lock" : dir.path() / "keychain.lock";
   const std::shared_ptr<Keychain> bounded =
       files ? std::shared_ptr<Keychain>(std::make_shared<FileKeychain>(dir.path() / "keychain", 300ms))
@@ -111,8 +111,8 @@ TEST_P(KeychainProcesses, AWriteGivesUpWithAnIOFailureWhileAnotherProcessHoldsTh
   EXPECT_EQ(bounded->add(item, asBytes("x"), KeychainReturn::nothing).status, Keychain::success);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, KeychainProcesses, ::testing::Values(Backend::files));
-INSTANTIATE_TEST_SUITE_P(SecretService, KeychainProcesses, ::testing::Values(Backend::secretService));
+INSTANTIATE_TEST_SUITE_P(Files, KeychainProcesses, ::testing::Values(ProcessBackend::files));
+INSTANTIATE_TEST_SUITE_P(SecretService, KeychainProcesses, ::testing::Values(ProcessBackend::secretService));
 
 }  // namespace
 }  // namespace vesk::platform

@@ -7,11 +7,12 @@
 #include "platform/net/SecureBytes.hpp"
 #include "platform/net/SecureRandom.hpp"
 #include "platform/net/X25519.hpp"
+#include "tests/support/Hex.hpp"
 
 namespace vesk::platform {
 namespace {
 
-Bytes fromHex(std::string_view hex) { return *bytesFromHex(hex); }
+using testing::fromHex;
 
 // RFC 8032, section 7.1, tests 1 and 2.
 TEST(Ed25519Tests, RFC8032VectorsVerifyAndAnyChangeFails) {

@@ -14,11 +14,12 @@
 
 #include "platform/net/Hex.hpp"
 #include "platform/net/SHA256.hpp"
+#include "tests/support/Hex.hpp"
 
 namespace vesk::platform {
 namespace {
 
-Bytes fromHex(std::string_view hex) { return *bytesFromHex(hex); }
+using testing::fromHex;
 
 // Verifies the way a server holding only the public point would: the point
 // wrapped in a SubjectPublicKeyInfo, read and checked by OpenSSL alone.

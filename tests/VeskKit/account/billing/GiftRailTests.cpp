@@ -12,16 +12,16 @@ namespace vesk {
 namespace {
 
 using testing::Gate;
-using Answer = testing::ScriptedGiftReporter::Answer;
+using GiftAnswer = testing::ScriptedGiftReporter::Answer;
 
 constexpr const char* giftProduct = "app.vesk.gift.yearly";
 
-platform::Task<void> storeGoneFinish() {
+platform::Task<void> giftStoreGoneFinish() {
   throw std::runtime_error("the store went away");
   co_return;
 }
 
-platform::Task<void> cancelledFinish() {
+platform::Task<void> giftCancelledFinish() {
   throw platform::CancellationError();
   co_return;
 }
@@ -54,11 +54,11 @@ TEST_F(GiftRailTests, FinishesOnlyOnceACodeIsMinted) {
   const GiftCode code("ABCD-1234", "yearly", "2030-01-01");
   const struct {
     const char* name;
-    Answer answer;
+    GiftAnswer answer;
     int finishes;
   } cases[] = {
-      {"minted", Answer(GiftReportOutcome::minted(code)), 1},
-      {"pending", Answer(GiftReportOutcome::pending()), 0},
+      {"minted", GiftAnswer(GiftReportOutcome::minted(code)), 1},
+      {"pending", GiftAnswer(GiftReportOutcome::pending()), 0},
       {"authenticationRequired", Unexpected{F::authenticationRequired}, 0},
       {"providerNotRegistered", Unexpected{F::providerNotRegistered}, 0},
       {"notYourPurchase", Unexpected{F::notYourPurchase}, 0},
@@ -79,10 +79,10 @@ TEST_F(GiftRailTests, FinishesOnlyOnceACodeIsMinted) {
 TEST_F(GiftRailTests, PendingThenMintedOnTheNextDelivery) {
   const std::string token = buy(giftProduct);
   giftReporter->thenAnswer(GiftReportOutcome::pending());
-  EXPECT_EQ(settleGift(giftProduct, token), Answer(GiftReportOutcome::pending()));
+  EXPECT_EQ(settleGift(giftProduct, token), GiftAnswer(GiftReportOutcome::pending()));
   ASSERT_EQ(restoredTokens(), std::vector<std::string>{token});
 
-  const Answer minted = settleGift(giftProduct, token);
+  const GiftAnswer minted = settleGift(giftProduct, token);
   ASSERT_TRUE(minted);
   EXPECT_EQ(minted->code()->code(), "CODE-" + token);
   EXPECT_EQ(store->finishCount(token), 1);
@@ -91,7 +91,7 @@ TEST_F(GiftRailTests, PendingThenMintedOnTheNextDelivery) {
 
 TEST_F(GiftRailTests, AFinisherThatFailsLeavesTheTransactionForTheNextDelivery) {
   const std::string token = buy(giftProduct);
-  const Answer first = runner.run(giftRail.settle(giftProduct, token, storeGoneFinish));
+  const GiftAnswer first = runner.run(giftRail.settle(giftProduct, token, giftStoreGoneFinish));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->kind(), GiftReportOutcome::Kind::minted);
   ASSERT_EQ(restoredTokens(), std::vector<std::string>{token});
@@ -118,8 +118,8 @@ TEST_F(GiftRailTests, OneTokenSettledTwiceAtOnceEndsFinished) {
 TEST_F(GiftRailTests, PassesBothValuesAndCancellationThrough) {
   const std::string token = buy(giftProduct);
   giftReporter->thenThrow(platform::CancellationError());
-  EXPECT_THROW(settleGift(giftProduct, token), platform::CancellationError);
-  EXPECT_THROW(runner.run(giftRail.settle(giftProduct, token, cancelledFinish)), platform::CancellationError);
+  EXPECT_THROW((void)settleGift(giftProduct, token), platform::CancellationError);
+  EXPECT_THROW((void)runner.run(giftRail.settle(giftProduct, token, giftCancelledFinish)), platform::CancellationError);
   EXPECT_FALSE(store->isFinished(token));
   EXPECT_EQ(giftReporter->arrivals(), (std::vector<std::string>{token, token}));
 }

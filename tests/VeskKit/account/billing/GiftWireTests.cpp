@@ -15,20 +15,18 @@
 #include "VeskKit/account/billing/GiftSessionID.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "tests/support/WireDocument.hpp"
+#include "tests/support/Listed.hpp"
 
 namespace vesk {
 namespace {
 
-template <class E>
-std::vector<E> listed(std::span<const E> cases) {
-  return std::vector<E>(cases.begin(), cases.end());
-}
+using testing::listed;
 
 using testing::decodeWire;
 using testing::decodingFailure;
 using testing::Document;
 
-constexpr const char* reference = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+constexpr const char* giftReference = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
 
 std::string encoded(const auto& value) { return VeskJSON::encoder().encode(value); }
 
@@ -52,11 +50,11 @@ TEST(GiftWireTests, CheckoutBodies) {
   EXPECT_EQ(decodeWire<GiftCheckoutRequest>(request), GiftCheckoutRequest("apple", "yearly"));
   testing::expectRequired<GiftCheckoutRequest>(request, {{{"provider"}, 1}, {{"period"}, 1}});
 
-  const Document response = {{"product_id", "app.vesk.gift.yearly"}, {"account_ref", reference},
+  const Document response = {{"product_id", "app.vesk.gift.yearly"}, {"account_ref", giftReference},
                              {"period", "yearly"},                   {"url", "https://vesk.example/g"},
                              {"session_id", "cs_1"}};
   EXPECT_EQ(decodeWire<GiftCheckoutResponse>(response),
-            GiftCheckoutResponse("app.vesk.gift.yearly", reference, "yearly", "https://vesk.example/g", "cs_1"));
+            GiftCheckoutResponse("app.vesk.gift.yearly", giftReference, "yearly", "https://vesk.example/g", "cs_1"));
   testing::expectRequired<GiftCheckoutResponse>(response,
                                                 {{{"product_id"}, 1}, {{"account_ref"}, 1}, {{"period"}, 1}});
   const Document bare = testing::edited(testing::edited(response, {"url"}, Document(nullptr)), {"session_id"},
@@ -64,21 +62,21 @@ TEST(GiftWireTests, CheckoutBodies) {
   const auto withoutWeb = decodeWire<GiftCheckoutResponse>(bare);
   EXPECT_EQ(withoutWeb.url(), std::nullopt);
   EXPECT_EQ(withoutWeb.sessionID(), std::nullopt);
-  EXPECT_EQ(encoded(withoutWeb), std::string(R"({"product_id":"app.vesk.gift.yearly","account_ref":")") + reference +
+  EXPECT_EQ(encoded(withoutWeb), std::string(R"({"product_id":"app.vesk.gift.yearly","account_ref":")") + giftReference +
                                      R"(","period":"yearly"})");
 }
 
 TEST(GiftWireTests, UsableCorrelation) {
-  const auto uuid = *platform::UUID::parse(reference);
+  const auto uuid = *platform::UUID::parse(giftReference);
   const struct {
     const char* productID;
     const char* accountRef;
     std::optional<GiftCheckoutResponse::Correlation> correlation;
   } cases[] = {
-      {"app.vesk.gift.yearly", reference, GiftCheckoutResponse::Correlation{"app.vesk.gift.yearly", uuid}},
-      {"app.vesk.pro.yearly", reference, std::nullopt},
-      {"app.vesk.gift.", reference, std::nullopt},
-      {"App.Vesk.Gift.yearly", reference, std::nullopt},
+      {"app.vesk.gift.yearly", giftReference, GiftCheckoutResponse::Correlation{"app.vesk.gift.yearly", uuid}},
+      {"app.vesk.pro.yearly", giftReference, std::nullopt},
+      {"app.vesk.gift.", giftReference, std::nullopt},
+      {"App.Vesk.Gift.yearly", giftReference, std::nullopt},
       {"app.vesk.gift.yearly", "not-a-uuid", std::nullopt},
       {"app.vesk.gift.yearly", "", std::nullopt},
   };

@@ -9,14 +9,12 @@
 
 #include "VeskKit/account/billing/PaywallEntitlementOperations.hpp"
 #include "VeskKit/account/billing/PaywallPeriod.hpp"
+#include "tests/support/Listed.hpp"
 
 namespace vesk {
 namespace {
 
-template <class E>
-std::vector<E> listed(std::span<const E> cases) {
-  return std::vector<E>(cases.begin(), cases.end());
-}
+using testing::listed;
 
 PaywallPlan plan(std::string id, std::optional<PaywallPeriod> period) {
   return PaywallPlan(std::move(id), "$4.90", period, std::nullopt, platform::Decimal(490, -2),

@@ -14,7 +14,7 @@ namespace {
 
 using testing::Gate;
 using testing::ScriptedPurchaseReporter;
-using Answer = ScriptedPurchaseReporter::Answer;
+using PurchaseAnswer = ScriptedPurchaseReporter::Answer;
 
 platform::Task<void> storeGoneFinish() {
   throw std::runtime_error("the store went away");
@@ -35,7 +35,7 @@ class PurchaseRailTests : public testing::SettlementFixture {};
 
 struct ReplyCase {
   const char* name;
-  Answer answer;
+  PurchaseAnswer answer;
   PurchaseSettlement expected;
   int finishes;
   TransactionDisposition disposition;
@@ -48,11 +48,11 @@ const std::vector<ReplyCase>& replyCases() {
   using S = PurchaseSettlement;
   using D = TransactionDisposition;
   static const std::vector<ReplyCase> cases = {
-      {"applied", Answer(O::applied), S::answered(O::applied), 1, D::finish, true},
-      {"replayed", Answer(O::replayed), S::answered(O::replayed), 1, D::finish, true},
-      {"ignored", Answer(O::ignored), S::answered(O::ignored), 1, D::finish, false},
-      {"processing", Answer(O::processing), S::answered(O::processing), 0, D::keepPending, false},
-      {"unrecognised", Answer(O::unrecognised), S::answered(O::unrecognised), 0, D::keepPending, false},
+      {"applied", PurchaseAnswer(O::applied), S::answered(O::applied), 1, D::finish, true},
+      {"replayed", PurchaseAnswer(O::replayed), S::answered(O::replayed), 1, D::finish, true},
+      {"ignored", PurchaseAnswer(O::ignored), S::answered(O::ignored), 1, D::finish, false},
+      {"processing", PurchaseAnswer(O::processing), S::answered(O::processing), 0, D::keepPending, false},
+      {"unrecognised", PurchaseAnswer(O::unrecognised), S::answered(O::unrecognised), 0, D::keepPending, false},
       {"authenticationRequired", Unexpected{F::authenticationRequired}, S::unsettled(F::authenticationRequired), 0,
        D::keepPending, false},
       {"providerNotRegistered", Unexpected{F::providerNotRegistered}, S::unsettled(F::providerNotRegistered), 0,

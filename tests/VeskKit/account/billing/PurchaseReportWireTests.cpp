@@ -13,14 +13,12 @@
 #include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "tests/support/WireDocument.hpp"
+#include "tests/support/Listed.hpp"
 
 namespace vesk {
 namespace {
 
-template <class E>
-std::vector<E> listed(std::span<const E> cases) {
-  return std::vector<E>(cases.begin(), cases.end());
-}
+using testing::listed;
 
 using testing::decodeWire;
 using testing::Document;

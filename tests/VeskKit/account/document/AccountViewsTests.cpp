@@ -8,6 +8,7 @@
 #include "VeskKit/account/document/UserView.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "tests/VeskKit/account/document/AccountDocuments.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
@@ -19,7 +20,7 @@ using testing::decodingFailure;
 using testing::Document;
 using testing::edited;
 
-Date at(const char* text) { return *VeskJSON::rfc3339(text); }
+using testing::at;
 
 // Each member missing or null reads as none; a present value of the wrong
 // type still fails at its key.

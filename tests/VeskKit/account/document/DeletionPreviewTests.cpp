@@ -4,6 +4,7 @@
 
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "tests/support/WireDocument.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
@@ -23,7 +24,7 @@ Document previewDocument() {
           {"cancel_in_store", {"apple"}}};
 }
 
-Date at(const char* text) { return *VeskJSON::rfc3339(text); }
+using testing::at;
 
 TEST(DeletionPreviewTests, ReadsEveryField) {
   EXPECT_EQ(decodeWire<DeletionPreview>(previewDocument()),

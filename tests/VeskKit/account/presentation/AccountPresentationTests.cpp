@@ -8,6 +8,7 @@
 
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "tests/support/FixtureBundle.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
@@ -16,7 +17,7 @@ using K = VeskStringKey;
 using Status = AccountSubscriptionCard::Status;
 using PaymentStatus = AccountPresentation::PaymentStatus;
 
-Date at(const char* text) { return *VeskJSON::rfc3339(text); }
+using testing::at;
 
 const Date periodEnd = at("2027-01-02T03:04:05Z");
 const Date expiry = at("2027-02-01T00:00:00Z");
@@ -162,7 +163,7 @@ TEST_F(AccountPresentationTests, ThePlanLineNamesThePeriodFromTheBundleAndFormat
   }
 }
 
-struct Expected {
+struct ExpectedRows {
   std::optional<PaymentStatus> paymentStatus;
   bool showsSubscriptionCard;
   std::optional<Date> renewsOn;
@@ -193,7 +194,7 @@ TEST_F(AccountPresentationTests, EverySubscriptionShape) {
     const char* name;
     std::optional<SubscriptionView> subscription;
     bool pending;
-    Expected expected;
+    ExpectedRows expected;
   };
   const std::vector<Case> cases = {
       {"active, renewing", active, false,
@@ -285,7 +286,7 @@ TEST_F(AccountPresentationTests, EverySubscriptionShape) {
   const icu::Locale us("en_US");
   for (const Case& c : cases) {
     const AccountPresentation p(AccountLoadState::loaded, "a@example.com", c.subscription, c.pending);
-    const Expected& e = c.expected;
+    const ExpectedRows& e = c.expected;
     EXPECT_EQ(p.paymentStatus(), e.paymentStatus) << c.name;
     EXPECT_EQ(p.showsSubscriptionCard(), e.showsSubscriptionCard) << c.name;
     EXPECT_EQ(p.renewsOn(), e.renewsOn) << c.name;

@@ -12,7 +12,7 @@ DeleteAccountState ready(std::int64_t days, bool stopsAutomatically,
   return DeleteAccountState::ready(DeletionPreview(days > 0, std::nullopt, days, stopsAutomatically, std::move(stores)));
 }
 
-struct Expected {
+struct ExpectedDeletion {
   bool showsPaidTimeWarning;
   std::int64_t daysRemaining;
   std::optional<K> storeWarningKey;
@@ -29,7 +29,7 @@ TEST(DeleteAccountPresentationTests, EveryStateTypedTextAndEmail) {
     DeleteAccountState state;
     std::string typed;
     std::optional<std::string> email;
-    Expected expected;
+    ExpectedDeletion expected;
   };
   const auto appstore = K::account_delete_store_warning_appstore;
   const auto play = K::account_delete_store_warning_play;
@@ -86,7 +86,7 @@ TEST(DeleteAccountPresentationTests, EveryStateTypedTextAndEmail) {
   };
   for (const Case& c : cases) {
     const DeleteAccountPresentation p(c.state, c.typed, c.email);
-    const Expected& e = c.expected;
+    const ExpectedDeletion& e = c.expected;
     EXPECT_EQ(p.preview().has_value(), c.state.kind() == DeleteAccountState::Kind::ready) << c.name;
     EXPECT_EQ(p.showsPaidTimeWarning(), e.showsPaidTimeWarning) << c.name;
     EXPECT_EQ(p.daysRemaining(), e.daysRemaining) << c.name;

@@ -15,7 +15,7 @@ using testing::serverUnix;
 using Answer = testing::StandInControlPlane::Answer;
 using JSON = testing::StandInControlPlane::JSON;
 
-constexpr const char* startPath = "/v1/me/cross-device/start";
+constexpr const char* crossDeviceStartPath = "/v1/me/cross-device/start";
 constexpr const char* pendingPath = "/v1/me/cross-device/pending";
 constexpr const char* approvePath = "/v1/me/cross-device/approve";
 constexpr const char* denyPath = "/v1/me/cross-device/deny";
@@ -57,7 +57,7 @@ TEST_F(CrossDeviceCallsTests, AnInvitationIsAskedForWithoutABodyAndReadFromTheAn
   const auto requests = plane.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
-  EXPECT_EQ(requests[0].target, startPath);
+  EXPECT_EQ(requests[0].target, crossDeviceStartPath);
   EXPECT_EQ(requests[0].body, "");
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer token-1");
   EXPECT_EQ(plane.outstandingNonces(), 0u) << "the signature and nonce were accepted";
@@ -81,7 +81,7 @@ TEST_F(CrossDeviceCallsTests, AnInvitationRefusalIsClassifiedByItsStatus) {
       {Answer{200, "", {}, false}, CrossDeviceInviteFailure::refused},
   };
   for (const auto& c : cases) {
-    plane.script("POST", startPath, c.answer);
+    plane.script("POST", crossDeviceStartPath, c.answer);
     const auto result = invite(client());
     ASSERT_FALSE(result) << c.answer.body;
     EXPECT_EQ(result.error(), c.failure) << c.answer.status << " " << c.answer.body;
@@ -111,7 +111,7 @@ TEST_F(CrossDeviceCallsTests, OnlyTheInvitationTellsOfflineFromUnreachable) {
 TEST_F(CrossDeviceCallsTests, AnErrorThePipelineThrowsThatIsNoTransportFailureIsUnreachable) {
   // A timestamp refusal on every send: the pipeline throws clockSkew.
   const int always = testing::StandInControlPlane::always;
-  plane.script("POST", startPath, Answer::error(401, "dpop_skew_exceeded"), always);
+  plane.script("POST", crossDeviceStartPath, Answer::error(401, "dpop_skew_exceeded"), always);
   EXPECT_EQ(invite(client()).error(), CrossDeviceInviteFailure::unreachable);
   plane.script("POST", approvePath, Answer::error(401, "dpop_skew_exceeded"), always);
   EXPECT_EQ(approve(tvCode).error(), CrossDeviceFailure::unreachable);

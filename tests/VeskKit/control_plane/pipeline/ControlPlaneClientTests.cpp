@@ -29,7 +29,7 @@ using Answer = StandInControlPlane::Answer;
 using JSON = StandInControlPlane::JSON;
 
 // 2027-01-01T00:00:00Z: inside the server clock's window.
-constexpr std::int64_t serverUnix = 1798761600;
+using testing::rigServerUnix;
 
 const std::optional<std::string> noBearer;
 const std::optional<Bytes> noBody;
@@ -63,7 +63,7 @@ class ControlPlaneClientTests : public ::testing::Test {
     return plane.requests().at(request).header(name).value_or("<none>");
   }
 
-  testing::SignedInRig rig{serverUnix};
+  testing::SignedInRig rig{rigServerUnix};
   StandInControlPlane& plane = rig.plane;
   SoftwareDeviceKey& key = *rig.keys->key;
   const ControlPlaneOrigin& origin = rig.origin;
@@ -82,7 +82,7 @@ TEST_F(ControlPlaneClientTests, ASignedRequestIsAcceptedByTheStandInsOwnVerifier
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/v1/session");
   EXPECT_EQ(header(0, "X-Vesk-Nonce"), nonce);
-  EXPECT_EQ(header(0, "X-Vesk-Timestamp"), std::to_string(serverUnix));
+  EXPECT_EQ(header(0, "X-Vesk-Timestamp"), std::to_string(rigServerUnix));
   EXPECT_EQ(header(0, "X-Vesk-Client"), ControlPlaneClient::bundleClientTag());
   EXPECT_EQ(plane.outstandingNonces(), 0u) << "the nonce was used up";
   // The stand-in's Date taught the clock.
@@ -113,13 +113,13 @@ TEST_F(ControlPlaneClientTests, TheStandInRefusesASignatureThatDoesNotCoverTheRe
       {"body", [](platform::HTTPRequest& r) { r.body = platform::bytes(R"({"a":2})"); }},
       {"query", [](platform::HTTPRequest& r) { r.url = platform::URL::parse(r.url->absoluteString() + "?x=1"); }},
       {"method", [](platform::HTTPRequest& r) { r.method = "PUT"; }},
-      {"timestamp", [](platform::HTTPRequest& r) { r.headers.set("X-Vesk-Timestamp", std::to_string(serverUnix + 1)); }},
+      {"timestamp", [](platform::HTTPRequest& r) { r.headers.set("X-Vesk-Timestamp", std::to_string(rigServerUnix + 1)); }},
       {"nonce", [](platform::HTTPRequest& r) { r.headers.set("X-Vesk-Nonce", "another"); }},
       {"signature text", [](platform::HTTPRequest& r) { r.headers.set("X-Vesk-Signature", "@@@"); }},
       {"signature missing", [](platform::HTTPRequest& r) { r.headers.remove("X-Vesk-Signature"); }},
       {"other key", [](platform::HTTPRequest& r) {
          const SoftwareDeviceKey other;
-         r = DPoPRequestSigner::sign(r, other, r.headers.value("X-Vesk-Nonce").value_or(""), serverUnix,
+         r = DPoPRequestSigner::sign(r, other, r.headers.value("X-Vesk-Nonce").value_or(""), rigServerUnix,
                                      ControlPlaneOrigin::development("https", testing::originHost));
        }},
   };
@@ -132,7 +132,7 @@ TEST_F(ControlPlaneClientTests, TheStandInRefusesASignatureThatDoesNotCoverTheRe
     const auto tampering = std::make_shared<TamperingTransport>(transport, c.change);
     const ControlPlaneClient tampered(origin, ControlPlanePins(plane.pins()), tampering, nonces, clock);
     const std::string nonce = plane.issueNonce();
-    const HTTPResponse answer = postSession(tampered, nonce, serverUnix);
+    const HTTPResponse answer = postSession(tampered, nonce, rigServerUnix);
     EXPECT_EQ(answer.statusCode, 401) << c.what;
     EXPECT_EQ(platform::string(answer.body), R"({"error":"invalid_signature"})") << c.what;
   }
@@ -140,19 +140,19 @@ TEST_F(ControlPlaneClientTests, TheStandInRefusesASignatureThatDoesNotCoverTheRe
 
 TEST_F(ControlPlaneClientTests, ARefusedNonceIsResentOnceWithTheFreshNonceAndTheClocksTime) {
   // The caller's seconds are a little behind the clock's, within tolerance.
-  const HTTPResponse answer = postSession(client(), "stale", serverUnix - 30);
+  const HTTPResponse answer = postSession(client(), "stale", rigServerUnix - 30);
   EXPECT_EQ(answer.statusCode, 200);
   ASSERT_EQ(plane.requests().size(), 2u);
   EXPECT_EQ(header(0, "X-Vesk-Nonce"), "stale");
-  EXPECT_EQ(header(0, "X-Vesk-Timestamp"), std::to_string(serverUnix - 30));
+  EXPECT_EQ(header(0, "X-Vesk-Timestamp"), std::to_string(rigServerUnix - 30));
   EXPECT_NE(header(1, "X-Vesk-Nonce"), "stale");
-  EXPECT_EQ(header(1, "X-Vesk-Timestamp"), std::to_string(serverUnix));
+  EXPECT_EQ(header(1, "X-Vesk-Timestamp"), std::to_string(rigServerUnix));
   EXPECT_FALSE(nonces->hasUsableNonce(Date::now())) << "the retry took the nonce from the store";
 }
 
 TEST_F(ControlPlaneClientTests, AnEmptyServerNonceHeaderIsNoReasonToResend) {
   plane.script("POST", "/v1/session", Answer{401, R"({"error":"invalid_nonce"})", {{"X-Vesk-Server-Nonce", ""}}});
-  const HTTPResponse answer = postSession(client(), "stale", serverUnix);
+  const HTTPResponse answer = postSession(client(), "stale", rigServerUnix);
   EXPECT_EQ(answer.statusCode, 401);
   EXPECT_EQ(plane.requests().size(), 1u);
   EXPECT_FALSE(nonces->hasUsableNonce(Date::now()));
@@ -162,7 +162,7 @@ TEST_F(ControlPlaneClientTests, AServerNonceThatIsNotAShortTokenIsNeitherKeptNor
   for (const std::string& nonce : {std::string(257, 'n'), std::string("a b"), std::string("a\x01b")}) {
     plane.script("POST", "/v1/session", Answer{401, R"({"error":"invalid_nonce"})", {{"X-Vesk-Server-Nonce", nonce}}});
     const std::size_t before = plane.requests().size();
-    const HTTPResponse answer = postSession(client(), "stale", serverUnix);
+    const HTTPResponse answer = postSession(client(), "stale", rigServerUnix);
     EXPECT_EQ(answer.statusCode, 401);
     EXPECT_EQ(plane.requests().size(), before + 1) << "resent with the refused nonce";
     EXPECT_FALSE(nonces->hasUsableNonce(Date::now()));
@@ -175,8 +175,8 @@ TEST_F(ControlPlaneClientTests, ASkewRefusalThatMovesTheClockIsResentWithTheCall
   const HTTPResponse answer = postSession(client(), nonce, clock.unixSeconds());
   EXPECT_EQ(answer.statusCode, 200);
   ASSERT_EQ(plane.requests().size(), 2u);
-  EXPECT_EQ(header(0, "X-Vesk-Timestamp"), std::to_string(serverUnix - 600));
-  EXPECT_EQ(header(1, "X-Vesk-Timestamp"), std::to_string(serverUnix));
+  EXPECT_EQ(header(0, "X-Vesk-Timestamp"), std::to_string(rigServerUnix - 600));
+  EXPECT_EQ(header(1, "X-Vesk-Timestamp"), std::to_string(rigServerUnix));
   EXPECT_EQ(header(1, "X-Vesk-Nonce"), nonce);
   EXPECT_EQ(clock.offset(), 600.0);
 }
@@ -190,11 +190,11 @@ TEST_F(ControlPlaneClientTests, ASkewRefusalThatTeachesTheClockNothingThrowsAtOn
     SCOPED_TRACE(c.deviceOffset);
     setDeviceOffset(c.deviceOffset);
     ServerClock learned(rig.deviceNow(), ServerClock::resolvedBuildDate());
-    learned.learn(Date::fromUnixSeconds(serverUnix));
+    learned.learn(Date::fromUnixSeconds(rigServerUnix));
     const ControlPlaneClient c2(origin, ControlPlanePins(plane.pins()), transport, nonces, learned);
     const std::size_t before = plane.requests().size();
     try {
-      postSession(c2, plane.issueNonce(), serverUnix - 600);
+      postSession(c2, plane.issueNonce(), rigServerUnix - 600);
       ADD_FAILURE() << "no clockSkew";
     } catch (const ControlPlaneError& error) {
       EXPECT_EQ(error, ControlPlaneError::clockSkew(c.expected));
@@ -207,7 +207,7 @@ TEST_F(ControlPlaneClientTests, ASkewRefusalWithADateTheClockCannotBelieveThrows
   // 2020 lies before the clock's window: its Date teaches nothing.
   plane.setNow(1577836800);
   try {
-    postSession(client(), plane.issueNonce(), serverUnix);
+    postSession(client(), plane.issueNonce(), rigServerUnix);
     ADD_FAILURE() << "no clockSkew";
   } catch (const ControlPlaneError& error) {
     EXPECT_EQ(error, ControlPlaneError::clockSkew(std::nullopt));
@@ -218,17 +218,17 @@ TEST_F(ControlPlaneClientTests, ASkewRefusalWithADateTheClockCannotBelieveThrows
 TEST_F(ControlPlaneClientTests, ANonceRefusalThenASkewRefusalThatMovesTheClockThenSuccessTakesThreeSends) {
   // The stand-in runs ten minutes ahead; its first answer, a nonce refusal,
   // carries a Date that shows no difference.
-  plane.setNow(serverUnix + 600);
+  plane.setNow(rigServerUnix + 600);
   plane.script("POST", "/v1/session",
-               Answer{401, R"({"error":"invalid_nonce"})", {{"Date", StandInControlPlane::httpDate(serverUnix)}}, true});
-  const HTTPResponse answer = postSession(client(), "stale", serverUnix);
+               Answer{401, R"({"error":"invalid_nonce"})", {{"Date", StandInControlPlane::httpDate(rigServerUnix)}}, true});
+  const HTTPResponse answer = postSession(client(), "stale", rigServerUnix);
   EXPECT_EQ(answer.statusCode, 200);
   ASSERT_EQ(plane.requests().size(), 3u);
   const std::string retryNonce = header(1, "X-Vesk-Nonce");
   EXPECT_NE(retryNonce, "stale");
   EXPECT_EQ(header(2, "X-Vesk-Nonce"), retryNonce);
-  EXPECT_EQ(header(1, "X-Vesk-Timestamp"), std::to_string(serverUnix));
-  EXPECT_EQ(header(2, "X-Vesk-Timestamp"), std::to_string(serverUnix + 600));
+  EXPECT_EQ(header(1, "X-Vesk-Timestamp"), std::to_string(rigServerUnix));
+  EXPECT_EQ(header(2, "X-Vesk-Timestamp"), std::to_string(rigServerUnix + 600));
 }
 
 TEST_F(ControlPlaneClientTests, ARetriedNonceMetBySkewRefusalsEndsInClockSkew) {
@@ -238,12 +238,12 @@ TEST_F(ControlPlaneClientTests, ARetriedNonceMetBySkewRefusalsEndsInClockSkew) {
     std::vector<std::int64_t> dates;
     std::size_t sends;
   } cases[] = {
-      {"the second answer moves nothing", {serverUnix, serverUnix}, 2},
-      {"the third answer is refused again", {serverUnix + 600, serverUnix + 1200}, 3},
+      {"the second answer moves nothing", {rigServerUnix, rigServerUnix}, 2},
+      {"the third answer is refused again", {rigServerUnix + 600, rigServerUnix + 1200}, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::SignedInRig other{serverUnix};
+    testing::SignedInRig other{rigServerUnix};
     StandInControlPlane& fresh = other.plane;
     fresh.script("POST", "/v1/session", Answer{401, R"({"error":"invalid_nonce"})", {}, true});
     for (const std::int64_t date : c.dates) {
@@ -252,7 +252,7 @@ TEST_F(ControlPlaneClientTests, ARetriedNonceMetBySkewRefusalsEndsInClockSkew) {
     }
     ServerClock fresher(rig.deviceNow(), ServerClock::resolvedBuildDate());
     const ControlPlaneClient c2(origin, ControlPlanePins(fresh.pins()), other.transport, nonces, fresher);
-    EXPECT_THROW(postSession(c2, "stale", serverUnix), ControlPlaneError);
+    EXPECT_THROW(postSession(c2, "stale", rigServerUnix), ControlPlaneError);
     EXPECT_EQ(fresh.requests().size(), c.sends);
   }
 }
@@ -267,10 +267,10 @@ TEST_F(ControlPlaneClientTests, OtherRefusalsAreReturnedAfterOneSendWithClockAnd
     SCOPED_TRACE(c.status);
     ServerClock fresh(rig.deviceNow(), ServerClock::resolvedBuildDate());
     const ControlPlaneClient c2(origin, ControlPlanePins(plane.pins()), transport, nonces, fresh);
-    Answer answer{c.status, c.body, {{"Date", StandInControlPlane::httpDate(serverUnix + 120)}}, c.status != 401};
+    Answer answer{c.status, c.body, {{"Date", StandInControlPlane::httpDate(rigServerUnix + 120)}}, c.status != 401};
     plane.script("POST", "/v1/session", answer);
     const std::size_t before = plane.requests().size();
-    const HTTPResponse got = postSession(c2, "stale", serverUnix);
+    const HTTPResponse got = postSession(c2, "stale", rigServerUnix);
     EXPECT_EQ(got.statusCode, c.status);
     EXPECT_EQ(platform::string(got.body), c.body);
     EXPECT_EQ(plane.requests().size(), before + 1);
@@ -281,14 +281,14 @@ TEST_F(ControlPlaneClientTests, OtherRefusalsAreReturnedAfterOneSendWithClockAnd
 
 TEST_F(ControlPlaneClientTests, ATokenTheStandInNoLongerAcceptsIsReturnedAsA401) {
   plane.revokeAccessToken("token-1");
-  const HTTPResponse answer = postSession(client(), plane.issueNonce(), serverUnix);
+  const HTTPResponse answer = postSession(client(), plane.issueNonce(), rigServerUnix);
   EXPECT_EQ(answer.statusCode, 401);
   EXPECT_EQ(platform::string(answer.body), R"({"error":"invalid_token"})");
   EXPECT_EQ(plane.requests().size(), 1u);
 }
 
 TEST_F(ControlPlaneClientTests, WithoutANonceStoreTheRetryUsesTheHeadersNonce) {
-  const HTTPResponse answer = postSession(client(false), "", serverUnix);
+  const HTTPResponse answer = postSession(client(false), "", rigServerUnix);
   EXPECT_EQ(answer.statusCode, 200);
   ASSERT_EQ(plane.requests().size(), 2u);
   EXPECT_EQ(header(0, "X-Vesk-Nonce"), "<none>") << "an empty nonce is sent as an empty header";
@@ -317,7 +317,7 @@ TEST_F(ControlPlaneClientTests, ContentTypeAndAuthorizationAreSentOnlyWhenDue) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     const HTTPResponse answer = c.signedRequest("/v1/device", test.method, test.body, "application/json", test.bearer,
-                                                key, plane.issueNonce(), serverUnix);
+                                                key, plane.issueNonce(), rigServerUnix);
     EXPECT_EQ(answer.statusCode, 200);
     const std::size_t last = plane.requests().size() - 1;
     EXPECT_EQ(header(last, "Content-Type"), test.contentType);
@@ -327,7 +327,7 @@ TEST_F(ControlPlaneClientTests, ContentTypeAndAuthorizationAreSentOnlyWhenDue) {
 
 TEST_F(ControlPlaneClientTests, APathThatFormsNoURLFailsBeforeAnythingIsSigned) {
   try {
-    client().signedRequest("v1/session", "GET", noBody, "", noBearer, key, "", serverUnix);
+    client().signedRequest("v1/session", "GET", noBody, "", noBearer, key, "", rigServerUnix);
     ADD_FAILURE() << "no error";
   } catch (const ControlPlaneOrigin::ValidationError& error) {
     EXPECT_EQ(error, ControlPlaneOrigin::ValidationError::missingURL());
@@ -362,9 +362,9 @@ class BrokenKey final : public DeviceKey {
 
 TEST_F(ControlPlaneClientTests, ASigningFailureSendsNothing) {
   const BrokenKey broken;
-  EXPECT_THROW(client().signedRequest("/v1/device", "GET", noBody, "", noBearer, broken, "", serverUnix),
+  EXPECT_THROW(client().signedRequest("/v1/device", "GET", noBody, "", noBearer, broken, "", rigServerUnix),
                std::runtime_error);
-  EXPECT_THROW(client().signedRequest("/v1/device", "G\xc3\x89T", noBody, "", noBearer, key, "", serverUnix),
+  EXPECT_THROW(client().signedRequest("/v1/device", "G\xc3\x89T", noBody, "", noBearer, key, "", rigServerUnix),
                DPoP::CanonicalizationError);
   EXPECT_TRUE(plane.requests().empty());
 }
@@ -372,7 +372,7 @@ TEST_F(ControlPlaneClientTests, ASigningFailureSendsNothing) {
 TEST_F(ControlPlaneClientTests, HeaderValuesWithLineBreaksAreRefusedByTheTransport) {
   try {
     client().signedRequest("/v1/device", "GET", noBody, "", std::string("token-1\r\nX-Injected: 1"), key, "",
-                           serverUnix);
+                           rigServerUnix);
     ADD_FAILURE() << "sent";
   } catch (const platform::HTTPTransportError& error) {
     EXPECT_EQ(error.kind(), platform::HTTPTransportError::Kind::invalidRequest);
@@ -464,7 +464,7 @@ TEST_F(ControlPlaneClientTests, TwoCallsRefusedForTheNonceEachRetryWithANonceOfT
   const char* const paths[2] = {"/v1/first", "/v1/second"};
   for (int i = 0; i < 2; ++i) {
     calls[i] = std::thread([&, i] {
-      answers[i] = c.signedRequest(paths[i], "POST", noBody, "", std::string("token-1"), key, "", serverUnix);
+      answers[i] = c.signedRequest(paths[i], "POST", noBody, "", std::string("token-1"), key, "", rigServerUnix);
     });
   }
   for (std::thread& call : calls) call.join();

@@ -14,13 +14,13 @@
 namespace vesk {
 namespace {
 
-using Error = ControlPlaneOrigin::ValidationError;
+using OriginError = ControlPlaneOrigin::ValidationError;
 
-std::optional<Error> validationError(const ControlPlaneOrigin& origin, const std::optional<platform::URL>& url) {
+std::optional<OriginError> validationError(const ControlPlaneOrigin& origin, const std::optional<platform::URL>& url) {
   try {
     origin.validate(url);
     return std::nullopt;
-  } catch (const Error& e) {
+  } catch (const OriginError& e) {
     return e;
   }
 }
@@ -29,37 +29,37 @@ TEST(ControlPlaneOriginTests, ValidateChecksURLThenHostThenSchemeThenHost) {
   const ControlPlaneOrigin origin = ControlPlaneOrigin::development("https", "api.vesk.example");
   const struct {
     const char* url;
-    std::optional<Error> expected;
+    std::optional<OriginError> expected;
   } cases[] = {
       {"https://api.vesk.example/v1/me", std::nullopt},
       {"HTTPS://API.VESK.EXAMPLE/v1/me", std::nullopt},
       {"https://api.vesk.example:8443/v1/me", std::nullopt},
       {"https://user:secret@api.vesk.example/a?b=c#d", std::nullopt},
       {"https://api.vesk.example", std::nullopt},
-      {"http://api.vesk.example/v1/me", Error::schemeNotPermitted("http")},
-      {"HTTP://api.vesk.example/v1/me", Error::schemeNotPermitted("HTTP")},
-      {"wss://api.vesk.example/v1/me", Error::schemeNotPermitted("wss")},
-      {"http://evil.example/v1/me", Error::schemeNotPermitted("http")},
-      {"https://evil.example/v1/me", Error::hostNotPermitted("evil.example")},
-      {"https://API.Evil.Example/v1/me", Error::hostNotPermitted("API.Evil.Example")},
-      {"https://api.vesk.example.evil.example/", Error::hostNotPermitted("api.vesk.example.evil.example")},
-      {"https://evil.example/api.vesk.example", Error::hostNotPermitted("evil.example")},
-      {"https://127.0.0.1/v1/me", Error::hostNotPermitted("127.0.0.1")},
-      {"file:///etc/passwd", Error::missingHost()},
+      {"http://api.vesk.example/v1/me", OriginError::schemeNotPermitted("http")},
+      {"HTTP://api.vesk.example/v1/me", OriginError::schemeNotPermitted("HTTP")},
+      {"wss://api.vesk.example/v1/me", OriginError::schemeNotPermitted("wss")},
+      {"http://evil.example/v1/me", OriginError::schemeNotPermitted("http")},
+      {"https://evil.example/v1/me", OriginError::hostNotPermitted("evil.example")},
+      {"https://API.Evil.Example/v1/me", OriginError::hostNotPermitted("API.Evil.Example")},
+      {"https://api.vesk.example.evil.example/", OriginError::hostNotPermitted("api.vesk.example.evil.example")},
+      {"https://evil.example/api.vesk.example", OriginError::hostNotPermitted("evil.example")},
+      {"https://127.0.0.1/v1/me", OriginError::hostNotPermitted("127.0.0.1")},
+      {"file:///etc/passwd", OriginError::missingHost()},
   };
   for (const auto& c : cases) {
     const auto url = platform::URL::parse(c.url);
     ASSERT_TRUE(url) << c.url;
     EXPECT_EQ(validationError(origin, url), c.expected) << c.url;
   }
-  EXPECT_EQ(validationError(origin, std::nullopt), Error::missingURL());
+  EXPECT_EQ(validationError(origin, std::nullopt), OriginError::missingURL());
 }
 
 TEST(ControlPlaneOriginTests, ErrorsDescribeThemselvesWithTheRefusedText) {
-  EXPECT_STREQ(Error::schemeNotPermitted("HTTP").what(), "schemeNotPermitted(\"HTTP\")");
-  EXPECT_STREQ(Error::hostNotPermitted("evil.example").what(), "hostNotPermitted(\"evil.example\")");
-  EXPECT_STREQ(Error::missingURL().what(), "missingURL");
-  EXPECT_NE(Error::schemeNotPermitted("x"), Error::hostNotPermitted("x"));
+  EXPECT_STREQ(OriginError::schemeNotPermitted("HTTP").what(), "schemeNotPermitted(\"HTTP\")");
+  EXPECT_STREQ(OriginError::hostNotPermitted("evil.example").what(), "hostNotPermitted(\"evil.example\")");
+  EXPECT_STREQ(OriginError::missingURL().what(), "missingURL");
+  EXPECT_NE(OriginError::schemeNotPermitted("x"), OriginError::hostNotPermitted("x"));
 }
 
 TEST(ControlPlaneOriginTests, ProductionIsHTTPSOnTheConfiguredHost) {

@@ -10,7 +10,7 @@
 namespace vesk {
 namespace {
 
-const Date t0 = Date::fromUnixSeconds(1798761600);
+const Date stored = Date::fromUnixSeconds(1798761600);
 
 TEST(DPoPNonceStoreTests, OnlyShortNoncesOfTokenCharactersAreKept) {
   const struct {
@@ -36,11 +36,11 @@ TEST(DPoPNonceStoreTests, OnlyShortNoncesOfTokenCharactersAreKept) {
   };
   for (const auto& c : cases) {
     DPoPNonceStore store;
-    store.store("earlier", 60, t0);
-    store.store(c.nonce, 60, t0);
+    store.store("earlier", 60, stored);
+    store.store(c.nonce, 60, stored);
     EXPECT_EQ(DPoPNonceStore::isAcceptable(c.nonce), c.kept) << c.nonce.substr(0, 20);
     // A refused nonce leaves the earlier one in place.
-    EXPECT_EQ(store.consume(t0), c.kept ? c.nonce : "earlier") << c.nonce.substr(0, 20);
+    EXPECT_EQ(store.consume(stored), c.kept ? c.nonce : "earlier") << c.nonce.substr(0, 20);
   }
 }
 
@@ -61,51 +61,51 @@ TEST(DPoPNonceStoreTests, LifetimeIsClampedToZeroThroughAnHour) {
   };
   for (const auto& c : cases) {
     DPoPNonceStore store;
-    store.store("n", c.lifetime, t0);
-    const Date asked = t0.addingTimeInterval(c.askedAfter);
+    store.store("n", c.lifetime, stored);
+    const Date asked = stored.addingTimeInterval(c.askedAfter);
     EXPECT_EQ(store.hasUsableNonce(asked), c.usable) << c.lifetime << " at +" << c.askedAfter;
     EXPECT_EQ(store.consume(asked), c.usable ? std::optional<std::string>("n") : std::nullopt)
         << c.lifetime << " at +" << c.askedAfter;
     // Whatever consume gave, the store is empty now.
-    EXPECT_FALSE(store.hasUsableNonce(t0.addingTimeInterval(-100)));
+    EXPECT_FALSE(store.hasUsableNonce(stored.addingTimeInterval(-100)));
   }
 }
 
 TEST(DPoPNonceStoreTests, ANonceIsUsedAtMostOnce) {
   DPoPNonceStore store;
-  store.store("n1", 60, t0);
-  EXPECT_TRUE(store.hasUsableNonce(t0));
-  EXPECT_TRUE(store.hasUsableNonce(t0));
-  EXPECT_EQ(store.consume(t0), "n1");
-  EXPECT_EQ(store.consume(t0), std::nullopt);
+  store.store("n1", 60, stored);
+  EXPECT_TRUE(store.hasUsableNonce(stored));
+  EXPECT_TRUE(store.hasUsableNonce(stored));
+  EXPECT_EQ(store.consume(stored), "n1");
+  EXPECT_EQ(store.consume(stored), std::nullopt);
 }
 
 TEST(DPoPNonceStoreTests, ANewNonceReplacesTheOldButAnEmptyOneIsIgnored) {
   DPoPNonceStore store;
-  store.store("n1", 60, t0);
-  store.store("", 3600, t0);
-  EXPECT_EQ(store.consume(t0.addingTimeInterval(30)), "n1");
+  store.store("n1", 60, stored);
+  store.store("", 3600, stored);
+  EXPECT_EQ(store.consume(stored.addingTimeInterval(30)), "n1");
 
-  store.store("n1", 3600, t0);
-  store.store("n2", 10, t0);
-  EXPECT_FALSE(store.hasUsableNonce(t0.addingTimeInterval(10)));
+  store.store("n1", 3600, stored);
+  store.store("n2", 10, stored);
+  EXPECT_FALSE(store.hasUsableNonce(stored.addingTimeInterval(10)));
 
-  store.store("n3", 60, t0);
+  store.store("n3", 60, stored);
   store.clear();
-  EXPECT_EQ(store.consume(t0), std::nullopt);
+  EXPECT_EQ(store.consume(stored), std::nullopt);
 }
 
 TEST(DPoPNonceStoreTests, AnExpiredNonceIsDiscardedWhenAskedFor) {
   DPoPNonceStore store;
-  store.store("n1", 60, t0);
-  EXPECT_EQ(store.consume(t0.addingTimeInterval(61)), std::nullopt);
+  store.store("n1", 60, stored);
+  EXPECT_EQ(store.consume(stored.addingTimeInterval(61)), std::nullopt);
   // Asking again at an earlier time finds nothing either: it is gone.
-  EXPECT_EQ(store.consume(t0), std::nullopt);
+  EXPECT_EQ(store.consume(stored), std::nullopt);
 }
 
 TEST(DPoPNonceStoreTests, ConcurrentSignersNeverShareANonce) {
   DPoPNonceStore store;
-  store.store("only", 60, t0);
+  store.store("only", 60, stored);
   constexpr int signers = 8;
   std::latch start(signers);
   std::atomic<int> winners{0};
@@ -113,7 +113,7 @@ TEST(DPoPNonceStoreTests, ConcurrentSignersNeverShareANonce) {
   for (int i = 0; i < signers; ++i) {
     threads.emplace_back([&] {
       start.arrive_and_wait();
-      if (store.consume(t0)) ++winners;
+      if (store.consume(stored)) ++winners;
     });
   }
   for (auto& t : threads) t.join();

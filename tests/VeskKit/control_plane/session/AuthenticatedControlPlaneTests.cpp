@@ -27,7 +27,7 @@ using testing::RefresherRig;
 using testing::refreshAnswer;
 using testing::refreshPath;
 using testing::sessionExpiring;
-using Outcome = AuthenticatedOutcome<int>;
+using IntOutcome = AuthenticatedOutcome<int>;
 using Step = std::function<int()>;
 
 // An operation whose runs are scripted in order; it records the token each
@@ -65,7 +65,7 @@ Step unauthorized() { return throwing(ControlPlaneError::unexpectedStatus(401));
 struct WrapperRig : RefresherRig {
   WrapperRig() { store->put(sessionExpiring(3600, 7200)); }
 
-  Outcome perform(std::vector<Step> runs) {
+  IntOutcome perform(std::vector<Step> runs) {
     operation = std::make_shared<ScriptedOperation>();
     operation->runs.assign(runs.begin(), runs.end());
     return runner.run(wrapper.perform(operationOf(operation)));
@@ -104,7 +104,7 @@ TEST(AuthenticatedControlPlane, ThrownErrorsBecomeFailuresWithoutARefreshExceptA
   };
   for (const auto& c : cases) {
     WrapperRig rig;
-    EXPECT_EQ(rig.perform({c.run}), Outcome::unavailable(c.expected)) << c.name;
+    EXPECT_EQ(rig.perform({c.run}), IntOutcome::unavailable(c.expected)) << c.name;
     EXPECT_EQ(rig.operation->tokens, std::vector<std::string>{"access-0"}) << c.name;
     EXPECT_EQ(rig.refreshes(), 0u) << c.name;
   }
@@ -134,7 +134,7 @@ TEST(AuthenticatedControlPlane, CancellationAndProgrammingErrorsPropagate) {
 TEST(AuthenticatedControlPlane, ARefused401IsRefreshedOnceAndRunOnceMore) {
   WrapperRig rig;
   rig.scripted->answer(refreshPath, 200, refreshAnswer());
-  EXPECT_EQ(rig.perform({unauthorized(), giving(7)}), Outcome::success(7));
+  EXPECT_EQ(rig.perform({unauthorized(), giving(7)}), IntOutcome::success(7));
   EXPECT_EQ(rig.operation->tokens, (std::vector<std::string>{"access-0", "access-1"}));
   EXPECT_EQ(rig.refreshes(), 1u);
 }
@@ -142,7 +142,7 @@ TEST(AuthenticatedControlPlane, ARefused401IsRefreshedOnceAndRunOnceMore) {
 TEST(AuthenticatedControlPlane, ASecond401IsTheOutcomeWithoutASecondRefresh) {
   WrapperRig rig;
   rig.scripted->answer(refreshPath, 200, refreshAnswer());
-  EXPECT_EQ(rig.perform({unauthorized(), unauthorized()}), Outcome::unavailable(SignInFailure::server(401)));
+  EXPECT_EQ(rig.perform({unauthorized(), unauthorized()}), IntOutcome::unavailable(SignInFailure::server(401)));
   EXPECT_EQ(rig.operation->tokens, (std::vector<std::string>{"access-0", "access-1"}));
   EXPECT_EQ(rig.refreshes(), 1u);
 }
@@ -151,14 +151,14 @@ TEST(AuthenticatedControlPlane, TheForcedRefreshVerdictEndsTheCallWithoutASecond
   {
     WrapperRig rig;
     rig.scripted->answer(refreshPath, 401, errorBody("token_revoked"));
-    EXPECT_EQ(rig.perform({unauthorized()}), Outcome::signedOut());
+    EXPECT_EQ(rig.perform({unauthorized()}), IntOutcome::signedOut());
     EXPECT_EQ(rig.operation->tokens.size(), 1u);
     EXPECT_FALSE(rig.store->peek());
   }
   {
     WrapperRig rig;
     rig.scripted->fail(refreshPath, platform::HTTPTransportError::Kind::offline);
-    EXPECT_EQ(rig.perform({unauthorized()}), Outcome::unavailable(SignInFailure::unreachable()));
+    EXPECT_EQ(rig.perform({unauthorized()}), IntOutcome::unavailable(SignInFailure::unreachable()));
     EXPECT_EQ(rig.operation->tokens.size(), 1u);
   }
 }
@@ -167,18 +167,18 @@ TEST(AuthenticatedControlPlane, TheRefreshersVerdictPassesThroughAndNothingRuns)
   {
     WrapperRig rig;
     rig.store->put(std::nullopt);
-    EXPECT_EQ(rig.perform({}), Outcome::signedOut());
+    EXPECT_EQ(rig.perform({}), IntOutcome::signedOut());
   }
   {
     WrapperRig rig;
     rig.store->refuseLoad = true;
-    EXPECT_EQ(rig.perform({}), Outcome::unavailable(SignInFailure::sessionNotStored()));
+    EXPECT_EQ(rig.perform({}), IntOutcome::unavailable(SignInFailure::sessionNotStored()));
   }
   {
     WrapperRig rig;
     rig.store->put(sessionExpiring(10, 3600));
     rig.scripted->answer(refreshPath, 503, "");
-    EXPECT_EQ(rig.perform({}), Outcome::unavailable(SignInFailure::server(503)));
+    EXPECT_EQ(rig.perform({}), IntOutcome::unavailable(SignInFailure::server(503)));
     EXPECT_TRUE(rig.operation->tokens.empty());
   }
 }
@@ -187,7 +187,7 @@ TEST(AuthenticatedControlPlane, ADueTokenIsRefreshedBeforeTheFirstRun) {
   WrapperRig rig;
   rig.store->put(sessionExpiring(30, 3600));
   rig.scripted->answer(refreshPath, 200, refreshAnswer());
-  EXPECT_EQ(rig.perform({giving(1)}), Outcome::success(1));
+  EXPECT_EQ(rig.perform({giving(1)}), IntOutcome::success(1));
   EXPECT_EQ(rig.operation->tokens, std::vector<std::string>{"access-1"});
 }
 

@@ -9,6 +9,7 @@
 
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 
@@ -30,7 +31,7 @@ using Operation = testing::InMemoryKeychain::Operation;
 using StoreError = KeychainSessionStore::StoreError;
 using platform::Keychain;
 
-const Date t0 = Date::fromUnixSeconds(1'900'000'000);
+using testing::t0;
 
 SessionSecrets session(const std::string& jwt = "access-token") {
   return {jwt, "refresh-token", t0, t0.addingTimeInterval(30 * 86400), "user-1", "device-1"};

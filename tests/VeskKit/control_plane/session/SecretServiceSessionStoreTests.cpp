@@ -7,11 +7,12 @@
 #include "platform/keychain/SecretServiceKeychain.hpp"
 #include "tests/platform/keychain/TestKeyring.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
 
-const Date t0 = Date::fromUnixSeconds(1'900'000'000);
+using testing::t0;
 
 // Inside the test keyring's session (ctest runs these through
 // with-test-keyring.sh).

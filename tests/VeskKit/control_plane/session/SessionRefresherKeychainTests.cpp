@@ -27,7 +27,7 @@ using Operation = InMemoryKeychain::Operation;
 using RefreshState = StandInSignIn::RefreshState;
 
 // 2027-01-01T00:00:00Z, on both the stand-in's clock and the device's.
-constexpr std::int64_t serverUnix = 1798761600;
+using testing::rigServerUnix;
 
 class RefresherOverAKeychain : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class RefresherOverAKeychain : public ::testing::Test {
     return token ? std::optional(token->state) : std::nullopt;
   }
 
-  testing::SignedInRig rig{serverUnix};
+  testing::SignedInRig rig{rigServerUnix};
   StandInSignIn& signIn = rig.signIn;
   StandInSignIn::IssuedSession issued;
   const std::shared_ptr<DPoPNonceStore>& nonces = rig.nonces;

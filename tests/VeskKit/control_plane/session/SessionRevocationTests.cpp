@@ -46,10 +46,10 @@ using testing::TaskRunner;
 using Answer = StandInControlPlane::Answer;
 
 const std::string revokePath(sessionRevokePath);
-const std::string refreshPath(AuthClient::Path::refresh);
+const std::string revocationRefreshPath(AuthClient::Path::refresh);
 
 // 2027-01-01T00:00:00Z, on both the stand-in's clock and the device's.
-constexpr std::int64_t serverUnix = testing::rigServerUnix;
+using testing::rigServerUnix;
 
 // A device signed in at the stand-in earlier, whose session is in the store;
 // the client and the refresher share the transport, the clock and the nonce
@@ -75,7 +75,7 @@ class SignedInDevice : public ::testing::Test {
   }
   std::shared_ptr<ControlPlaneSessionRevoke> revoker(const std::string& nonce) { return revoker(nonce, client); }
 
-  testing::SignedInRig rig{serverUnix};
+  testing::SignedInRig rig{rigServerUnix};
   StandInControlPlane& plane = rig.plane;
   StandInSignIn& signIn = rig.signIn;
   StandInSignIn::IssuedSession issued;
@@ -95,7 +95,7 @@ class SignedInDevice : public ::testing::Test {
 TEST_F(SignedInDevice, ARefreshWithoutANonceRecoversWithTheOneTheRefusalCarries) {
   const SessionOutcome outcome = runner.run(refresher->forceRefresh());
   ASSERT_EQ(outcome.kind(), SessionOutcome::Kind::active) << outcome.description();
-  EXPECT_EQ(sent(refreshPath), 2u);
+  EXPECT_EQ(sent(revocationRefreshPath), 2u);
   EXPECT_EQ(store->peek(), outcome.session());
   EXPECT_TRUE(nonces->hasUsableNonce(Date::now())) << "the answer's nonce";
 }
@@ -126,7 +126,7 @@ TEST_F(SignedInDevice, TheStandInsDeadSessionWordsDiscardTheSession) {
 
 TEST_F(SignedInDevice, AnEmptyRefreshTokenIsRefused400WithNothingSent) {
   try {
-    revokeSession(client, "", SessionRevokeReason::user, issued.jwt, *keys->key, plane.issueNonce(), serverUnix);
+    revokeSession(client, "", SessionRevokeReason::user, issued.jwt, *keys->key, plane.issueNonce(), rigServerUnix);
     FAIL() << "no refusal";
   } catch (const ControlPlaneError& error) {
     EXPECT_EQ(error, ControlPlaneError::unexpectedStatus(400));
@@ -194,7 +194,7 @@ TEST_F(SignedInDevice, ARevocationWithTheCurrentSessionLeavesTheStoredSessionToT
   EXPECT_TRUE(runner.run(revoker(plane.issueNonce())->revoke(SessionRevokeReason::user)));
   EXPECT_EQ(signIn.refreshToken(issued.refreshToken)->state, StandInSignIn::RefreshState::revoked);
   EXPECT_EQ(store->peek(), before);
-  EXPECT_EQ(sent(refreshPath), 0u);
+  EXPECT_EQ(sent(revocationRefreshPath), 0u);
 }
 
 TEST_F(SignedInDevice, ASignedOutDeviceRevokesNothing) {
@@ -211,7 +211,7 @@ TEST_F(SignedInDevice, AStaleAccessTokenIsRefreshedOnceAndTheRevocationSentAgain
   EXPECT_EQ(sent(revokePath), 2u);
   // One refresh, which recovers its own nonce: the revocation took the one
   // the store held. The refresh answer's nonce signs the second revocation.
-  EXPECT_EQ(sent(refreshPath), 2u);
+  EXPECT_EQ(sent(revocationRefreshPath), 2u);
   // The token revoked is the one stored after the refresh.
   ASSERT_TRUE(store->peek());
   EXPECT_NE(store->peek()->refreshToken, issued.refreshToken);
@@ -224,12 +224,12 @@ TEST_F(SignedInDevice, ASecond401EndsTheRevocationWithoutAThirdCall) {
   plane.script("POST", revokePath, Answer::error(401, "invalid_token"), 2);
   EXPECT_FALSE(runner.run(revoker(plane.issueNonce())->revoke(SessionRevokeReason::user)));
   EXPECT_EQ(sent(revokePath), 2u);
-  EXPECT_EQ(sent(refreshPath), 2u) << "one refresh, with its own nonce recovery";
+  EXPECT_EQ(sent(revocationRefreshPath), 2u) << "one refresh, with its own nonce recovery";
 }
 
 TEST_F(SignedInDevice, AForcedRefreshThatFailsEndsTheRevocation) {
   plane.script("POST", revokePath, Answer::error(401, "invalid_token"));
-  plane.script("POST", refreshPath, Answer::error(401, "token_revoked"));
+  plane.script("POST", revocationRefreshPath, Answer::error(401, "token_revoked"));
   EXPECT_FALSE(runner.run(revoker(plane.issueNonce())->revoke(SessionRevokeReason::user)));
   EXPECT_EQ(sent(revokePath), 1u);
 }
@@ -240,7 +240,7 @@ TEST_F(SignedInDevice, OtherFailuresEndTheRevocationAsFalse) {
   const ControlPlaneClient unreachable(origin, ControlPlanePins(plane.pins()), std::make_shared<ScriptedTransport>(),
                                        nonces, clock);
   EXPECT_FALSE(runner.run(revoker("", unreachable)->revoke(SessionRevokeReason::user)));
-  EXPECT_EQ(sent(refreshPath), 0u);
+  EXPECT_EQ(sent(revocationRefreshPath), 0u);
 }
 
 // Sign-out.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VeskKit/foundations/VeskJSON.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
@@ -15,7 +16,7 @@ using platform::json::DecodingError;
 using platform::json::DecodingErrorKind;
 using platform::json::Value;
 
-const Date t0 = Date::fromUnixSeconds(1'900'000'000);  // 2030-03-17T17:46:40Z
+using testing::t0;
 
 SessionSecrets session() {
   return {"eyJhbGciOiJFUzI1NiJ9.access-TOKEN-bytes.c2ln", "refresh-TOKEN-bytes", t0,

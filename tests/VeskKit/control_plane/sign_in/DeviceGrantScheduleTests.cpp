@@ -7,6 +7,7 @@
 
 #include "VeskKit/control_plane/sign_in/DeviceGrantDefaults.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceGrantUserCode.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 
@@ -20,7 +21,7 @@ void PrintTo(const DeviceGrantAction& action, std::ostream* out) {
 
 namespace {
 
-const Date t0 = Date::fromUnixSeconds(1'900'000'000);
+using testing::t0;
 
 DeviceStartResponse answer(std::int64_t expiresIn, std::int64_t rotateIn, std::int64_t interval) {
   return {"n", "p", "BCDFGHJK", "u", "uc", expiresIn, rotateIn, interval};

@@ -16,7 +16,7 @@ using platform::json::DecodingErrorKind;
 using platform::json::Value;
 
 template <class T>
-DecodingErrorKind decodingFailure(const Value& body) {
+DecodingErrorKind decodingFailureKind(const Value& body) {
   try {
     VeskJSON::decoder().decode<T>(body.dump());
   } catch (const DecodingError& e) {
@@ -47,13 +47,13 @@ TEST(DeviceStartRequestTests, WritesOptionalsOnlyWhenPresentAndReadsThemMissingO
   for (const char* key : {"device_pubkey", "platform", "device_class", "app_version"}) {
     Value body = Value::parse(full);
     body.erase(key);
-    EXPECT_EQ(decodingFailure<DeviceStartRequest>(body), DecodingErrorKind::keyNotFound) << key;
+    EXPECT_EQ(decodingFailureKind<DeviceStartRequest>(body), DecodingErrorKind::keyNotFound) << key;
     body[key] = nullptr;
-    EXPECT_EQ(decodingFailure<DeviceStartRequest>(body), DecodingErrorKind::valueNotFound) << key;
+    EXPECT_EQ(decodingFailureKind<DeviceStartRequest>(body), DecodingErrorKind::valueNotFound) << key;
   }
   Value body = Value::parse(full);
   body["nonce"] = 5;
-  EXPECT_EQ(decodingFailure<DeviceStartRequest>(body), DecodingErrorKind::typeMismatch);
+  EXPECT_EQ(decodingFailureKind<DeviceStartRequest>(body), DecodingErrorKind::typeMismatch);
 }
 
 const Value startAnswer = Value::parse(R"({
@@ -86,15 +86,15 @@ TEST(DeviceStartResponseTests, AMissingOrMistypedMemberFailsInsteadOfFallingBack
                           "expires_in", "rotate_in", "interval"}) {
     Value body = startAnswer;
     body.erase(key);
-    EXPECT_EQ(decodingFailure<DeviceStartResponse>(body), DecodingErrorKind::keyNotFound) << key;
+    EXPECT_EQ(decodingFailureKind<DeviceStartResponse>(body), DecodingErrorKind::keyNotFound) << key;
     body[key] = nullptr;
-    EXPECT_EQ(decodingFailure<DeviceStartResponse>(body), DecodingErrorKind::valueNotFound) << key;
+    EXPECT_EQ(decodingFailureKind<DeviceStartResponse>(body), DecodingErrorKind::valueNotFound) << key;
     body[key] = startAnswer[key].is_number() ? Value("5") : Value(5);
-    EXPECT_EQ(decodingFailure<DeviceStartResponse>(body), DecodingErrorKind::typeMismatch) << key;
+    EXPECT_EQ(decodingFailureKind<DeviceStartResponse>(body), DecodingErrorKind::typeMismatch) << key;
   }
   Value fractional = startAnswer;
   fractional["interval"] = 5.5;
-  EXPECT_EQ(decodingFailure<DeviceStartResponse>(fractional), DecodingErrorKind::dataCorrupted);
+  EXPECT_EQ(decodingFailureKind<DeviceStartResponse>(fractional), DecodingErrorKind::dataCorrupted);
 }
 
 TEST(WaitForPairingResponseTests, ReadsAndWritesTypedDatesWithAllTwelveMembersRequired) {
@@ -114,11 +114,11 @@ TEST(WaitForPairingResponseTests, ReadsAndWritesTypedDatesWithAllTwelveMembersRe
   for (const auto& member : parsed.items()) {
     Value missing = parsed;
     missing.erase(member.key());
-    EXPECT_EQ(decodingFailure<WaitForPairingResponse>(missing), DecodingErrorKind::keyNotFound) << member.key();
+    EXPECT_EQ(decodingFailureKind<WaitForPairingResponse>(missing), DecodingErrorKind::keyNotFound) << member.key();
   }
   Value badDate = Value::parse(body);
   badDate["expires_at"] = "2030-03-17";
-  EXPECT_EQ(decodingFailure<WaitForPairingResponse>(badDate), DecodingErrorKind::dataCorrupted);
+  EXPECT_EQ(decodingFailureKind<WaitForPairingResponse>(badDate), DecodingErrorKind::dataCorrupted);
 }
 
 TEST(DeviceGrantPlatformTests, AllHoldsTheThreeTelevisionWords) {

@@ -13,7 +13,7 @@
 namespace vesk {
 namespace {
 
-using Error = GoogleOAuth::Error;
+using OAuthError = GoogleOAuth::Error;
 using platform::URLQueryItem;
 
 bool isBase64URL(const std::string& text) {
@@ -23,17 +23,17 @@ bool isBase64URL(const std::string& text) {
 }
 
 // What an operation gave: its text, or the error it threw.
-using Result = std::variant<std::string, Error>;
+using Result = std::variant<std::string, OAuthError>;
 
 std::string describe(const Result& result) {
   if (const auto* text = std::get_if<std::string>(&result)) return "\"" + *text + "\"";
-  return std::string("throws ") + std::get<Error>(result).what();
+  return std::string("throws ") + std::get<OAuthError>(result).what();
 }
 
 Result codeResult(const std::string& callback, const std::string& expectedState) {
   try {
     return GoogleOAuth::code(callback, expectedState);
-  } catch (const Error& error) {
+  } catch (const OAuthError& error) {
     return error;
   }
 }
@@ -41,7 +41,7 @@ Result codeResult(const std::string& callback, const std::string& expectedState)
 Result idTokenResult(const std::string& body) {
   try {
     return GoogleOAuth::idToken(platform::asBytes(body));
-  } catch (const Error& error) {
+  } catch (const OAuthError& error) {
     return error;
   }
 }
@@ -128,8 +128,8 @@ TEST(GoogleOAuthTests, EmptyClientIDIsNotConfiguredBeforeAnythingElse) {
   try {
     GoogleOAuth::authorizationURL("", "", "", "", "");
     FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_EQ(error, Error::notConfigured());
+  } catch (const OAuthError& error) {
+    EXPECT_EQ(error, OAuthError::notConfigured());
   }
 }
 
@@ -144,30 +144,30 @@ TEST(GoogleOAuthTests, CallbackReading) {
       {"code and state", "?state=" + expected + "&code=4/0Ab", std::string("4/0Ab")},
       {"escapes decoded, plus kept", "?code=4%2F0A+b%20c&state=" + expected, std::string("4/0A+b c")},
       {"later duplicates ignored", "?state=" + expected + "&code=first&code=second", std::string("first")},
-      {"declined, even with a code", "?error=access_denied&state=" + expected + "&code=c", Error::cancelled()},
-      {"declined with a wrong state", "?error=access_denied&state=x", Error::cancelled()},
-      {"another error", "?error=server_error&state=" + expected, Error::refused("server_error")},
-      {"an error with an empty word", "?error=&state=" + expected + "&code=c", Error::refused("")},
+      {"declined, even with a code", "?error=access_denied&state=" + expected + "&code=c", OAuthError::cancelled()},
+      {"declined with a wrong state", "?error=access_denied&state=x", OAuthError::cancelled()},
+      {"another error", "?error=server_error&state=" + expected, OAuthError::refused("server_error")},
+      {"an error with an empty word", "?error=&state=" + expected + "&code=c", OAuthError::refused("")},
       {"an error without a value counts as none", "?error&state=" + expected + "&code=c", std::string("c")},
-      {"no state", "?code=c", Error::stateMismatch()},
-      {"no query", "", Error::stateMismatch()},
-      {"state without a value", "?state&code=c", Error::stateMismatch()},
-      {"state differs in one character", "?state=Zm9vYmFyYmF6cXV4cXV1eB&code=c", Error::stateMismatch()},
-      {"state is a prefix", "?state=Zm9vYmFyYmF6cXV4cXV1&code=c", Error::stateMismatch()},
-      {"state runs longer", "?state=" + expected + "A&code=c", Error::stateMismatch()},
-      {"first state counts", "?state=x&state=" + expected + "&code=c", Error::stateMismatch()},
-      {"state in another letter case", "?state=ZM9VYMFYYMF6CXV4CXV1EA&code=c", Error::stateMismatch()},
-      {"no code", "?state=" + expected, Error::malformedCallback()},
-      {"empty code", "?state=" + expected + "&code=", Error::malformedCallback()},
-      {"code without a value", "?state=" + expected + "&code", Error::malformedCallback()},
-      {"code that is not UTF-8", "?state=" + expected + "&code=%FF", Error::malformedCallback()},
+      {"no state", "?code=c", OAuthError::stateMismatch()},
+      {"no query", "", OAuthError::stateMismatch()},
+      {"state without a value", "?state&code=c", OAuthError::stateMismatch()},
+      {"state differs in one character", "?state=Zm9vYmFyYmF6cXV4cXV1eB&code=c", OAuthError::stateMismatch()},
+      {"state is a prefix", "?state=Zm9vYmFyYmF6cXV4cXV1&code=c", OAuthError::stateMismatch()},
+      {"state runs longer", "?state=" + expected + "A&code=c", OAuthError::stateMismatch()},
+      {"first state counts", "?state=x&state=" + expected + "&code=c", OAuthError::stateMismatch()},
+      {"state in another letter case", "?state=ZM9VYMFYYMF6CXV4CXV1EA&code=c", OAuthError::stateMismatch()},
+      {"no code", "?state=" + expected, OAuthError::malformedCallback()},
+      {"empty code", "?state=" + expected + "&code=", OAuthError::malformedCallback()},
+      {"code without a value", "?state=" + expected + "&code", OAuthError::malformedCallback()},
+      {"code that is not UTF-8", "?state=" + expected + "&code=%FF", OAuthError::malformedCallback()},
   };
   for (const auto& c : cases) {
     const Result got = codeResult(base + c.query, expected);
     EXPECT_EQ(got, c.result) << c.name << ": got " << describe(got) << ", want " << describe(c.result);
   }
   for (const std::string text : {"with a space?state=s&code=c", "x:/r?code=%zz&state=s", "1x:/r?state=s&code=c"}) {
-    EXPECT_EQ(codeResult(text, "s"), Result(Error::malformedCallback())) << text;
+    EXPECT_EQ(codeResult(text, "s"), Result(OAuthError::malformedCallback())) << text;
   }
 }
 
@@ -226,20 +226,20 @@ TEST(GoogleOAuthTests, IdentityTokenFromTheTokenAnswer) {
   } cases[] = {
       {R"({"access_token":"a","id_token":"eyJhbGciOi.x.y","expires_in":3599})", std::string("eyJhbGciOi.x.y")},
       {"\xef\xbb\xbf{\"id_token\":\"t\"}", std::string("t")},
-      {R"({"id_token":""})", Error::noIdentityToken()},
-      {R"({"access_token":"x"})", Error::noIdentityToken()},
-      {R"({"id_token":null})", Error::noIdentityToken()},
-      {R"({"id_token":7})", Error::noIdentityToken()},
-      {R"({"id_token":["t"]})", Error::noIdentityToken()},
-      {R"({"error":"invalid_grant","error_description":"Bad Request"})", Error::noIdentityToken()},
-      {"{}", Error::noIdentityToken()},
-      {R"(["id_token"])", Error::malformedTokenResponse()},
-      {R"("id_token")", Error::malformedTokenResponse()},
-      {"null", Error::malformedTokenResponse()},
-      {"", Error::malformedTokenResponse()},
-      {R"({"id_token":"t")", Error::malformedTokenResponse()},
-      {"{\"id_token\":\"\xff\"}", Error::malformedTokenResponse()},
-      {"<html>502</html>", Error::malformedTokenResponse()},
+      {R"({"id_token":""})", OAuthError::noIdentityToken()},
+      {R"({"access_token":"x"})", OAuthError::noIdentityToken()},
+      {R"({"id_token":null})", OAuthError::noIdentityToken()},
+      {R"({"id_token":7})", OAuthError::noIdentityToken()},
+      {R"({"id_token":["t"]})", OAuthError::noIdentityToken()},
+      {R"({"error":"invalid_grant","error_description":"Bad Request"})", OAuthError::noIdentityToken()},
+      {"{}", OAuthError::noIdentityToken()},
+      {R"(["id_token"])", OAuthError::malformedTokenResponse()},
+      {R"("id_token")", OAuthError::malformedTokenResponse()},
+      {"null", OAuthError::malformedTokenResponse()},
+      {"", OAuthError::malformedTokenResponse()},
+      {R"({"id_token":"t")", OAuthError::malformedTokenResponse()},
+      {"{\"id_token\":\"\xff\"}", OAuthError::malformedTokenResponse()},
+      {"<html>502</html>", OAuthError::malformedTokenResponse()},
   };
   for (const auto& c : cases) {
     const Result got = idTokenResult(c.body);
@@ -248,11 +248,11 @@ TEST(GoogleOAuthTests, IdentityTokenFromTheTokenAnswer) {
 }
 
 TEST(GoogleOAuthTests, ErrorsEqualByCaseAndRefusedCode) {
-  EXPECT_EQ(Error::refused("a"), Error::refused("a"));
-  EXPECT_NE(Error::refused("a"), Error::refused("b"));
-  EXPECT_NE(Error::cancelled(), Error::malformedCallback());
-  EXPECT_STREQ(Error::refused("server_error").what(), "refused(\"server_error\")");
-  EXPECT_STREQ(Error::stateMismatch().what(), "stateMismatch");
+  EXPECT_EQ(OAuthError::refused("a"), OAuthError::refused("a"));
+  EXPECT_NE(OAuthError::refused("a"), OAuthError::refused("b"));
+  EXPECT_NE(OAuthError::cancelled(), OAuthError::malformedCallback());
+  EXPECT_STREQ(OAuthError::refused("server_error").what(), "refused(\"server_error\")");
+  EXPECT_STREQ(OAuthError::stateMismatch().what(), "stateMismatch");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace vesk {
 namespace {
 
-using Error = OIDCNonce::Error;
+using NonceError = OIDCNonce::Error;
 
 TEST(OIDCNonceTests, FreshNonceDigestIsTakenOverTheRawBytes) {
   const OIDCNonce::Nonce nonce = OIDCNonce::make();
@@ -32,22 +32,22 @@ TEST(OIDCNonceTests, DigestOfRawText) {
   const std::string sixteen = "vkXLJgW_Nr695oSEGijw_UPGmFCj3OX-26aZKO46iZE";
   const struct {
     std::string raw;
-    std::variant<std::string, Error> result;
+    std::variant<std::string, NonceError> result;
   } cases[] = {
       {"AAECAwQFBgcICQoLDA0ODw", sixteen},
       {"AAECAwQFBgcICQoLDA0ODw==", sixteen},
-      {"AAECAwQFBgcICQoLDA0O", Error::tooShort()},
-      {"", Error::tooShort()},
-      {"AAECAwQFBgcICQoLDA0ODw$", Error::notBase64URL()},
-      {"AAECAwQFBgcICQoLDA0ODw A", Error::notBase64URL()},
-      {"AAECAwQFBgcICQoLDA0ODwAAA", Error::notBase64URL()},
-      {"AAECAwQFBg=cICQoLDA0ODw", Error::notBase64URL()},
+      {"AAECAwQFBgcICQoLDA0O", NonceError::tooShort()},
+      {"", NonceError::tooShort()},
+      {"AAECAwQFBgcICQoLDA0ODw$", NonceError::notBase64URL()},
+      {"AAECAwQFBgcICQoLDA0ODw A", NonceError::notBase64URL()},
+      {"AAECAwQFBgcICQoLDA0ODwAAA", NonceError::notBase64URL()},
+      {"AAECAwQFBg=cICQoLDA0ODw", NonceError::notBase64URL()},
   };
   for (const auto& c : cases) {
-    std::variant<std::string, Error> got;
+    std::variant<std::string, NonceError> got;
     try {
       got = OIDCNonce::digest(c.raw);
-    } catch (const Error& error) {
+    } catch (const NonceError& error) {
       got = error;
     }
     EXPECT_EQ(got, c.result) << c.raw;

@@ -40,9 +40,9 @@ using testing::TaskRunner;
 using Answer = StandInControlPlane::Answer;
 
 const std::string verifyPath(AuthClient::Path::emailVerify);
-const std::string startPath(AuthClient::Path::startPairing);
+const std::string pairingStartPath(AuthClient::Path::startPairing);
 const std::string pairPath(AuthClient::Path::pairWithToken);
-const std::string waitPath(AuthClient::Path::waitForPairing);
+const std::string pairingWaitPath(AuthClient::Path::waitForPairing);
 const std::string emailPath(AuthClient::Path::emailStart);
 const std::string socialPath(AuthClient::Path::social);
 const std::string telegramPath(AuthClient::Path::telegramWidget);
@@ -211,7 +211,7 @@ TEST_F(CoordinatorOnTheWire, TokenRefusalsMapByFlow) {
     plane.script("POST", c.path, c.answer);
     EXPECT_EQ(runner.run((*c.flow)()), c.expected) << c.path << " " << c.answer.body;
   }
-  EXPECT_EQ(sent(startPath), 0u) << "no refused flow starts a pairing";
+  EXPECT_EQ(sent(pairingStartPath), 0u) << "no refused flow starts a pairing";
   EXPECT_TRUE(coordinator.hasPendingCode());
   EXPECT_EQ(coordinator.attemptsRemaining(), 5) << "only 401 counts as a wrong code";
 }
@@ -222,21 +222,21 @@ TEST_F(CoordinatorOnTheWire, PairingRefusalsMapByStatusAndExactWord) {
     Answer answer;
     SignInOutcome expected;
   } cases[] = {
-      {startPath, Answer::error(401, "invalid_verification_token"), SignInOutcome::restartRequired()},
-      {startPath, Answer::error(401, "device_public_key_proof_required"),
+      {pairingStartPath, Answer::error(401, "invalid_verification_token"), SignInOutcome::restartRequired()},
+      {pairingStartPath, Answer::error(401, "device_public_key_proof_required"),
        SignInOutcome::failed(SignInFailure::devicePublicKeyProofRequired())},
-      {startPath, Answer::error(401, "other"), server(401, "other")},
-      {startPath, Answer{401, "", {}, false}, server(401)},
-      {startPath, Answer{404, "", {}, false}, SignInOutcome::codeNotFound()},
-      {startPath, Answer::error(409, "device_limit_reached"), SignInOutcome::deviceLimitReached()},
-      {startPath, Answer::error(409, "Device_Limit_Reached"), server(409, "Device_Limit_Reached")},
-      {startPath, Answer::error(409, "device_already_registered"), SignInOutcome::deviceAlreadyRegistered()},
-      {startPath, Answer::error(409, "already_paired"), SignInOutcome::restartRequired()},
-      {startPath, Answer::error(409, "ALREADY_PAIRED"), server(409, "ALREADY_PAIRED")},
-      {startPath, Answer{409, "", {}, false}, server(409)},
-      {startPath, Answer::error(410, "gone"), SignInOutcome::pairingExpired()},
-      {startPath, Answer::error(429, "x"), SignInOutcome::rateLimited()},
-      {startPath, Answer::error(500, "device_limit_reached"), server(500, "device_limit_reached")},
+      {pairingStartPath, Answer::error(401, "other"), server(401, "other")},
+      {pairingStartPath, Answer{401, "", {}, false}, server(401)},
+      {pairingStartPath, Answer{404, "", {}, false}, SignInOutcome::codeNotFound()},
+      {pairingStartPath, Answer::error(409, "device_limit_reached"), SignInOutcome::deviceLimitReached()},
+      {pairingStartPath, Answer::error(409, "Device_Limit_Reached"), server(409, "Device_Limit_Reached")},
+      {pairingStartPath, Answer::error(409, "device_already_registered"), SignInOutcome::deviceAlreadyRegistered()},
+      {pairingStartPath, Answer::error(409, "already_paired"), SignInOutcome::restartRequired()},
+      {pairingStartPath, Answer::error(409, "ALREADY_PAIRED"), server(409, "ALREADY_PAIRED")},
+      {pairingStartPath, Answer{409, "", {}, false}, server(409)},
+      {pairingStartPath, Answer::error(410, "gone"), SignInOutcome::pairingExpired()},
+      {pairingStartPath, Answer::error(429, "x"), SignInOutcome::rateLimited()},
+      {pairingStartPath, Answer::error(500, "device_limit_reached"), server(500, "device_limit_reached")},
       {pairPath, Answer::error(409, "already_paired"), SignInOutcome::restartRequired()},
       {pairPath, Answer::error(404, "not_found"), SignInOutcome::codeNotFound()},
       {pairPath, Answer::json(200, {{"user_id", "u"}}), SignInOutcome::failed(SignInFailure::malformedResponse())},
@@ -246,11 +246,11 @@ TEST_F(CoordinatorOnTheWire, PairingRefusalsMapByStatusAndExactWord) {
     plane.script("POST", c.path, c.answer);
     EXPECT_EQ(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), c.expected)
         << c.path << " " << c.answer.body;
-    if (c.path == startPath) {
+    if (c.path == pairingStartPath) {
       EXPECT_EQ(sent(pairPath), pairsBefore) << "a refused start sends nothing further";
     }
   }
-  EXPECT_EQ(sent(waitPath), 0u);
+  EXPECT_EQ(sent(pairingWaitPath), 0u);
 }
 
 TEST_F(CoordinatorOnTheWire, AnUnreadableDeviceKeySendsNothing) {
@@ -258,7 +258,7 @@ TEST_F(CoordinatorOnTheWire, AnUnreadableDeviceKeySendsNothing) {
   keys->broken = true;
   EXPECT_EQ(runner.run(coordinator.submitCode(StandInSignIn::code)),
             SignInOutcome::failed(SignInFailure::deviceKeyUnavailable()));
-  EXPECT_EQ(sent(startPath), 0u);
+  EXPECT_EQ(sent(pairingStartPath), 0u);
   EXPECT_TRUE(coordinator.hasPendingCode()) << "an exchange failure keeps the pending request";
 }
 
@@ -283,15 +283,15 @@ TEST_F(CoordinatorOnTheWire, ThePairingWaitPollsAtMostThreeTimes) {
   };
   for (const auto& c : cases) {
     requestCode();
-    const std::size_t pollsBefore = sent(waitPath);
-    for (const Answer& answer : c.answers) plane.script("GET", waitPath, answer);
+    const std::size_t pollsBefore = sent(pairingWaitPath);
+    for (const Answer& answer : c.answers) plane.script("GET", pairingWaitPath, answer);
     const SignInOutcome outcome = runner.run(coordinator.submitCode(StandInSignIn::code));
     if (c.expected.kind() == SignInOutcome::Kind::signedIn) {
       EXPECT_EQ(outcome.kind(), SignInOutcome::Kind::signedIn) << outcome.description();
     } else {
       EXPECT_EQ(outcome, c.expected);
     }
-    EXPECT_EQ(sent(waitPath) - pollsBefore, c.polls) << c.expected.description();
+    EXPECT_EQ(sent(pairingWaitPath) - pollsBefore, c.polls) << c.expected.description();
     EXPECT_EQ(coordinator.hasPendingCode(), c.pendingKept) << c.expected.description();
   }
 }
@@ -334,7 +334,7 @@ TEST_F(CoordinatorOnTheWire, AStoreRefusingTheSessionLeavesTheServerNonceStored)
 // proves possession, and the session saved there reads back.
 TEST_F(CoordinatorOnTheWire, ACancelledTokenFlowEndsWhileThePollIsHeldAndTheCoordinatorCanGo) {
   Gate arrived;
-  plane.route("GET", waitPath, [this, &arrived](StandInControlPlane::Exchange&) {
+  plane.route("GET", pairingWaitPath, [this, &arrived](StandInControlPlane::Exchange&) {
     arrived.open();
     plane.server().waitUntilStopping();
   });
@@ -448,7 +448,7 @@ TEST_F(CoordinatorInterleavings, AVerificationAnsweredAfterANewCodeRequestIsDisc
     EXPECT_EQ(coordinator.attemptsRemaining(), 5) << c.name;
     EXPECT_TRUE(coordinator.hasPendingCode()) << c.name;
   }
-  EXPECT_EQ(transport->count(startPath), 0u) << "a stale verification token never starts a pairing";
+  EXPECT_EQ(transport->count(pairingStartPath), 0u) << "a stale verification token never starts a pairing";
 }
 
 // Runs its jobs only when asked, on the asking thread, and counts the work
@@ -516,11 +516,11 @@ TEST_F(CoordinatorInterleavings, ASecondTokenFlowIsBusyWhileOneIsInFlight) {
 
 TEST_F(CoordinatorInterleavings, TheFlowStaysInFlightThroughThePairingWait) {
   transport->answer(verifyPath, 200, R"({"verification_token":"v","expires_at":"2030-01-01T00:00:00Z"})");
-  transport->answer(startPath, 200, R"({"nonce":"pn","pairing_code":"PC","expires_at":"2030-01-01T00:00:00Z"})");
+  transport->answer(pairingStartPath, 200, R"({"nonce":"pn","pairing_code":"PC","expires_at":"2030-01-01T00:00:00Z"})");
   transport->answer(pairPath, 200,
                     R"({"user_id":"u","device_id":"d","nonce":"pn","paired_at":"2030-01-01T00:00:00Z"})");
   Gate arrived, release;
-  holdAt(waitPath, arrived, release, answering(410, R"({"error":"expired"})"));
+  holdAt(pairingWaitPath, arrived, release, answering(410, R"({"error":"expired"})"));
   auto flow = runner.start(coordinator.submitCode("123456"));
   ASSERT_TRUE(arrived.wait());
 
@@ -532,7 +532,7 @@ TEST_F(CoordinatorInterleavings, TheFlowStaysInFlightThroughThePairingWait) {
   release.open();
   EXPECT_EQ(TaskRunner::await(flow), SignInOutcome::pairingExpired());
   EXPECT_FALSE(coordinator.hasPendingCode()) << "the expired pairing cleared the pending state";
-  EXPECT_EQ(transport->count(waitPath), 1u);
+  EXPECT_EQ(transport->count(pairingWaitPath), 1u);
 }
 
 TEST_F(CoordinatorInterleavings, ErrorsThatAreNotRefusalsFallBackByKind) {

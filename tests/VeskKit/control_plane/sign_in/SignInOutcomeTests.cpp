@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "VeskKit/control_plane/sign_in/SignInFailure.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
 
-const Date t0 = Date::fromUnixSeconds(1'900'000'000);
+using testing::t0;
 
 SessionSecrets session() {
   return {"access-TOKEN-bytes", "refresh-TOKEN-bytes", t0, t0.addingTimeInterval(86400), "user-1", "device-1"};

@@ -8,6 +8,7 @@
 #include "VeskKit/support/announcements/AnnouncementDetail.hpp"
 #include "VeskKit/support/announcements/AnnouncementsResponse.hpp"
 #include "tests/support/WireDocument.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
@@ -21,9 +22,9 @@ using Kind = Announcement::Kind;
 using Style = AnnouncementButton::Style;
 using ButtonAction = AnnouncementButton::Action;
 
-Date at(const char* text) { return *VeskJSON::rfc3339(text); }
+using testing::at;
 
-Document item() {
+Document announcementItem() {
   return {
       {"id", "an_1"},
       {"kind", "account_expiry"},
@@ -47,7 +48,7 @@ Document button(int position, const char* style, const char* action = "url") {
   return {{"position", position}, {"label", "Go"}, {"style", style}, {"action", action}};
 }
 
-Document detail(std::vector<Document> buttons = {}) {
+Document announcementDetail(std::vector<Document> buttons = {}) {
   return {
       {"id", "an_1"},
       {"kind", "welcome"},
@@ -60,7 +61,7 @@ Document detail(std::vector<Document> buttons = {}) {
 }
 
 TEST(AnnouncementTypesTests, AFeedItemReadsEveryMember) {
-  const AnnouncementsResponse response = decodeWire<AnnouncementsResponse>(feed({item()}, 4));
+  const AnnouncementsResponse response = decodeWire<AnnouncementsResponse>(feed({announcementItem()}, 4));
   EXPECT_EQ(response.unreadCount, 4);
   ASSERT_EQ(response.items.size(), 1u);
   EXPECT_EQ(response.items[0],
@@ -70,7 +71,7 @@ TEST(AnnouncementTypesTests, AFeedItemReadsEveryMember) {
 }
 
 TEST(AnnouncementTypesTests, EveryRequiredMemberMissingNullOrWrongTypedFailsTheValue) {
-  testing::expectRequired<Announcement>(item(), {
+  testing::expectRequired<Announcement>(announcementItem(), {
                                                      {{"id"}, 1},
                                                      {{"title"}, true},
                                                      {{"body"}, Document::array()},
@@ -78,8 +79,8 @@ TEST(AnnouncementTypesTests, EveryRequiredMemberMissingNullOrWrongTypedFailsTheV
                                                      {{"created_at"}, 5},
                                                      {{"read"}, 0},
                                                  });
-  testing::expectRequired<AnnouncementsResponse>(feed({item()}), {{{"items"}, "x"}, {{"unread_count"}, "1"}});
-  testing::expectRequired<AnnouncementDetail>(detail({button(1, "primary")}), {
+  testing::expectRequired<AnnouncementsResponse>(feed({announcementItem()}), {{{"items"}, "x"}, {{"unread_count"}, "1"}});
+  testing::expectRequired<AnnouncementDetail>(announcementDetail({button(1, "primary")}), {
                                                                                   {{"id"}, 1},
                                                                                   {{"title"}, 1},
                                                                                   {{"body"}, 1},
@@ -115,20 +116,20 @@ TEST(AnnouncementTypesTests, AKindWordOutsideTheKnownFourReadsAsNewsButANonStrin
       {nullptr, std::nullopt},
   };
   for (const auto& c : cases) {
-    const Document document = feed({item(), edited(item(), {"kind"}, c.word)});
+    const Document document = feed({announcementItem(), edited(announcementItem(), {"kind"}, c.word)});
     if (c.kind) {
       EXPECT_EQ(decodeWire<AnnouncementsResponse>(document).items[1].kind, *c.kind) << c.word.dump();
-      EXPECT_EQ(decodeWire<AnnouncementDetail>(edited(detail(), {"kind"}, c.word)).kind, *c.kind) << c.word.dump();
+      EXPECT_EQ(decodeWire<AnnouncementDetail>(edited(announcementDetail(), {"kind"}, c.word)).kind, *c.kind) << c.word.dump();
     } else {
       EXPECT_TRUE(decodingFailure<AnnouncementsResponse>(document)) << c.word.dump();
-      EXPECT_TRUE(decodingFailure<AnnouncementDetail>(edited(detail(), {"kind"}, c.word))) << c.word.dump();
+      EXPECT_TRUE(decodingFailure<AnnouncementDetail>(edited(announcementDetail(), {"kind"}, c.word))) << c.word.dump();
     }
   }
 }
 
 TEST(AnnouncementTypesTests, ActionAndExpiryWordsAreOptionalButStrict) {
   for (const std::optional<Document>& absent : {std::optional<Document>(), std::optional<Document>(nullptr)}) {
-    const Document bare = edited(edited(item(), {"action"}, absent), {"expiry_state"}, absent);
+    const Document bare = edited(edited(announcementItem(), {"action"}, absent), {"expiry_state"}, absent);
     const Announcement read = decodeWire<AnnouncementsResponse>(feed({bare})).items[0];
     EXPECT_EQ(read.action, std::nullopt);
     EXPECT_EQ(read.expiryState, std::nullopt);
@@ -141,22 +142,22 @@ TEST(AnnouncementTypesTests, ActionAndExpiryWordsAreOptionalButStrict) {
       {"expiry_state", "later"}, {"expiry_state", "Soon"}, {"expiry_state", true},
   };
   for (const auto& c : unknown) {
-    const auto failure = decodingFailure<AnnouncementsResponse>(feed({item(), edited(item(), {c.key}, c.word)}));
+    const auto failure = decodingFailure<AnnouncementsResponse>(feed({announcementItem(), edited(announcementItem(), {c.key}, c.word)}));
     ASSERT_TRUE(failure) << c.key << " " << c.word.dump();
     if (c.word.is_string()) {
       EXPECT_EQ(failure->kind(), DecodingErrorKind::dataCorrupted) << c.key;
     }
   }
-  const auto failure = decodingFailure<AnnouncementsResponse>(feed({edited(item(), {"action"}, "open")}));
+  const auto failure = decodingFailure<AnnouncementsResponse>(feed({edited(announcementItem(), {"action"}, "open")}));
   EXPECT_NE(std::string(failure->what()).find("Announcement.Action"), std::string::npos) << failure->what();
 }
 
 TEST(AnnouncementTypesTests, ButtonWordsAreStrictAndFailTheWholeDetail) {
-  EXPECT_TRUE(decodingFailure<AnnouncementDetail>(detail({button(1, "primary"), button(2, "tertiary")})));
-  EXPECT_TRUE(decodingFailure<AnnouncementDetail>(detail({button(1, "primary", "call")})));
-  EXPECT_TRUE(decodingFailure<AnnouncementDetail>(detail({button(1, "Primary")})));
+  EXPECT_TRUE(decodingFailure<AnnouncementDetail>(announcementDetail({button(1, "primary"), button(2, "tertiary")})));
+  EXPECT_TRUE(decodingFailure<AnnouncementDetail>(announcementDetail({button(1, "primary", "call")})));
+  EXPECT_TRUE(decodingFailure<AnnouncementDetail>(announcementDetail({button(1, "Primary")})));
   const AnnouncementDetail read =
-      decodeWire<AnnouncementDetail>(detail({button(1, "secondary", "screen"), button(2, "primary", "renew")}));
+      decodeWire<AnnouncementDetail>(announcementDetail({button(1, "secondary", "screen"), button(2, "primary", "renew")}));
   EXPECT_EQ(read.buttons[0], (AnnouncementButton{1, "Go", Style::secondary, ButtonAction::screen, {}, {}}));
   EXPECT_EQ(read.buttons[1].action, ButtonAction::renew);
 }
@@ -172,16 +173,16 @@ TEST(AnnouncementTypesTests, ThePrimaryButtonIsTheFirstPrimaryInListOrder) {
       {{button(1, "secondary"), button(2, "secondary")}, std::nullopt},
   };
   for (const auto& c : cases) {
-    const std::optional<AnnouncementButton> primary = decodeWire<AnnouncementDetail>(detail(c.buttons)).primaryButton();
+    const std::optional<AnnouncementButton> primary = decodeWire<AnnouncementDetail>(announcementDetail(c.buttons)).primaryButton();
     EXPECT_EQ(primary ? std::optional(primary->id()) : std::nullopt, c.primaryAt) << c.buttons.size();
   }
 }
 
 TEST(AnnouncementTypesTests, MediaMayBeEmptyButNotMissing) {
-  EXPECT_TRUE(decodeWire<AnnouncementDetail>(edited(detail(), {"media"}, Document::array())).media.empty());
-  const AnnouncementDetail read = decodeWire<AnnouncementDetail>(detail());
+  EXPECT_TRUE(decodeWire<AnnouncementDetail>(edited(announcementDetail(), {"media"}, Document::array())).media.empty());
+  const AnnouncementDetail read = decodeWire<AnnouncementDetail>(announcementDetail());
   EXPECT_EQ(read.media, (std::vector<AnnouncementMedia>{{1, "image/png", "A map"}}));
-  const auto missing = decodingFailure<AnnouncementDetail>(edited(detail(), {"media"}, std::nullopt));
+  const auto missing = decodingFailure<AnnouncementDetail>(edited(announcementDetail(), {"media"}, std::nullopt));
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->kind(), DecodingErrorKind::keyNotFound);
 }
@@ -199,7 +200,7 @@ TEST(AnnouncementTypesTests, DatesReadWithOrWithoutAFractionButNeedTheT) {
       {"", false},
   };
   for (const auto& c : cases) {
-    const Document document = feed({edited(item(), {"created_at"}, c.text)});
+    const Document document = feed({edited(announcementItem(), {"created_at"}, c.text)});
     if (c.reads) {
       EXPECT_EQ(decodeWire<AnnouncementsResponse>(document).items[0].createdAt, at(c.text)) << c.text;
     } else {
@@ -208,18 +209,18 @@ TEST(AnnouncementTypesTests, DatesReadWithOrWithoutAFractionButNeedTheT) {
       EXPECT_EQ(failure->kind(), DecodingErrorKind::dataCorrupted) << c.text;
     }
   }
-  EXPECT_EQ(decodeWire<AnnouncementsResponse>(feed({edited(item(), {"created_at"}, "2026-03-01T12:00:00+02:00")}))
+  EXPECT_EQ(decodeWire<AnnouncementsResponse>(feed({edited(announcementItem(), {"created_at"}, "2026-03-01T12:00:00+02:00")}))
                 .items[0]
                 .createdAt,
             at("2026-03-01T10:00:00Z"));
 }
 
 TEST(AnnouncementTypesTests, WrittenValuesReadBackEqualAndLeaveAbsentOptionalsOut) {
-  Document bare = item();
+  Document bare = announcementItem();
   for (const char* key : {"title_en", "body_en", "link_url", "link_label", "action", "expiry_state"}) {
     bare = edited(bare, {key}, std::nullopt);
   }
-  const AnnouncementsResponse response = decodeWire<AnnouncementsResponse>(feed({item(), bare}, 2));
+  const AnnouncementsResponse response = decodeWire<AnnouncementsResponse>(feed({announcementItem(), bare}, 2));
   const std::string written = VeskJSON::encoder().encode(response);
   EXPECT_EQ(VeskJSON::decoder().decode<AnnouncementsResponse>(written), response);
   const Document writtenBare = Document::parse(written)["items"][1];
@@ -234,7 +235,7 @@ TEST(AnnouncementTypesTests, WrittenValuesReadBackEqualAndLeaveAbsentOptionalsOu
   EXPECT_EQ(Document::parse(written)["items"][0]["kind"], "account_expiry");
 
   const AnnouncementDetail read =
-      decodeWire<AnnouncementDetail>(detail({button(1, "secondary", "screen"), button(2, "primary")}));
+      decodeWire<AnnouncementDetail>(announcementDetail({button(1, "secondary", "screen"), button(2, "primary")}));
   const std::string writtenDetail = VeskJSON::encoder().encode(read);
   EXPECT_EQ(VeskJSON::decoder().decode<AnnouncementDetail>(writtenDetail), read);
   EXPECT_FALSE(Document::parse(writtenDetail).contains("title_en"));
@@ -242,19 +243,19 @@ TEST(AnnouncementTypesTests, WrittenValuesReadBackEqualAndLeaveAbsentOptionalsOu
 }
 
 TEST(AnnouncementTypesTests, EqualityComparesTextsCanonicallyAndEveryMember) {
-  const Announcement composed = decodeWire<AnnouncementsResponse>(feed({edited(item(), {"title"}, "Caf\xc3\xa9")})).items[0];
+  const Announcement composed = decodeWire<AnnouncementsResponse>(feed({edited(announcementItem(), {"title"}, "Caf\xc3\xa9")})).items[0];
   const Announcement decomposed =
-      decodeWire<AnnouncementsResponse>(feed({edited(item(), {"title"}, "Cafe\xcc\x81")})).items[0];
+      decodeWire<AnnouncementsResponse>(feed({edited(announcementItem(), {"title"}, "Cafe\xcc\x81")})).items[0];
   EXPECT_EQ(composed, decomposed);
-  EXPECT_NE(composed, decodeWire<AnnouncementsResponse>(feed({edited(item(), {"title"}, "CAF\xc3\x89")})).items[0]);
+  EXPECT_NE(composed, decodeWire<AnnouncementsResponse>(feed({edited(announcementItem(), {"title"}, "CAF\xc3\x89")})).items[0]);
   for (const auto& [key, value] : std::vector<std::pair<const char*, Document>>{
            {"title_en", nullptr}, {"read", true}, {"created_at", "2026-03-01T10:00:00.251Z"}, {"kind", "news"}}) {
     EXPECT_NE(composed, decodeWire<AnnouncementsResponse>(
-                            feed({edited(edited(item(), {"title"}, "Caf\xc3\xa9"), {key}, value)}))
+                            feed({edited(edited(announcementItem(), {"title"}, "Caf\xc3\xa9"), {key}, value)}))
                             .items[0])
         << key;
   }
-  EXPECT_NE(decodeWire<AnnouncementsResponse>(feed({item()}, 1)), decodeWire<AnnouncementsResponse>(feed({item()}, 2)));
+  EXPECT_NE(decodeWire<AnnouncementsResponse>(feed({announcementItem()}, 1)), decodeWire<AnnouncementsResponse>(feed({announcementItem()}, 2)));
 }
 
 TEST(AnnouncementTypesTests, TheEnglishTextIsChosenOnlyWhenPreferredAndPresent) {
@@ -275,8 +276,8 @@ TEST(AnnouncementTypesTests, TheEnglishTextIsChosenOnlyWhenPreferredAndPresent) 
     const auto english = [&](const Document& d) {
       return edited(edited(d, {"title_en"}, c.english), {"body_en"}, c.english);
     };
-    const Announcement a = decodeWire<AnnouncementsResponse>(feed({english(item())})).items[0];
-    const AnnouncementDetail d = decodeWire<AnnouncementDetail>(english(detail()));
+    const Announcement a = decodeWire<AnnouncementsResponse>(feed({english(announcementItem())})).items[0];
+    const AnnouncementDetail d = decodeWire<AnnouncementDetail>(english(announcementDetail()));
     for (const AnnouncementLocalizedText* text : {static_cast<const AnnouncementLocalizedText*>(&a),
                                                   static_cast<const AnnouncementLocalizedText*>(&d)}) {
       const std::string title = c.chosen ? c.english->get<std::string>() : (text == &a ? a.title : d.title);

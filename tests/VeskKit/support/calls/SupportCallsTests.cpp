@@ -56,9 +56,9 @@ class RecordingTransport final : public platform::HTTPTransport {
 };
 
 // Reaches nothing: records each request and throws what it was given.
-class ThrowingTransport final : public platform::HTTPTransport {
+class ThrowingSupportTransport final : public platform::HTTPTransport {
  public:
-  explicit ThrowingTransport(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
+  explicit ThrowingSupportTransport(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
   platform::HTTPResponse send(const platform::HTTPRequest&) override {
     ++sends;
     thrower_();
@@ -445,7 +445,7 @@ TEST_F(SupportCallsTests, WhatIsThrownOnTheWayIsClassifiedAndNothingIsRetried) {
        SupportFailure::refused(SupportErrorToken::unknown)},
   };
   for (const auto& c : cases) {
-    const auto transport = std::make_shared<ThrowingTransport>(c.thrower);
+    const auto transport = std::make_shared<ThrowingSupportTransport>(c.thrower);
     const ControlPlaneClient throwing = rig.clientOver(transport, false);
     for (const NamedCall& call : everyCall()) EXPECT_EQ(call.call(throwing), c.failure) << c.what << ": " << call.name;
     EXPECT_EQ(transport->sends.load(), 10) << c.what << ": one send each";
@@ -453,7 +453,7 @@ TEST_F(SupportCallsTests, WhatIsThrownOnTheWayIsClassifiedAndNothingIsRetried) {
 }
 
 TEST_F(SupportCallsTests, NothingIsSentWhenNoRequestCanBeMade) {
-  const auto transport = std::make_shared<ThrowingTransport>([] { throw std::logic_error("nothing may be sent"); });
+  const auto transport = std::make_shared<ThrowingSupportTransport>([] { throw std::logic_error("nothing may be sent"); });
 
   const ControlPlaneClient hostless(ControlPlaneOrigin::development("https", ""), ControlPlanePins(plane.pins()),
                                     transport, nullptr, rig.clock);

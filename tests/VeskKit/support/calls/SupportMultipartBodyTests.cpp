@@ -13,7 +13,7 @@
 namespace vesk {
 namespace {
 
-std::string text(const platform::Bytes& bytes) { return platform::string(bytes); }
+std::string bodyText(const platform::Bytes& bytes) { return platform::string(bytes); }
 
 platform::Bytes everyByte() {
   platform::Bytes bytes;
@@ -24,15 +24,15 @@ platform::Bytes everyByte() {
 TEST(SupportMultipartBodyTests, TheBodyIsExactlyOnePartAndIsAllocatedAtItsSize) {
   const platform::Bytes data = everyByte();
   const platform::Bytes body = supportMultipartBody("B-1", "photo \"1\"\r\n.png", "image/webp", data);
-  EXPECT_EQ(text(body), "--B-1\r\n"
+  EXPECT_EQ(bodyText(body), "--B-1\r\n"
                         "Content-Disposition: form-data; name=\"file\"; filename=\"photo 1.png\"\r\n"
                         "Content-Type: image/webp\r\n"
                         "\r\n" +
-                            text(data) + "\r\n--B-1--\r\n");
+                            bodyText(data) + "\r\n--B-1--\r\n");
   EXPECT_EQ(body.capacity(), body.size()) << "one buffer of the exact size, never grown";
 
   const platform::Bytes empty = supportMultipartBody("B", "", "", {});
-  EXPECT_EQ(text(empty), "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"\"\r\nContent-Type: \r\n"
+  EXPECT_EQ(bodyText(empty), "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"\"\r\nContent-Type: \r\n"
                          "\r\n\r\n--B--\r\n");
   EXPECT_EQ(empty.capacity(), empty.size());
 }
@@ -49,13 +49,13 @@ TEST(SupportMultipartBodyTests, ItsOwnReaderTakesTheBodyBackWhateverTheDataHolds
   };
   for (const auto& c : cases) {
     const platform::Bytes body = supportMultipartBody(boundary, "é.png", "image/png", c.data);
-    const auto parts = testing::parseMultipart(text(body), boundary);
+    const auto parts = testing::parseMultipart(bodyText(body), boundary);
     ASSERT_TRUE(parts) << c.what;
     ASSERT_EQ(parts->size(), 1u) << c.what;
     EXPECT_EQ(parts->front().name, "file");
     EXPECT_EQ(parts->front().filename, "é.png");
     EXPECT_EQ(parts->front().header("Content-Type"), "image/png");
-    EXPECT_EQ(parts->front().data, text(c.data)) << c.what;
+    EXPECT_EQ(parts->front().data, bodyText(c.data)) << c.what;
   }
 }
 

@@ -11,13 +11,14 @@
 #include "VeskKit/support/presentation/SupportRelativeTime.hpp"
 #include "VeskKit/support/presentation/SupportThreadPresentation.hpp"
 #include "VeskKit/support/presentation/SupportThreadState.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
 
 using Status = SupportDeliveryStatus;
 
-Date at(const char* text) { return *VeskJSON::rfc3339(text); }
+using testing::at;
 
 platform::Calendar berlin() { return *platform::Calendar::inTimeZone("Europe/Berlin"); }
 

@@ -13,6 +13,7 @@
 #include "VeskKit/support/wire/SupportTicketStatus.hpp"
 #include "VeskKit/support/wire/TicketNumberLabel.hpp"
 #include "tests/support/WireDocument.hpp"
+#include "tests/support/Dates.hpp"
 
 namespace vesk {
 namespace {
@@ -22,7 +23,7 @@ using testing::decodingFailure;
 using testing::Document;
 using testing::edited;
 
-Date at(const char* text) { return *VeskJSON::rfc3339(text); }
+using testing::at;
 
 Document row() {
   return {

@@ -16,10 +16,9 @@
 #include "platform/net/Bytes.hpp"
 #include "platform/net/Hex.hpp"
 #include "tests/support/Ed25519TestSigner.hpp"
+#include "tests/support/Hex.hpp"
 
 namespace vesk::testing {
-
-inline platform::Bytes fromHex(std::string_view hex) { return *platform::bytesFromHex(hex); }
 
 inline std::string jsonObject(const std::vector<std::pair<std::string, std::string>>& members) {
   std::string out = "{";

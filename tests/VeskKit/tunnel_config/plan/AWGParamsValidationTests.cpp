@@ -7,25 +7,25 @@ namespace vesk {
 namespace {
 
 // In range, with four distinct headers.
-AWGParams valid() {
+AWGParams validAWG() {
   return AWGParams(4, 40, 70, 15, 20, 1001, 1002, 1003, 1004);
 }
 
-struct Case {
+struct AWGCase {
   const char* name;
   AWGParams params;
   std::optional<AWGValidationError> expected;
 };
 
 AWGParams with(void (*edit)(AWGParams&)) {
-  AWGParams p = valid();
+  AWGParams p = validAWG();
   edit(p);
   return p;
 }
 
 TEST(AWGParamsValidationTests, FirstFailingParameterInOrder) {
-  const Case cases[] = {
-      {"valid", valid(), std::nullopt},
+  const AWGCase cases[] = {
+      {"valid", validAWG(), std::nullopt},
       {"jc 0", with([](AWGParams& p) { p.jc = 0; }), AWGValidationError("Jc", "below min")},
       {"jc 1", with([](AWGParams& p) { p.jc = 1; }), std::nullopt},
       {"jc 128", with([](AWGParams& p) { p.jc = 128; }), std::nullopt},
@@ -66,13 +66,13 @@ TEST(AWGParamsValidationTests, FirstFailingParameterInOrder) {
                                         AWGRange::s2Max, AWGRange::hMin, AWGRange::hMax, 2, 3),
        std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const AWGCase& c : cases) {
     EXPECT_EQ(c.params.validate(), c.expected) << c.name;
   }
 }
 
 TEST(AWGParamsValidationTests, DescriptionNamesFieldAndReasonOnly) {
-  AWGParams p = valid();
+  AWGParams p = validAWG();
   p.jc = 0;
   const std::optional<AWGValidationError> error = p.validate();
   ASSERT_TRUE(error);

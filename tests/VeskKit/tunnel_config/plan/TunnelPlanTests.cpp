@@ -94,7 +94,7 @@ std::optional<TunnelPlanError> planFailure(const Document& document) {
   return std::nullopt;
 }
 
-std::vector<testing::Secret> blobSecrets() {
+std::vector<testing::Secret> planBlobSecrets() {
   std::vector<testing::Secret> secrets = testing::connectAnswerSecrets();
   for (const testing::Secret& s : testing::byteSecret("interface key", testing::interfaceKeyBytes)) {
     secrets.push_back(s);
@@ -266,7 +266,7 @@ TEST(TunnelPlanTests, ErrorsNameTheFieldButNeverAValue) {
   for (const auto& [base, edit] : refusals) {
     const std::optional<TunnelPlanError> failure = planFailure(applied(blob(answer(base)), {edit}));
     ASSERT_TRUE(failure) << testing::joined(edit.path);
-    testing::expectNoSecretIn({failure->what()}, blobSecrets());
+    testing::expectNoSecretIn({failure->what()}, planBlobSecrets());
   }
 }
 
@@ -452,10 +452,10 @@ TEST(TunnelPlanTests, DescriptionsAndMirrorsShowNoSecret) {
             (platform::Mirror{platform::Mirror::DisplayStyle::structure, {{"values", "<redacted>"}}}));
 
   for (const TunnelPlan* plan : {&wireguard, &amnezia, &xhttp}) {
-    testing::expectNoSecretIn(testing::renderedTexts(*plan), blobSecrets());
+    testing::expectNoSecretIn(testing::renderedTexts(*plan), planBlobSecrets());
   }
-  testing::expectNoSecretIn(testing::renderedTexts(*amnezia.obfuscation), blobSecrets());
-  std::vector<testing::Secret> realitySecrets = blobSecrets();
+  testing::expectNoSecretIn(testing::renderedTexts(*amnezia.obfuscation), planBlobSecrets());
+  std::vector<testing::Secret> realitySecrets = planBlobSecrets();
   realitySecrets.push_back({"Reality host", "203.0.113.7"});
   testing::expectNoSecretIn(testing::renderedTexts(reality), realitySecrets);
 }

@@ -36,7 +36,7 @@ using Answer = StandInControlPlane::Answer;
 using JSON = StandInControlPlane::JSON;
 
 // 2027-01-01T00:00:00Z: inside the server clock's window.
-constexpr std::int64_t serverUnix = testing::rigServerUnix;
+using testing::rigServerUnix;
 
 template <class E>
 std::optional<E> thrown(const std::function<void()>& call) {
@@ -77,7 +77,7 @@ class TunnelCallsTests : public ::testing::Test {
 
   std::string lastBody() const { return plane.requests().back().body; }
 
-  testing::SignedInRig rig{serverUnix};
+  testing::SignedInRig rig{rigServerUnix};
   StandInControlPlane& plane = rig.plane;
   StandInTunnels tunnels;
   testing::SoftwareDeviceKey& key = *rig.keys->key;

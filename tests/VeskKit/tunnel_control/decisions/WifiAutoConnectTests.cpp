@@ -170,6 +170,12 @@ TEST(WifiAutoConnectTests, NetworkChangedTable) {
   };
   const Memory empty{};
   const Memory cafe{"Cafe", 2, true, false};
+  // Named rather than written in the rows: g++ 12 warns falsely of a string
+  // held by a memory written in place in this table.
+  const Memory composed{"Caf\u00e9", 1, false, false};
+  const Memory home{"Home", 0, false, false};
+  const Memory cafeUntried{"Cafe", 0, false, false};
+  const Memory attemptsOnly{std::nullopt, 2, false, false};
   const Row rows[] = {
       {"down, empty", empty, false, "Cafe", false, empty},
       {"down, named", cafe, false, std::nullopt, true, empty},
@@ -177,14 +183,11 @@ TEST(WifiAutoConnectTests, NetworkChangedTable) {
       {"up, no name", cafe, true, std::nullopt, false, cafe},
       {"up, empty name", cafe, true, "", false, cafe},
       {"up, same name", cafe, true, "Cafe", false, cafe},
-      {"up, same name composed differently", {"Caf\u00e9", 1, false, false}, true, "Cafe\u0301", false,
-       {"Caf\u00e9", 1, false, false}},
-      {"up, other name", cafe, true, "Home", true, {"Home", 0, false, false}},
-      {"up, other name after an empty named memory", {"Cafe", 0, false, false}, true, "Home", true,
-       {"Home", 0, false, false}},
-      {"up, first name, empty memory", empty, true, "Home", false, {"Home", 0, false, false}},
-      {"up, first name, memory of attempts", {std::nullopt, 2, false, false}, true, "Home", true,
-       {"Home", 0, false, false}},
+      {"up, same name composed differently", composed, true, "Cafe\u0301", false, composed},
+      {"up, other name", cafe, true, "Home", true, home},
+      {"up, other name after an empty named memory", cafeUntried, true, "Home", true, home},
+      {"up, first name, empty memory", empty, true, "Home", false, home},
+      {"up, first name, memory of attempts", attemptsOnly, true, "Home", true, home},
   };
   for (const Row& row : rows) {
     Memory memory = row.before;

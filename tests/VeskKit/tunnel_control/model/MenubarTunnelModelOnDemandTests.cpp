@@ -21,8 +21,8 @@ using Calls = std::vector<std::string>;
 using Status = TunnelManagerStatus;
 using OnDemands = std::vector<TunnelOnDemand>;
 
-const TunnelOnDemand armed{true, {testing::connectRule}};
-const TunnelOnDemand disarmed{false, {testing::connectRule}};
+using testing::armed;
+using testing::disarmed;
 
 TEST(MenubarTunnelInstallTests, ConfigurationExistsAnswersFromTheStatus) {
   struct Row {

@@ -19,12 +19,12 @@ using testing::Rules;
 using Calls = std::vector<std::string>;
 using Status = TunnelManagerStatus;
 
-const TunnelOnDemand armed{true, {testing::connectRule}};
-const TunnelOnDemand disarmed{false, {testing::connectRule}};
+using testing::armed;
+using testing::disarmed;
 
 // Switched on with on-demand rules (so the profile is armed), connected,
 // handshake landed. `goesDown`: a stop takes the tunnel down at once.
-void makeProtected(ModelHarness& h, bool goesDown = true) {
+void makeProtectedForRedial(ModelHarness& h, bool goesDown = true) {
   h.rules = Rules{testing::connectRule};
   h.switchedOn();
   h.manager->currentStatus = Status::connected;
@@ -61,7 +61,7 @@ platform::Task<void> switchOffThenSignal(std::shared_ptr<MenubarTunnelModel> mod
 
 TEST(MenubarTunnelRedialTests, ASuccessfulRedialRestartsAndRearms) {
   ModelHarness h;
-  makeProtected(h);
+  makeProtectedForRedial(h);
   h.writer->setReference(platform::Bytes{0x0f, 0x01});
   Proceed proceed;
   EXPECT_TRUE(h.result(h.model->reapply(proceed.closure(), 1s)));
@@ -104,7 +104,7 @@ TEST(MenubarTunnelRedialTests, LiveTests) {
 
 TEST(MenubarTunnelRedialTests, ProceedRefusingAtTheFirstCheckChangesNothing) {
   ModelHarness h;
-  makeProtected(h);
+  makeProtectedForRedial(h);
   Proceed proceed{{false}};
   EXPECT_FALSE(h.result(h.model->reapply(proceed.closure(), 1s)));
   EXPECT_EQ(proceed.asked, 1);
@@ -114,7 +114,7 @@ TEST(MenubarTunnelRedialTests, ProceedRefusingAtTheFirstCheckChangesNothing) {
 
 TEST(MenubarTunnelRedialTests, ProceedTurningFalseAfterTheStopEndsWithoutRearming) {
   ModelHarness h;
-  makeProtected(h);
+  makeProtectedForRedial(h);
   Proceed proceed{{true, true, false, false}};
   EXPECT_FALSE(h.result(h.model->reapply(proceed.closure(), 1s)));
   EXPECT_EQ(h.calls(), (Calls{"saveOnDemand", "stop"}));
@@ -125,7 +125,7 @@ TEST(MenubarTunnelRedialTests, ProceedTurningFalseAfterTheStopEndsWithoutRearmin
 
 TEST(MenubarTunnelRedialTests, ATunnelThatStaysUpFailsAndTheCleanUpRearms) {
   ModelHarness h;
-  makeProtected(h, false);
+  makeProtectedForRedial(h, false);
   std::optional<bool> result;
   h.start(redialInto(h.model, &result));
   EXPECT_FALSE(result);
@@ -143,7 +143,7 @@ TEST(MenubarTunnelRedialTests, ATunnelThatStaysUpFailsAndTheCleanUpRearms) {
 
 TEST(MenubarTunnelRedialTests, TheRearmReloadsAndRetriesOnce) {
   ModelHarness h;
-  makeProtected(h);
+  makeProtectedForRedial(h);
   h.provider->blob.reset();
   h.manager->saveOnDemandScript.succeed();
   h.manager->saveOnDemandScript.fail(std::runtime_error("stale"));
@@ -154,7 +154,7 @@ TEST(MenubarTunnelRedialTests, TheRearmReloadsAndRetriesOnce) {
 
 TEST(MenubarTunnelRedialTests, ARedialInACancelledTaskEndsAndClearsRedialing) {
   ModelHarness h;
-  makeProtected(h, false);
+  makeProtectedForRedial(h, false);
   std::optional<bool> result;
   const auto task = platform::spawn(h.queue, redialInto(h.model, &result));
   task.cancel();
@@ -194,7 +194,7 @@ TEST(MenubarTunnelRedialTests, FailuresAfterTheStop) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ModelHarness h;
-    makeProtected(h);
+    makeProtectedForRedial(h);
     row.script(h);
     EXPECT_FALSE(h.result(h.model->reapply([] { return true; }, 1s)));
     EXPECT_TRUE(h.model->failed());
@@ -207,7 +207,7 @@ TEST(MenubarTunnelRedialTests, FailuresAfterTheStop) {
 
 TEST(MenubarTunnelRedialTests, ASecondRedialWaitsForTheFirstUpToSettleThenGivesUp) {
   ModelHarness h;
-  makeProtected(h);
+  makeProtectedForRedial(h);
   const auto blob = h.provider->script.hold();
   std::optional<bool> first;
   std::optional<bool> second;
@@ -237,7 +237,7 @@ TEST(MenubarTunnelRedialTests, AnIntentDuringARedialWinsAndTheCleanUpDoesNotRear
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ModelHarness h;
-    makeProtected(h);
+    makeProtectedForRedial(h);
     const auto blob = h.provider->script.hold();
     std::optional<bool> result;
     h.start(redialInto(h.model, &result));
@@ -255,7 +255,7 @@ TEST(MenubarTunnelRedialTests, AnIntentDuringARedialWinsAndTheCleanUpDoesNotRear
 
 TEST(MenubarTunnelRedialTests, ASwitchOffDuringTheWriteNeverEndsInAStart) {
   ModelHarness h;
-  makeProtected(h);
+  makeProtectedForRedial(h);
   // The write holds its pool thread until the switch-off has run on the
   // main queue, so the off lands inside the redial's await.
   ModelHarness* harness = &h;

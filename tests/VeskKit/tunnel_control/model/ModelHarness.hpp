@@ -30,6 +30,8 @@ inline const Rule connectRule{TrustedNetworkRules::Action::connect, TrustedNetwo
                               std::nullopt, std::nullopt};
 inline const Rule homeRule{TrustedNetworkRules::Action::disconnect, TrustedNetworkRules::InterfaceMatch::wiFi,
                            std::vector<std::string>{"Home"}, std::nullopt};
+inline const TunnelOnDemand armed{true, {connectRule}};
+inline const TunnelOnDemand disarmed{false, {connectRule}};
 
 class ModelHarness {
  public:

@@ -27,7 +27,7 @@ TEST(KillSwitchConfigurationTests, ResolveFollowsTheTwoSettingsAndFixesTheRest) 
   };
   for (const Row row : {Row{false, false}, Row{false, true}, Row{true, false}, Row{true, true}}) {
     const KillSwitchConfiguration flags = KillSwitchConfiguration::resolve(row.killSwitch, row.lanBypass);
-    SCOPED_TRACE(testing::Message() << "killSwitch " << row.killSwitch << " lanBypass " << row.lanBypass);
+    SCOPED_TRACE(::testing::Message() << "killSwitch " << row.killSwitch << " lanBypass " << row.lanBypass);
     EXPECT_EQ(flags, (KillSwitchConfiguration{row.killSwitch, row.lanBypass, true, true, true, false}));
   }
 }
