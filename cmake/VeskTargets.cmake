@@ -114,6 +114,16 @@ function(vesk_library name dir)
   endif()
 endfunction()
 
+# Test code is compiled for a quick build (-Og) where the build optimises:
+# optimising the test sources took about two thirds of their compile time,
+# and the code under test keeps the build's own level.
+function(vesk_quick_test_code target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  endif()
+endfunction()
+
 # The test binaries of concurrent code, which the ThreadSanitizer build
 # (VESK_TSAN) builds and runs: `cmake --build build-tsan --target
 # vesk_tsan_tests`, then `ctest -L tsan`.
@@ -139,10 +149,12 @@ function(vesk_tests name dir)
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} vesk_test_support GTest::gtest GTest::gmock
     GTest::gtest_main)
   vesk_unity(${name} "tests/${dir}" "${srcs}")
+  vesk_quick_test_code(${name})
   if(VESK_PCH)
     if(NOT TARGET vesk_test_pch)
       vesk_pch_maker(vesk_test_pch LIBRARIES vesk_test_support GTest::gtest GTest::gmock
         HEADERS ${VESK_TEST_PCH_HEADERS})
+      vesk_quick_test_code(vesk_test_pch)
     endif()
     vesk_reuse_pch(${name} vesk_test_pch)
   endif()
