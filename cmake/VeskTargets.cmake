@@ -15,6 +15,15 @@ else()
   set(vesk_pch_default OFF)
 endif()
 option(VESK_PCH "Precompiled headers for the libraries and the test binaries" ${vesk_pch_default})
+# The test binaries' header is safe with g++ too: the test code compiles at a
+# level (-Og) where those false positives do not arise. So without a launcher
+# it is on for either compiler.
+if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(vesk_test_pch_default ON)
+else()
+  set(vesk_test_pch_default ${VESK_PCH})
+endif()
+option(VESK_TEST_PCH "Precompiled header for the test binaries" ${vesk_test_pch_default})
 
 set(VESK_LIBRARY_PCH_HEADERS
   <nlohmann/json.hpp> <fmt/format.h>
@@ -150,7 +159,7 @@ function(vesk_tests name dir)
     GTest::gtest_main)
   vesk_unity(${name} "tests/${dir}" "${srcs}")
   vesk_quick_test_code(${name})
-  if(VESK_PCH)
+  if(VESK_TEST_PCH)
     if(NOT TARGET vesk_test_pch)
       vesk_pch_maker(vesk_test_pch LIBRARIES vesk_test_support GTest::gtest GTest::gmock
         HEADERS ${VESK_TEST_PCH_HEADERS})
