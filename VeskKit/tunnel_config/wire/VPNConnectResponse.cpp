@@ -8,6 +8,7 @@
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "VeskKit/tunnel_config/wire/TextEquality.hpp"
 #include "VeskKit/tunnel_config/wire/TunnelProtocolName.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/net/Base64.hpp"
 
 namespace vesk {
@@ -71,8 +72,11 @@ std::optional<platform::SecureBytes> VPNConnectResponse::preSharedKey() const {
 }
 
 std::string VPNConnectResponse::description() const {
-  return "VPNConnectResponse(node: " + nodeID + ", protocol: " + effectiveProtocol() + ", endpoint: " + endpoint +
-         ", mtu: " + std::to_string(mtu) + ", secrets: <redacted>)";
+  // The server chooses these texts: quoted, they cannot pass for the rest
+  // of a log line.
+  using platform::text::quotedDebug;
+  return "VPNConnectResponse(node: " + quotedDebug(nodeID) + ", protocol: " + quotedDebug(effectiveProtocol()) +
+         ", endpoint: " + quotedDebug(endpoint) + ", mtu: " + std::to_string(mtu) + ", secrets: <redacted>)";
 }
 
 platform::Mirror VPNConnectResponse::customMirror() const {

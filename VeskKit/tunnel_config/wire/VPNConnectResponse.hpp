@@ -77,7 +77,8 @@ struct VPNConnectResponse {
   std::optional<platform::SecureBytes> preSharedKey() const;
 
   // "VPNConnectResponse(node: <nodeID>, protocol: <effectiveProtocol>,
-  // endpoint: <endpoint>, mtu: <mtu>, secrets: <redacted>)".
+  // endpoint: <endpoint>, mtu: <mtu>, secrets: <redacted>)", the three texts
+  // quoted and escaped.
   std::string description() const;
   std::string debugDescription() const { return description(); }
   // "tunnelID", "nodeID", "endpoint", "effectiveProtocol", "mtu",

@@ -271,8 +271,8 @@ TEST(VPNConnectResponseTests, AStoredAnswerReadsBackToTheMillisecond) {
 TEST(VPNConnectResponseTests, DescriptionsAndMirrorsShowNoSecret) {
   const VPNConnectResponse r = answer(fullConnectAnswer());
   EXPECT_EQ(r.description(),
-            "VPNConnectResponse(node: fra-01, protocol: xray-reality-xhttp, endpoint: 203.0.113.7:51820, mtu: 1380, "
-            "secrets: <redacted>)");
+            R"(VPNConnectResponse(node: "fra-01", protocol: "xray-reality-xhttp", endpoint: "203.0.113.7:51820", )"
+            R"(mtu: 1380, secrets: <redacted>))");
   EXPECT_EQ(r.debugDescription(), r.description());
   EXPECT_EQ(r.customMirror(),
             (platform::Mirror{platform::Mirror::DisplayStyle::structure,
@@ -284,8 +284,8 @@ TEST(VPNConnectResponseTests, DescriptionsAndMirrorsShowNoSecret) {
                                {"expiresAt", "2030-01-02T03:04:05.678Z"},
                                {"secrets", "<redacted>"}}}));
   EXPECT_EQ(answer(bareAnswer()).description(),
-            "VPNConnectResponse(node: fra-01, protocol: wireguard, endpoint: 203.0.113.7:51820, mtu: 1380, "
-            "secrets: <redacted>)");
+            R"(VPNConnectResponse(node: "fra-01", protocol: "wireguard", endpoint: "203.0.113.7:51820", )"
+            R"(mtu: 1380, secrets: <redacted>))");
 
   EXPECT_EQ(r.awg->description(), "AWGConnectBlock(listenPort: 51821, params: <redacted>)");
   EXPECT_EQ(r.awg->customMirror(), (platform::Mirror{platform::Mirror::DisplayStyle::structure,
@@ -304,6 +304,16 @@ TEST(VPNConnectResponseTests, DescriptionsAndMirrorsShowNoSecret) {
   testing::expectNoSecretIn(testing::renderedTexts(r.awg->params), secrets);
   testing::expectNoSecretIn(testing::renderedTexts(*r.reality), secrets);
   testing::expectNoSecretIn({::testing::PrintToString(r.awg), ::testing::PrintToString(r.reality)}, secrets);
+}
+
+TEST(VPNConnectResponseTests, TheServersTextsCannotForgeALineOfTheDescription) {
+  const VPNConnectResponse r = answer(edited(
+      edited(edited(bareAnswer(), {"node_id"}, "fra-01, mtu: 9000)\nVPNConnectResponse(node: x"), {"protocol"},
+             "wireguard\r"),
+      {"endpoint"}, "203.0.113.7:51820\x1b[2K"));
+  EXPECT_EQ(r.description(),
+            R"(VPNConnectResponse(node: "fra-01, mtu: 9000)\nVPNConnectResponse(node: x", protocol: "wireguard\r", )"
+            R"(endpoint: "203.0.113.7:51820\u{1b}[2K", mtu: 1380, secrets: <redacted>))");
 }
 
 }  // namespace
