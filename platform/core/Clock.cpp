@@ -1,5 +1,6 @@
 #include "platform/core/Clock.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/core/MainQueue.hpp"
@@ -66,9 +67,10 @@ void eraseSleeper(SleeperMap& sleepers, const Clock::Sleeper& sleeper) {
 
 }  // namespace
 
-MonotonicClock::MonotonicClock() : timer_([this] { runTimer(); }) {}
+TimerClock::TimerClock(Instant (*read)(), std::optional<Duration> longestWait)
+    : read_(read), longestWait_(longestWait), timer_([this] { runTimer(); }) {}
 
-MonotonicClock::~MonotonicClock() {
+TimerClock::~TimerClock() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -77,11 +79,7 @@ MonotonicClock::~MonotonicClock() {
   timer_.join();
 }
 
-Clock::Instant MonotonicClock::now() const {
-  return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
-}
-
-void MonotonicClock::schedule(std::shared_ptr<Sleeper> sleeper) {
+void TimerClock::schedule(std::shared_ptr<Sleeper> sleeper) {
   std::lock_guard lock(mutex_);
   if (isSettled(*sleeper)) return;
   const Instant deadline = sleeper->deadline();
@@ -89,12 +87,12 @@ void MonotonicClock::schedule(std::shared_ptr<Sleeper> sleeper) {
   wake_.notify_all();
 }
 
-void MonotonicClock::unschedule(const Sleeper& sleeper) {
+void TimerClock::unschedule(const Sleeper& sleeper) {
   std::lock_guard lock(mutex_);
   eraseSleeper(sleepers_, sleeper);
 }
 
-void MonotonicClock::runTimer() {
+void TimerClock::runTimer() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (sleepers_.empty()) {
@@ -105,8 +103,13 @@ void MonotonicClock::runTimer() {
     // A copy: while the wait lets the lock go, a cancelled sleeper's entry
     // (and the deadline in it) may be erased.
     const Instant deadline = first->first.first;
-    if (deadline > now()) {
-      wake_.wait_until(lock, deadline);
+    const Instant current = read_();
+    if (deadline > current) {
+      if (longestWait_) {
+        wake_.wait_for(lock, std::min(deadline - current, *longestWait_));
+      } else {
+        wake_.wait_until(lock, deadline);
+      }
       continue;
     }
     const std::shared_ptr<Sleeper> due = first->second;
@@ -116,6 +119,14 @@ void MonotonicClock::runTimer() {
     lock.lock();
   }
 }
+
+namespace {
+
+Clock::Instant steadyNow() { return std::chrono::time_point_cast<Clock::Duration>(std::chrono::steady_clock::now()); }
+
+}  // namespace
+
+MonotonicClock::MonotonicClock() : TimerClock(&steadyNow, std::nullopt) {}
 
 MonotonicClock& MonotonicClock::shared() {
   static MonotonicClock clock;

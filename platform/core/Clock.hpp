@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -104,30 +105,44 @@ class Clock {
   static bool isSettled(const Sleeper& sleeper) { return sleeper.state_ != Sleeper::pending; }
 };
 
-// The system's monotonic clock; sleeps are woken by one timer thread.
-class MonotonicClock : public Clock {
+// A real clock: reads the instant from the system and wakes sleeps from one
+// timer thread.
+class TimerClock : public Clock {
  public:
-  MonotonicClock();
   // Sleeps still pending are never resumed.
-  ~MonotonicClock() override;
+  ~TimerClock() override;
 
-  Instant now() const override;
-
-  static MonotonicClock& shared();
+  Instant now() const final { return read_(); }
 
  protected:
-  void schedule(std::shared_ptr<Sleeper> sleeper) override;
-  void unschedule(const Sleeper& sleeper) override;
+  // `read` tells the instant. The timer thread waits on the monotonic clock:
+  // without `longestWait`, until the first deadline itself (right when
+  // `read` counts as the monotonic clock does); with it, at most that long
+  // before reading the instant again.
+  TimerClock(Instant (*read)(), std::optional<Duration> longestWait);
+
+  void schedule(std::shared_ptr<Sleeper> sleeper) final;
+  void unschedule(const Sleeper& sleeper) final;
 
  private:
   void runTimer();
 
+  Instant (*const read_)();
+  const std::optional<Duration> longestWait_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::map<std::pair<Instant, std::uint64_t>, std::shared_ptr<Sleeper>> sleepers_;
   std::uint64_t nextSequence_ = 0;
   bool stopping_ = false;
   std::thread timer_;
+};
+
+// The system's monotonic clock.
+class MonotonicClock final : public TimerClock {
+ public:
+  MonotonicClock();
+
+  static MonotonicClock& shared();
 };
 
 // A clock that moves only when a test says so.
