@@ -63,8 +63,7 @@ option(VESK_UNITY "Compile the libraries' and tests' sources in batches (unity b
 # share local names by design, and sources whose file-local helpers another
 # of their library repeats.
 set(VESK_UNITY_SEPARATE_FOLDERS VeskWidgets tests/VeskWidgets)
-set(VESK_UNITY_SEPARATE_SOURCES platform/core/URL.cpp platform/core/UUID.cpp
-    VeskKit/support/calls/SupportCalls.cpp)
+set(VESK_UNITY_SEPARATE_SOURCES VeskKit/support/calls/SupportCalls.cpp)
 
 # Batches the sources of `target` (from folder `dir`) unless they are to be
 # compiled one a unit.

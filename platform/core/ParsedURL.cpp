@@ -2,19 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/core/HexDigit.hpp"
+#include "platform/core/URL.hpp"
+
 namespace vesk::platform {
 
 namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
@@ -40,21 +36,6 @@ bool isScheme(std::string_view text) {
     if (!(isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.')) return false;
   }
   return true;
-}
-
-// Escapes are known to be well-formed by the time this runs.
-std::string percentDecoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%') {
-      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
 }
 
 bool isUTF8(std::string_view text) {
@@ -135,7 +116,7 @@ bool parseAuthority(std::string_view authority, ParsedURL& url) {
 std::optional<ParsedURL> ParsedURL::parse(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!isURICharacter(text[i])) return std::nullopt;
-    if (text[i] == '%' && (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)) {
+    if (text[i] == '%' && (i + 2 >= text.size() || hexDigitValue(text[i + 1]) < 0 || hexDigitValue(text[i + 2]) < 0)) {
       return std::nullopt;
     }
   }

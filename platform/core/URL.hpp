@@ -45,6 +45,10 @@ class URLCharacterSet {
 // path encoder again.
 std::string percentEncodedPathSegment(std::string_view text, const URLCharacterSet& allowed);
 
+// Every well-formed escape ("%" and two hexadecimal digits of either case)
+// as the byte it spells; a "%" without two digits after it stays as written.
+std::string percentDecoded(std::string_view text);
+
 class URL {
  public:
   // An absolute address in the "scheme://authority/path" form with a host

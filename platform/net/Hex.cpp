@@ -23,13 +23,6 @@ std::string hexString(ByteView bytes) {
   return out;
 }
 
-int hexDigitValue(char c, HexLetters letters) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (letters == HexLetters::eitherCase && c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<Bytes> bytesFromHex(std::string_view text, HexLetters letters) {
   if (text.size() % 2 != 0) return std::nullopt;
   Bytes out;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/HexDigit.hpp"
 #include "platform/net/Bytes.hpp"
 
 namespace vesk::platform {
@@ -19,13 +20,6 @@ std::vector<std::string> hexDigits(ByteView bytes);
 
 // The bytes as one lower-case hexadecimal text, two digits per byte.
 std::string hexString(ByteView bytes);
-
-// Which letters a hexadecimal reading accepts: texts this system writes
-// itself are read back in lower case only.
-enum class HexLetters { eitherCase, lowerCase };
-
-// The value 0 to 15 of one hexadecimal digit; -1 for any other character.
-int hexDigitValue(char c, HexLetters letters = HexLetters::eitherCase);
 
 // The bytes the text spells, two digits per byte from the start; nothing for
 // an odd length or any character that is not a digit `letters` allows
