@@ -8,10 +8,12 @@
 // second reading.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/core/Date.hpp"
@@ -58,6 +60,27 @@ std::optional<T> writtenAndReadBack(const T& value, bool datesWritable) {
   if (!again) std::abort();
   if (VeskJSON::encoder().encode(*again) != first) std::abort();
   return again;
+}
+
+// The same for a value holding dates: `dates(value)` gives pointers to each
+// of them, in an order that depends only on the value's shape. The value read
+// back, with each date taken from it after checking it against the first
+// reading's, must equal the first reading.
+template <class T, class Dates>
+void roundTrips(const T& value, Dates dates) {
+  T expected = value;
+  const std::vector<Date*> mine = dates(expected);
+  bool writable = true;
+  for (const Date* date : mine) writable = writable && dateIsWritable(*date);
+  std::optional<T> again = writtenAndReadBack(value, writable);
+  if (!again) return;
+  const std::vector<Date*> theirs = dates(*again);
+  if (mine.size() != theirs.size()) std::abort();
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    expectSameToTheMillisecond(*theirs[i], *mine[i]);
+    *mine[i] = *theirs[i];
+  }
+  if (!(*again == expected)) std::abort();
 }
 
 }  // namespace vesk::fuzzing

@@ -26,29 +26,12 @@ namespace {
 
 using vesk::Date;
 using vesk::fuzzing::readWire;
+using vesk::fuzzing::roundTrips;
 
 void check(bool holds) {
   if (!holds) std::abort();
 }
 
-// The value read back, with each date taken from it after checking it
-// against the first reading's, must equal the first reading.
-template <class T, class Dates>
-void roundTrips(const T& value, Dates dates) {
-  T expected = value;
-  const std::vector<Date*> mine = dates(expected);
-  bool writable = true;
-  for (const Date* date : mine) writable = writable && vesk::fuzzing::dateIsWritable(*date);
-  std::optional<T> again = vesk::fuzzing::writtenAndReadBack(value, writable);
-  if (!again) return;
-  const std::vector<Date*> theirs = dates(*again);
-  check(mine.size() == theirs.size());
-  for (std::size_t i = 0; i < mine.size(); ++i) {
-    vesk::fuzzing::expectSameToTheMillisecond(*theirs[i], *mine[i]);
-    *mine[i] = *theirs[i];
-  }
-  check(*again == expected);
-}
 
 std::vector<Date*> rowDates(vesk::CustomerTicketList& list) {
   std::vector<Date*> out;
