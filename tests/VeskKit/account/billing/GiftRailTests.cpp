@@ -1,6 +1,5 @@
 #include "VeskKit/account/billing/GiftRail.hpp"
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,16 +14,6 @@ using testing::Gate;
 using GiftAnswer = testing::ScriptedGiftReporter::Answer;
 
 constexpr const char* giftProduct = "app.vesk.gift.yearly";
-
-platform::Task<void> giftStoreGoneFinish() {
-  throw std::runtime_error("the store went away");
-  co_return;
-}
-
-platform::Task<void> giftCancelledFinish() {
-  throw platform::CancellationError();
-  co_return;
-}
 
 class GiftRailTests : public testing::SettlementFixture {};
 
@@ -91,7 +80,7 @@ TEST_F(GiftRailTests, PendingThenMintedOnTheNextDelivery) {
 
 TEST_F(GiftRailTests, AFinisherThatFailsLeavesTheTransactionForTheNextDelivery) {
   const std::string token = buy(giftProduct);
-  const GiftAnswer first = runner.run(giftRail.settle(giftProduct, token, giftStoreGoneFinish));
+  const GiftAnswer first = runner.run(giftRail.settle(giftProduct, token, storeGoneFinish));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->kind(), GiftReportOutcome::Kind::minted);
   ASSERT_EQ(restoredTokens(), std::vector<std::string>{token});
@@ -119,7 +108,7 @@ TEST_F(GiftRailTests, PassesBothValuesAndCancellationThrough) {
   const std::string token = buy(giftProduct);
   giftReporter->thenThrow(platform::CancellationError());
   EXPECT_THROW((void)settleGift(giftProduct, token), platform::CancellationError);
-  EXPECT_THROW((void)runner.run(giftRail.settle(giftProduct, token, giftCancelledFinish)), platform::CancellationError);
+  EXPECT_THROW((void)runner.run(giftRail.settle(giftProduct, token, cancelledFinish)), platform::CancellationError);
   EXPECT_FALSE(store->isFinished(token));
   EXPECT_EQ(giftReporter->arrivals(), (std::vector<std::string>{token, token}));
 }

@@ -1,6 +1,5 @@
 #include "VeskKit/account/billing/PurchaseRail.hpp"
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,16 +14,6 @@ namespace {
 using testing::Gate;
 using testing::ScriptedPurchaseReporter;
 using PurchaseAnswer = ScriptedPurchaseReporter::Answer;
-
-platform::Task<void> storeGoneFinish() {
-  throw std::runtime_error("the store went away");
-  co_return;
-}
-
-platform::Task<void> cancelledFinish() {
-  throw platform::CancellationError();
-  co_return;
-}
 
 template <class T>
 platform::Task<T> joined(platform::TaskHandle<T> handle) {

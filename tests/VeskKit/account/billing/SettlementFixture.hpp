@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ class SettlementFixture : public ::testing::Test {
       if (!purchaseReporter->hasAnswered(token) && !giftReporter->hasAnswered(token)) ++finishesBeforeAnswer;
       return store->finish(token);
     };
+  }
+
+  // Finishers that fail: the store went away, or the task was cancelled.
+  static platform::Task<void> storeGoneFinish() {
+    throw std::runtime_error("the store went away");
+    co_return;
+  }
+  static platform::Task<void> cancelledFinish() {
+    throw platform::CancellationError();
+    co_return;
   }
 
   PurchaseSettlement settle(const std::string& token) { return runner.run(purchaseRail.settle(token, finisher(token))); }
