@@ -12,7 +12,7 @@ namespace {
 // An account document of 50 devices and 200 feature entries of two rules
 // each, with a subscription, settings and two component records: far more
 // than a real account carries, so the per-member cost shows.
-const std::string& largeDocument() {
+const std::string& largeAccountDocument() {
   static const std::string document = [] {
     nlohmann::ordered_json me = {
         {"user", {{"id", "u-1"}, {"label", "Anna"}, {"status", "active"}, {"max_devices", 50},
@@ -56,7 +56,7 @@ const std::string& largeDocument() {
 }
 
 void BM_MeResponseDecode(benchmark::State& state) {
-  const std::string& document = largeDocument();
+  const std::string& document = largeAccountDocument();
   const auto decoder = vesk::VeskJSON::decoder();
   for (auto _ : state) {
     benchmark::DoNotOptimize(decoder.decode<vesk::MeResponse>(document));
@@ -69,7 +69,7 @@ BENCHMARK(BM_MeResponseDecode)->Unit(benchmark::kMicrosecond);
 // The same bytes through the JSON parser alone, into the ordered tree the
 // decoder reads: the floor the decode is measured against.
 void BM_MeResponseParseOnly(benchmark::State& state) {
-  const std::string& document = largeDocument();
+  const std::string& document = largeAccountDocument();
   for (auto _ : state) {
     benchmark::DoNotOptimize(nlohmann::ordered_json::parse(document));
   }
