@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/HexDigit.hpp"
 #include "platform/core/URL.hpp"
 
 namespace vesk::platform {
@@ -116,9 +115,7 @@ bool parseAuthority(std::string_view authority, ParsedURL& url) {
 std::optional<ParsedURL> ParsedURL::parse(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!isURICharacter(text[i])) return std::nullopt;
-    if (text[i] == '%' && (i + 2 >= text.size() || hexDigitValue(text[i + 1]) < 0 || hexDigitValue(text[i + 2]) < 0)) {
-      return std::nullopt;
-    }
+    if (text[i] == '%' && !isPercentEscape(text, i)) return std::nullopt;
   }
 
   ParsedURL url;

@@ -29,11 +29,6 @@ bool isHostNameCharacter(unsigned char c) {
   return c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-// A "%" with two hexadecimal digits after it.
-bool isEscape(std::string_view text, std::size_t i) {
-  return text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 && hexDigitValue(text[i + 2]) >= 0;
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -76,7 +71,7 @@ std::string tolerated(const std::string& text, const Split& s) {
     const bool inHost = i >= userInfoEnd && i < s.pathBegin;
     if (inHost) {
       out.push_back(c);
-    } else if (c == '[' || c == ']' || (c == '%' && !isEscape(text, i)) || (c == '#' && inFragment)) {
+    } else if (c == '[' || c == ']' || (c == '%' && !isPercentEscape(text, i)) || (c == '#' && inFragment)) {
       static constexpr char digits[] = "0123456789ABCDEF";
       out.push_back('%');
       out.push_back(digits[static_cast<unsigned char>(c) >> 4]);
@@ -154,11 +149,16 @@ std::optional<Components> components(const std::string& text) {
 
 }  // namespace
 
+bool isPercentEscape(std::string_view text, std::size_t at) {
+  return text[at] == '%' && at + 2 < text.size() && hexDigitValue(text[at + 1]) >= 0 &&
+         hexDigitValue(text[at + 2]) >= 0;
+}
+
 std::string percentDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (isEscape(text, i)) {
+    if (isPercentEscape(text, i)) {
       out.push_back(static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2])));
       i += 2;
     } else {

@@ -45,8 +45,12 @@ class URLCharacterSet {
 // path encoder again.
 std::string percentEncodedPathSegment(std::string_view text, const URLCharacterSet& allowed);
 
-// Every well-formed escape ("%" and two hexadecimal digits of either case)
-// as the byte it spells; a "%" without two digits after it stays as written.
+// Whether a well-formed escape ("%" and two hexadecimal digits of either
+// case) begins at `at` (which must lie inside `text`).
+bool isPercentEscape(std::string_view text, std::size_t at);
+
+// Every well-formed escape as the byte it spells; a "%" without two digits
+// after it stays as written.
 std::string percentDecoded(std::string_view text);
 
 class URL {

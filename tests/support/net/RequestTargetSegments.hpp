@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/URL.hpp"
 #include "platform/net/Hex.hpp"
 
 namespace vesk::testing {
@@ -23,7 +24,7 @@ inline std::optional<std::string> percentDecoded(const std::string& text) {
       out.push_back(text[i]);
       continue;
     }
-    if (i + 2 >= text.size() || hexDigitValue(text[i + 1]) < 0 || hexDigitValue(text[i + 2]) < 0) return std::nullopt;
+    if (!platform::isPercentEscape(text, i)) return std::nullopt;
     out.push_back(static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2])));
     i += 2;
   }
