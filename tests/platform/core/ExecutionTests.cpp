@@ -591,32 +591,5 @@ TEST(ManualClock, ADeadlineAlreadyReachedDoesNotSuspend) {
   EXPECT_EQ(clock.sleeperCount(), 0u);
 }
 
-Task<> sleepAndStop(Clock* clock, Clock::Duration d, std::string* outcome, MainQueue* queue) {
-  co_await sleepThenRecord(clock, d, outcome);
-  queue->stop();
-}
-
-TEST(MonotonicClock, CancellingALongSleepWakesItAtOnce) {
-  MainQueue queue;
-  MonotonicClock clock;
-  std::string outcome;
-  const auto task = spawn(queue, sleepAndStop(&clock, 24h, &outcome, &queue));
-  queue.runUntilIdle();
-  task.cancel();
-  queue.run();
-  EXPECT_EQ(outcome, "cancelled");
-}
-
-TEST(MonotonicClock, AShortSleepWakesOnTheQueue) {
-  MainQueue queue;
-  MonotonicClock clock;
-  std::string outcome;
-  const Clock::Instant before = clock.now();
-  spawn(queue, sleepAndStop(&clock, 1ms, &outcome, &queue));
-  queue.run();
-  EXPECT_EQ(outcome, "woke");
-  EXPECT_GE(clock.now() - before, 1ms);
-}
-
 }  // namespace
 }  // namespace vesk::platform

@@ -1,5 +1,3 @@
-#include "platform/core/ContinuousClock.hpp"
-
 #include <time.h>
 
 #include <chrono>
@@ -7,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Clock.hpp"
+#include "platform/core/ContinuousClock.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "platform/core/Task.hpp"
 
@@ -25,6 +25,34 @@ Task<> sleepThenStop(Clock* clock, Clock::Duration d, std::string* outcome, Main
   queue->stop();
 }
 
+// The real clocks: the same timer thread over two readings of the instant.
+template <class C>
+class TimerClocks : public ::testing::Test {};
+using RealClocks = ::testing::Types<MonotonicClock, ContinuousClock>;
+TYPED_TEST_SUITE(TimerClocks, RealClocks);
+
+TYPED_TEST(TimerClocks, AShortSleepWakesOnTheQueue) {
+  MainQueue queue;
+  TypeParam clock;
+  std::string outcome;
+  const Clock::Instant before = clock.now();
+  spawn(queue, sleepThenStop(&clock, 1ms, &outcome, &queue));
+  queue.run();
+  EXPECT_EQ(outcome, "woke");
+  EXPECT_GE(clock.now() - before, 1ms);
+}
+
+TYPED_TEST(TimerClocks, CancellingALongSleepWakesItAtOnce) {
+  MainQueue queue;
+  TypeParam clock;
+  std::string outcome;
+  const auto task = spawn(queue, sleepThenStop(&clock, 24h, &outcome, &queue));
+  queue.runUntilIdle();
+  task.cancel();
+  queue.run();
+  EXPECT_EQ(outcome, "cancelled");
+}
+
 TEST(ContinuousClock, CountsTheTimeSinceBootSuspendIncluded) {
   ContinuousClock clock;
   timespec monotonic{};
@@ -34,28 +62,6 @@ TEST(ContinuousClock, CountsTheTimeSinceBootSuspendIncluded) {
   // while the machine sleeps.
   EXPECT_GE(boot.time_since_epoch(), std::chrono::seconds(monotonic.tv_sec) + std::chrono::nanoseconds(monotonic.tv_nsec));
   EXPECT_GE(clock.now(), boot);
-}
-
-TEST(ContinuousClock, AShortSleepWakesOnTheQueue) {
-  MainQueue queue;
-  ContinuousClock clock;
-  std::string outcome;
-  const Clock::Instant before = clock.now();
-  spawn(queue, sleepThenStop(&clock, 1ms, &outcome, &queue));
-  queue.run();
-  EXPECT_EQ(outcome, "woke");
-  EXPECT_GE(clock.now() - before, 1ms);
-}
-
-TEST(ContinuousClock, CancellingALongSleepWakesItAtOnce) {
-  MainQueue queue;
-  ContinuousClock clock;
-  std::string outcome;
-  const auto task = spawn(queue, sleepThenStop(&clock, 24h, &outcome, &queue));
-  queue.runUntilIdle();
-  task.cancel();
-  queue.run();
-  EXPECT_EQ(outcome, "cancelled");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "VeskKit/control_plane/pipeline/Base64URL.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/net/Hex.hpp"
+#include "tests/support/Dates.hpp"
 #include "tests/support/Ed25519TestSigner.hpp"
 
 namespace vesk {
@@ -14,8 +15,7 @@ using Case = DeviceGrantPollOutcome::Case;
 
 const Date now = Date::fromUnixSeconds(1'900'000'000);
 
-// The date as an answer's RFC 3339 text.
-std::string stamp(Date date) { return *VeskJSON::rfc3339String(date); }
+using testing::stamp;
 
 VerifiedPairing verifiedPairing(const std::string& jwt = "jwt") {
   static const auto service = testing::Ed25519TestSigner::generate();

@@ -15,6 +15,7 @@
 #include "platform/net/Base64.hpp"
 #include "platform/net/Ed25519.hpp"
 #include "platform/net/Hex.hpp"
+#include "tests/support/Dates.hpp"
 #include "tests/support/Ed25519TestSigner.hpp"
 
 namespace vesk {
@@ -54,8 +55,7 @@ TEST(VerifiedPairingTests, RFC8032TestOneVerifiesAndTheTestSignerReproducesIt) {
 
 const Date now = Date::fromUnixSeconds(1'900'000'000);
 
-// The date as an answer's RFC 3339 text.
-std::string stamp(Date date) { return *VeskJSON::rfc3339String(date); }
+using testing::stamp;
 
 class PairingFixture : public ::testing::Test {
  public:
