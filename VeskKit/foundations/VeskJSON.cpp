@@ -40,17 +40,17 @@ class Scanner {
   bool peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
   bool atEnd() const { return pos_ == text_.size(); }
 
-  // The digits of a fraction after the dot: 1 to 9 of them.
-  bool fraction(double& out) {
+  // The digits of a fraction after the dot, 1 to 9 of them, as nanoseconds.
+  bool fraction(std::int64_t& nanos) {
     std::size_t count = 0;
-    double value = 0, scale = 1;
+    std::int64_t value = 0;
     while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
       if (++count > 9) return false;
-      scale /= 10;
-      value += (text_[pos_] - '0') * scale;
+      value = value * 10 + (text_[pos_] - '0');
       ++pos_;
     }
-    out = value;
+    for (std::size_t i = count; i < 9; ++i) value *= 10;
+    nanos = value;
     return count > 0;
   }
 
@@ -58,6 +58,12 @@ class Scanner {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// The one sum that turns a whole second and a fraction into a date, shared by
+// the parse and the writer: the writer asks what its own text would read as.
+double unixSecondsOf(std::int64_t wholeSeconds, std::int64_t nanos) {
+  return static_cast<double>(wholeSeconds) + static_cast<double>(nanos) / 1e9;
+}
 
 std::optional<Date> parse(std::string_view text, bool withFraction) {
   Scanner s(text);
@@ -67,7 +73,7 @@ std::optional<Date> parse(std::string_view text, bool withFraction) {
         s.digits(2, second))) {
     return std::nullopt;
   }
-  double fraction = 0;
+  std::int64_t fraction = 0;
   if (withFraction) {
     if (!(s.literal('.') && s.fraction(fraction))) return std::nullopt;
   }
@@ -87,10 +93,9 @@ std::optional<Date> parse(std::string_view text, bool withFraction) {
   const date::year_month_day ymd{date::year{year}, date::month{static_cast<unsigned>(month)},
                                  date::day{static_cast<unsigned>(day)}};
   if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  const auto days = date::sys_days(ymd).time_since_epoch().count();
-  const double unixSeconds =
-      static_cast<double>(days) * 86400.0 + hour * 3600 + minute * 60 + second - offsetSeconds + fraction;
-  return Date::fromUnixSeconds(unixSeconds);
+  const std::int64_t days = date::sys_days(ymd).time_since_epoch().count();
+  const std::int64_t wholeSeconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
+  return Date::fromUnixSeconds(unixSecondsOf(wholeSeconds, fraction));
 }
 
 // The first and the last whole second of the four-digit years, seconds since
@@ -121,7 +126,10 @@ std::optional<std::string> rfc3339String(Date date) {
   // Whole seconds and the fraction are taken apart first so that far dates
   // keep their milliseconds, and the fraction is rounded to the microsecond
   // before it is cut, so that a millisecond held as a binary fraction slightly
-  // below itself is not dropped to the one before. The range is checked before
+  // below itself is not dropped to the one before. Far from 1970 a date holds
+  // less than a microsecond, so the next millisecond is also taken whenever
+  // its text would read as this date or an earlier one: a date read from a
+  // text is then always written as that text. The range is checked before
   // anything is converted to an integer.
   const double unixSeconds = date.timeIntervalSince1970();
   if (!(unixSeconds >= static_cast<double>(firstWritableSecond) &&
@@ -131,6 +139,9 @@ std::optional<std::string> rfc3339String(Date date) {
   const double floorSeconds = std::floor(unixSeconds);
   auto wholeSeconds = static_cast<std::int64_t>(floorSeconds);
   auto millis = static_cast<std::int64_t>(std::round((unixSeconds - floorSeconds) * 1e6)) / 1000;
+  const double nextReading =
+      Date::fromUnixSeconds(unixSecondsOf(wholeSeconds, (millis + 1) * 1'000'000)).timeIntervalSince1970();
+  if (nextReading <= unixSeconds) millis += 1;
   if (millis >= 1000) {
     wholeSeconds += 1;
     millis -= 1000;

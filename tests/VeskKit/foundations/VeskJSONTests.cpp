@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace vesk {
@@ -102,6 +103,26 @@ TEST(RFC3339, RoundTripKeepsMilliseconds) {
     ASSERT_TRUE(back.has_value());
     EXPECT_NEAR(back->timeIntervalSince1970(), date.timeIntervalSince1970(), 1e-6);
   }
+}
+
+// Far from 1970 a date holds only a few microseconds, so the millisecond it
+// was read with must not be lost to a reading a hair below it.
+TEST(RFC3339, EveryTextReadIsWrittenBackTheSame) {
+  const char* const years[] = {"0000", "0001", "1015", "1969", "2024", "5000", "9999"};
+  const char* const times[] = {"01-02T03:04:05", "12-31T23:59:59"};
+  int failures = 0;
+  for (const char* year : years) {
+    for (const char* time : times) {
+      for (int ms = 0; ms < 1000; ++ms) {
+        const std::string text = fmt::format("{}-{}.{:03}Z", year, time, ms);
+        const auto date = VeskJSON::rfc3339(text);
+        ASSERT_TRUE(date.has_value()) << text;
+        const auto again = VeskJSON::rfc3339String(*date);
+        if (again != text && ++failures <= 5) ADD_FAILURE() << text << " was written as " << again.value_or("nothing");
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 // The text form holds four-digit years only; a date outside them, or no date
