@@ -1,8 +1,10 @@
 // Reads arbitrary bytes with both readers of the JSON coding layer, the fast
 // one behind decode() and parse() followed by decodeValue(), into a spread of
 // types. They must agree on every input: the same value, or the same error
-// kind, coding path and text.
+// kind, coding path and text. parse() in turn must build what the JSON
+// library's own parser builds, repeated keys included.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -118,10 +120,33 @@ void expectAgreement(std::string_view text, const json::DecodingOptions& options
   if (fast.error->debugDescription() != parsed.error->debugDescription()) std::abort();
 }
 
+// parse() accepts what the library's parser accepts, but nesting past the
+// platform's depth, and builds the same value, written the same way.
+void expectLibraryAgreement(std::string_view text) {
+  std::optional<json::Value> ours;
+  try {
+    ours = json::parse(text);
+  } catch (const json::DecodingError&) {
+  }
+  std::optional<json::Value> library;
+  try {
+    library = json::Value::parse(text);
+  } catch (const json::Value::exception&) {
+  }
+  if (ours) {
+    if (!library || *ours != *library || ours->dump() != library->dump()) std::abort();
+    return;
+  }
+  constexpr std::size_t platformDepth = 512;
+  const auto opened = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '[' || c == '{'; }));
+  if (library && opened <= platformDepth) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  expectLibraryAgreement(text);
   expectAgreement<Whole>(text);
   expectAgreement<Shape>(text);
   expectAgreement<std::vector<Shape>>(text);

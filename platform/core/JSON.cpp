@@ -70,6 +70,66 @@ std::string_view foundKind(dom::element_type type) {
   return "null";
 }
 
+// An object's members as they are read, before repeated keys are settled.
+using Members = std::vector<std::pair<std::string, Value>>;
+
+// The object of `members` as parse() has always built it: each key once, in
+// the place of its first appearance, with the value of its last. Settling
+// repeated keys once the object is complete costs O(n) for n members, where
+// inserting each member by key would scan the members before it: quadratic,
+// minutes of work for a few megabytes of hostile text.
+Value objectOf(Members members) {
+  const std::size_t count = members.size();
+  std::vector<std::size_t> firstPlace;
+  if (count > 1) {
+    firstPlace.resize(count);
+    bool repeated = false;
+    // A few members compare directly; more are indexed by key. The views
+    // stay valid: `members` does not change while they are held.
+    constexpr std::size_t directLimit = 8;
+    if (count <= directLimit) {
+      for (std::size_t i = 0; i < count; ++i) {
+        firstPlace[i] = i;
+        for (std::size_t j = 0; j < i; ++j) {
+          if (members[j].first == members[i].first) {
+            firstPlace[i] = firstPlace[j];
+            repeated = true;
+            break;
+          }
+        }
+      }
+    } else {
+      std::unordered_map<std::string_view, std::size_t> places;
+      places.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto [at, inserted] = places.emplace(members[i].first, i);
+        firstPlace[i] = at->second;
+        repeated = repeated || !inserted;
+      }
+    }
+    if (repeated) {
+      // Later values move into their key's first place, in order, so the
+      // last one stays.
+      for (std::size_t i = 0; i < count; ++i) {
+        if (firstPlace[i] != i) members[firstPlace[i]].second = std::move(members[i].second);
+      }
+    } else {
+      firstPlace.clear();
+    }
+  }
+  Value out = Value::object();
+  auto& object = out.get_ref<Value::object_t&>();
+  // Reserved whole: the object's elements hold a constant key, so growing
+  // it would copy every value built so far instead of moving it.
+  object.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (firstPlace.empty() || firstPlace[i] == i) {
+      object.emplace_back(std::move(members[i].first), std::move(members[i].second));
+    }
+  }
+  return out;
+}
+
 // The subtree as parse() would have built it: non-negative integers unsigned,
 // a repeated key holding its last value in its first place.
 Value toValue(dom::element element) {
@@ -81,12 +141,11 @@ Value toValue(dom::element element) {
       return out;
     }
     case dom::element_type::OBJECT: {
-      Value out = Value::object();
-      const dom::object members = element.get_object().value_unsafe();
-      for (const dom::key_value_pair member : members) {
-        out[std::string(member.key)] = toValue(member.value);
-      }
-      return out;
+      Members members;
+      const dom::object fields = element.get_object().value_unsafe();
+      members.reserve(fields.size());
+      for (const dom::key_value_pair field : fields) members.emplace_back(std::string(field.key), toValue(field.value));
+      return objectOf(std::move(members));
     }
     case dom::element_type::INT64: {
       const std::int64_t i = element.get_int64().value_unsafe();
@@ -436,16 +495,109 @@ DecodingError notValidJSON() {
   return DecodingError(DecodingErrorKind::dataCorrupted, {}, "The given data was not valid JSON.");
 }
 
+// A number parseLenient replaced, by its position among all the numbers of
+// the document (in document order), with its text.
+struct Overflow {
+  std::size_t position;
+  std::string token;
+};
+
+// Builds a Value from the parser's events in time linear in the text: each
+// array or object is gathered in its own frame and moved into its parent
+// when complete, and an object's repeated keys are settled once, by
+// objectOf(). Numbers at the positions of `overflows` become the
+// out-of-range marker.
+class ValueBuilder final : public nlohmann::json_sax<Value> {
+ public:
+  explicit ValueBuilder(const std::vector<Overflow>* overflows = nullptr) : overflows_(overflows) {}
+
+  Value take() { return std::move(root_); }
+
+  bool null() override { return add(Value(nullptr)); }
+  bool boolean(bool value) override { return add(Value(value)); }
+  bool number_integer(number_integer_t value) override { return addNumber(Value(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return addNumber(Value(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return addNumber(Value(value)); }
+  bool string(string_t& value) override { return add(Value(std::move(value))); }
+  // JSON text holds no binary values.
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override {
+    frames_.emplace_back().isObject = true;
+    return true;
+  }
+  bool key(string_t& name) override {
+    frames_.back().key = std::move(name);
+    return true;
+  }
+  bool end_object() override {
+    Members members = std::move(frames_.back().members);
+    frames_.pop_back();
+    return add(objectOf(std::move(members)));
+  }
+  bool start_array(std::size_t) override {
+    frames_.emplace_back();
+    return true;
+  }
+  bool end_array() override {
+    Value array = Value::array();
+    array.get_ref<Value::array_t&>() = std::move(frames_.back().elements);
+    frames_.pop_back();
+    return add(std::move(array));
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  struct Frame {
+    bool isObject = false;
+    std::string key;
+    Members members;
+    Value::array_t elements;
+  };
+
+  bool add(Value value) {
+    if (frames_.empty()) {
+      root_ = std::move(value);
+    } else if (Frame& frame = frames_.back(); frame.isObject) {
+      frame.members.emplace_back(std::move(frame.key), std::move(value));
+    } else {
+      frame.elements.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  bool addNumber(Value value) {
+    const std::size_t position = numbers_++;
+    if (overflows_ != nullptr && next_ < overflows_->size() && (*overflows_)[next_].position == position) {
+      const std::string& token = (*overflows_)[next_++].token;
+      return add(Value::binary(Value::binary_t::container_type(token.begin(), token.end())));
+    }
+    return add(std::move(value));
+  }
+
+  const std::vector<Overflow>* overflows_;
+  std::size_t numbers_ = 0;
+  std::size_t next_ = 0;
+  std::vector<Frame> frames_;
+  Value root_;
+};
+
+// Text the parser accepts, as a Value; anything else is not valid JSON.
+Value build(std::string_view text, const std::vector<Overflow>* overflows = nullptr) {
+  if (nestsTooDeep(text)) throw notValidJSON();
+  ValueBuilder builder(overflows);
+  bool accepted = false;
+  try {
+    accepted = Value::sax_parse(text, &builder, Value::input_format_t::json, true);
+  } catch (const Value::exception&) {
+    accepted = false;
+  }
+  if (!accepted) throw notValidJSON();
+  return builder.take();
+}
+
 }  // namespace
 
-Value parse(std::string_view text) {
-  if (nestsTooDeep(text)) throw notValidJSON();
-  try {
-    return Value::parse(text);
-  } catch (const Value::exception&) {
-    throw notValidJSON();
-  }
-}
+Value parse(std::string_view text) { return build(text); }
 
 namespace {
 
@@ -499,10 +651,6 @@ bool overflows(std::string_view token) {
 // number values correspond one to one. A run that is no number token is left
 // as it is, so a document that is not JSON stays one.
 struct OverflowScan {
-  struct Overflow {
-    std::size_t position;
-    std::string token;
-  };
   std::string text;
   std::vector<Overflow> overflows;
 };
@@ -625,25 +773,7 @@ Value parseLenient(std::string_view damaged) {
   const std::string text = text::repairedUTF8(damaged);
   const OverflowScan scan = replaceOverflowingNumbers(text);
   if (scan.overflows.empty()) return parse(text);
-
-  std::size_t numberCount = 0;
-  auto next = scan.overflows.begin();
-  const Value::parser_callback_t markOverflows = [&](int, Value::parse_event_t event, Value& parsed) {
-    if (event == Value::parse_event_t::value && parsed.is_number()) {
-      if (next != scan.overflows.end() && next->position == numberCount) {
-        parsed = Value::binary(Value::binary_t::container_type(next->token.begin(), next->token.end()));
-        ++next;
-      }
-      ++numberCount;
-    }
-    return true;
-  };
-  if (nestsTooDeep(scan.text)) throw notValidJSON();
-  try {
-    return Value::parse(scan.text, markOverflows);
-  } catch (const Value::exception&) {
-    throw notValidJSON();
-  }
+  return build(scan.text, &scan.overflows);
 }
 
 std::string serialize(const Value& value, bool sortedKeys) {

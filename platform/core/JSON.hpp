@@ -308,7 +308,10 @@ class KeyedEncoder {
 
 // Entry points.
 
-// Parses text and decodes it; invalid JSON is a data-corrupted error.
+// Parses text and decodes it; invalid JSON is a data-corrupted error. A
+// repeated key keeps the place of its first appearance and takes its last
+// value. Takes time linear in the text's size, however many members an
+// object holds.
 Value parse(std::string_view text);
 
 // Parses a stored document that is read member by member, so that damage to

@@ -1,3 +1,4 @@
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/JSON.hpp"
+#include "tests/support/HostileJSON.hpp"
 
 namespace vesk::platform::json {
 namespace {
@@ -110,6 +112,79 @@ TEST(JSONReader, WhatTheFastReaderCannotHoldReadsAsParseReadsIt) {
   EXPECT_THROW(decode<Pair>(std::string_view{}), DecodingError);
   for (const char* refused : {"1e400", "[-1e400]", "{\"a\":01}", "\"\\ud800\"", "\"\\udc00\"", "{} {}", ""}) {
     EXPECT_THROW(decode<Whole>(refused), DecodingError) << refused;
+  }
+}
+
+TEST(JSONReader, ParsedObjectsAreTheOnesTheLibraryBuildsRepeatedKeysIncluded) {
+  // Objects below and above the size where repeated keys are looked up by
+  // index, repeated keys holding values of every kind, nested.
+  std::string many = "{";
+  for (int i = 0; i < 60; ++i) {
+    many += "\"k" + std::to_string(i % 17) + "\":";
+    switch (i % 5) {
+      case 0: many += std::to_string(i); break;
+      case 1: many += R"({"a":1,"b":[1,{"c":2,"c":3}],"a":"again"})"; break;
+      case 2: many += "[" + std::to_string(i) + ",null]"; break;
+      case 3: many += "\"s" + std::to_string(i) + "\""; break;
+      default: many += "-1.5e3"; break;
+    }
+    many += ",";
+  }
+  many += R"("tail":{"x":1,"y":2,"x":3}})";
+  for (const std::string& text : {many, std::string(R"({"a":1,"b":2,"a":{"a":[1],"a":[2]},"c":3,"b":null})"),
+                                  std::string(R"([{"z":1},{},{"z":1,"z":2}])")}) {
+    const Value ours = parse(text);
+    const Value library = Value::parse(text);
+    EXPECT_EQ(ours, library) << text;
+    EXPECT_EQ(ours.dump(), library.dump()) << text;
+    EXPECT_EQ(parseLenient(text).dump(), library.dump()) << text;
+  }
+}
+
+// What one read of a text ended in: the value, or the error's kind, path and
+// text.
+std::string shown(const Pair& p) {
+  return (p.a ? std::to_string(*p.a) : "none") + ", " + (p.b ? *p.b : "none");
+}
+std::string shown(const Value& v) { return v.dump(); }
+
+template <class T>
+std::string outcomeOf(const std::function<T()>& read) {
+  try {
+    return "value " + shown(read());
+  } catch (const DecodingError& e) {
+    return "error " + std::to_string(static_cast<int>(e.kind())) + " at \"" + describe(e.codingPath()) + "\": " +
+           e.debugDescription();
+  }
+}
+
+TEST(JSONReader, AnswersOfManyMembersReadInTimeLinearInTheirSize) {
+  // A number past 64 bits or past a double, or nesting past the depth, sends
+  // a document to the slower reader; a text of many members once took that
+  // reader minutes. Each reads as the short document with the same last
+  // member does.
+  const std::string deep = "\"deep\":" + std::string(600, '[') + std::string(600, ']');
+  const std::string object = R"({"a":7,"b":"text"})";
+  for (const std::string& last : {std::string(), std::string("\"x\":1e400"),
+                                  std::string("\"x\":123456789012345678901234567890"), deep}) {
+    const std::string small = testing::paddedObject(object, 0, last);
+    const std::string expected = outcomeOf<Pair>([&] { return decode<Pair>(small); });
+    const std::string expectedLenient = outcomeOf<Value>([&] { return parseLenient(small); });
+    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
+      const std::string text = testing::paddedObject(object, size, last);
+      ASSERT_GE(text.size(), size - 32);
+      ASSERT_LE(text.size(), size);
+      std::string read, readWhole, readLenient;
+      const double seconds = testing::processorSecondsOf([&] {
+        read = outcomeOf<Pair>([&] { return decode<Pair>(text); });
+        readWhole = outcomeOf<Value>([&] { return decode<Whole>(text).value; });
+        readLenient = outcomeOf<Value>([&] { return parseLenient(text); });
+      });
+      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
+      EXPECT_EQ(read, expected) << last << " " << size;
+      EXPECT_EQ(readWhole.substr(0, 5), expected.substr(0, 5)) << last << " " << size;
+      EXPECT_EQ(readLenient.substr(0, 5), expectedLenient.substr(0, 5)) << last << " " << size;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "VeskKit/control_plane/session/SignedInCall.hpp"
 #include "tests/VeskKit/account/calls/AccountCallsFixture.hpp"
+#include "tests/support/HostileJSON.hpp"
 
 namespace vesk {
 namespace {
@@ -94,6 +95,31 @@ TEST_F(AccountCallsTests, TheAnswersDecodeAsTheirTypes) {
 
   account.setEdgesActive(12);
   EXPECT_EQ(publicGlobalStats(client(), "ios/1.4.0"), GlobalStatsResponse{12});
+}
+
+TEST_F(AccountCallsTests, LargeAnswersOfManyMembersReadAsTheirShortFormsDo) {
+  // A number the fast reader cannot hold sends the answer to the slower
+  // reader, which once took minutes over an answer of many members.
+  const std::string document = documentWith("1.0.0").dump();
+  const auto outcome = [this](const std::string& body) -> std::string {
+    plane.script("GET", "/v1/me", Answer{200, body, {}, false});
+    try {
+      const MeResponse read = me(client(), bearer, key, nonce(), now());
+      return "value " + read.user().id();
+    } catch (const platform::json::DecodingError& error) {
+      return std::string("error ") + error.what();
+    }
+  };
+  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
+    const std::string expected = outcome(testing::paddedObject(document, 0, last));
+    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
+      const std::string body = testing::paddedObject(document, size, last);
+      std::string read;
+      const double seconds = testing::processorSecondsOf([&] { read = outcome(body); });
+      EXPECT_EQ(read, expected) << last << " " << size;
+      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
+    }
+  }
 }
 
 TEST_F(AccountCallsTests, EveryStatusOutside2xxThrowsUnexpectedStatusWithTheBodyUnread) {

@@ -8,6 +8,7 @@
 #include "VeskKit/control_plane/sign_in/PairingCanonical.hpp"
 #include "VeskKit/control_plane/sign_in/PairingVerificationError.hpp"
 #include "platform/core/JSON.hpp"
+#include "tests/support/HostileJSON.hpp"
 
 namespace vesk {
 namespace {
@@ -75,6 +76,27 @@ TEST(SignedPairingEnvelopeTests, AcceptsEmptyTextsAndAnyWholeNumberLifetime) {
     EXPECT_EQ(envelope.dpopNonceExpiresIn, c.read) << c.lifetime.dump();
     EXPECT_EQ(envelope.jwt, "");
     EXPECT_EQ(envelope.dpopNonce, "");
+  }
+}
+
+TEST(SignedPairingEnvelopeTests, ALargeBodyOfManyMembersReadsAsItsShortFormDoes) {
+  const auto outcome = [](const std::string& body) -> std::string {
+    try {
+      const SignedPairingEnvelope envelope = SignedPairingEnvelope::fromJSON(body);
+      return "read " + envelope.jwt + " " + envelope.dpopNonce + " " + std::to_string(envelope.dpopNonceExpiresIn);
+    } catch (const PairingVerificationError& e) {
+      return "refused " + std::to_string(static_cast<int>(e.kind()));
+    }
+  };
+  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
+    const std::string expected = outcome(testing::paddedObject(completeBody.dump(), 0, last));
+    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
+      const std::string body = testing::paddedObject(completeBody.dump(), size, last);
+      std::string read;
+      const double seconds = testing::processorSecondsOf([&] { read = outcome(body); });
+      EXPECT_EQ(read, expected) << last << " " << size;
+      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "VeskKit/control_plane/pipeline/ControlPlaneError.hpp"
 #include "platform/net/HTTPTransportError.hpp"
+#include "tests/support/HostileJSON.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
 #include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInAnnouncementRoutes.hpp"
@@ -197,6 +198,27 @@ TEST_F(AnnouncementCallsTests, FeedAnswersThatDoNotReadAreServerFailuresWithThei
       ASSERT_TRUE(result) << what << ": " << result.error();
       EXPECT_TRUE(result->items.empty());
       EXPECT_EQ(result->unreadCount, 0);
+    }
+  }
+}
+
+TEST_F(AnnouncementCallsTests, LargeFeedsOfManyMembersReadAsTheirShortFormsDo) {
+  // A number the fast reader cannot hold sends the answer to the slower
+  // reader, which once took minutes over an answer of many members.
+  const std::string feedText = R"({"items":[],"unread_count":3})";
+  const auto outcome = [this](const std::string& body) -> std::string {
+    plane.script("GET", "/v1/me/announcements", Answer{200, body, {}, false});
+    const auto read = readFeed();
+    return read ? "value " + std::to_string(read->unreadCount) : "failure " + ::testing::PrintToString(read.error());
+  };
+  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
+    const std::string expected = outcome(testing::paddedObject(feedText, 0, last));
+    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
+      const std::string body = testing::paddedObject(feedText, size, last);
+      std::string read;
+      const double seconds = testing::processorSecondsOf([&] { read = outcome(body); });
+      EXPECT_EQ(read, expected) << last << " " << size;
+      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
     }
   }
 }

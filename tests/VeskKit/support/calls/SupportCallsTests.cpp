@@ -18,6 +18,7 @@
 #include "VeskKit/support/wire/SupportLimits.hpp"
 #include "platform/core/UUID.hpp"
 #include "platform/net/HTTPTransportError.hpp"
+#include "tests/support/HostileJSON.hpp"
 #include "tests/support/SoftwareDeviceKey.hpp"
 #include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInSupportRoutes.hpp"
@@ -399,6 +400,28 @@ TEST_F(SupportCallsTests, AnswersMapToSuccessOrTheRefusalTheirBodyNames) {
   }();
   ASSERT_TRUE(empty) << empty.error();
   EXPECT_TRUE(empty->empty());
+}
+
+TEST_F(SupportCallsTests, LargeTicketListsOfManyMembersReadAsTheirShortFormsDo) {
+  // A number the fast reader cannot hold sends the answer to the slower
+  // reader, which once took minutes over an answer of many members.
+  const std::string list =
+      JSON{{"tickets", JSON::array({testing::StandInSupport::rowJSON("t1", ticket())})}}.dump();
+  const auto outcome = [this](const std::string& body) -> std::string {
+    plane.script("GET", "/v1/me/support/tickets", Answer{200, body, {}, false});
+    const auto read = supportTickets(client(), bearer, key, nonce(), now());
+    return read ? "value " + std::to_string(read->size()) : "failure " + ::testing::PrintToString(read.error());
+  };
+  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
+    const std::string expected = outcome(testing::paddedObject(list, 0, last));
+    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
+      const std::string body = testing::paddedObject(list, size, last);
+      std::string read;
+      const double seconds = testing::processorSecondsOf([&] { read = outcome(body); });
+      EXPECT_EQ(read, expected) << last << " " << size;
+      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
+    }
+  }
 }
 
 TEST_F(SupportCallsTests, TheStandInsOwnRefusalsComeBackAsTheirWords) {
