@@ -80,13 +80,25 @@ std::ptrdiff_t sequenceAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string repairedUTF8(std::string_view text) {
+namespace {
+
+// Where the first ill-formed sequence starts; the text's size when none does.
+std::size_t validPrefix(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::ptrdiff_t length = sequenceAt(text, at);
     if (length < 0) break;
     at += static_cast<std::size_t>(length);
   }
+  return at;
+}
+
+}  // namespace
+
+bool isValidUTF8(std::string_view text) { return validPrefix(text) == text.size(); }
+
+std::string repairedUTF8(std::string_view text) {
+  std::size_t at = validPrefix(text);
   if (at == text.size()) return std::string(text);
 
   std::string out(text.substr(0, at));

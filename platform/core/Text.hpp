@@ -18,6 +18,9 @@ namespace vesk::platform::text {
 // written as JSON, whose encoder refuses invalid UTF-8.
 std::string repairedUTF8(std::string_view text);
 
+// True when the text is well-formed UTF-8 throughout.
+bool isValidUTF8(std::string_view text);
+
 // The text in Unicode normalization form C. Invalid UTF-8 is replaced by
 // U+FFFD first.
 std::string nfc(std::string_view text);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
 #include "platform/core/Text.hpp"
 
 namespace vesk {
@@ -11,17 +10,29 @@ namespace {
 
 bool isKnown(const std::optional<std::string>& name) { return name && !name->empty(); }
 
+// Network names are bytes: two that are both Unicode text are one network
+// when canonically equivalent; any other two only when their bytes are equal
+// ("Home\xFF" and "Home\xFE" are two networks).
+bool sameNetwork(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return platform::text::isValidUTF8(a) && platform::text::isValidUTF8(b) && platform::text::canonicallyEqual(a, b);
+}
+
+bool sameNetworkIfAny(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  return a && b ? sameNetwork(*a, *b) : a.has_value() == b.has_value();
+}
+
 bool isTrusted(const std::string& name, const std::set<std::string>& trustedSsids) {
   return std::any_of(trustedSsids.begin(), trustedSsids.end(), [&name](const std::string& entry) {
     return !platform::text::trimmingWhitespaceAndNewlines(entry).empty() &&
-           platform::text::canonicallyEqual(entry, name);
+           sameNetwork(entry, name);
   });
 }
 
 // Moves the memory to `ssid` when that is a known name it does not hold yet.
 void adopt(WifiAutoConnect::Memory& memory, const std::optional<std::string>& ssid) {
   if (!isKnown(ssid)) return;
-  if (memory.ssid && platform::text::canonicallyEqual(*memory.ssid, *ssid)) return;
+  if (memory.ssid && sameNetwork(*memory.ssid, *ssid)) return;
   memory = WifiAutoConnect::Memory{.ssid = ssid};
 }
 
@@ -34,7 +45,7 @@ bool WifiAutoConnect::Memory::networkChanged(bool wifiUp, const std::optional<st
     return heldAnything;
   }
   if (!isKnown(newSSID)) return false;
-  if (ssid && platform::text::canonicallyEqual(*ssid, *newSSID)) return false;
+  if (ssid && sameNetwork(*ssid, *newSSID)) return false;
   *this = Memory{.ssid = newSSID};
   return heldAnything;
 }
@@ -55,7 +66,7 @@ void WifiAutoConnect::Memory::recordUserStop(const std::optional<std::string>& n
 }
 
 bool operator==(const WifiAutoConnect::Memory& a, const WifiAutoConnect::Memory& b) {
-  return wire::sameText(a.ssid, b.ssid) && a.attempts == b.attempts && a.handled == b.handled &&
+  return sameNetworkIfAny(a.ssid, b.ssid) && a.attempts == b.attempts && a.handled == b.handled &&
          a.userHold == b.userHold;
 }
 
@@ -67,7 +78,7 @@ WifiAutoConnect::Decision WifiAutoConnect::decide(const Input& input) {
 
   // A memory without a name applies to whatever network is current.
   Memory effective = input.memory;
-  if (current && effective.ssid && !platform::text::canonicallyEqual(*effective.ssid, *current)) {
+  if (current && effective.ssid && !sameNetwork(*effective.ssid, *current)) {
     effective = Memory{};
   }
   if (effective.userHold || effective.handled || effective.attempts >= maxAttempts) return Decision::nothing;

@@ -8,7 +8,8 @@
 // the network changes.
 //
 // A name is known when it is present and not empty. Names compare as Unicode
-// text (canonical equivalence), without trimming or case folding.
+// text (canonical equivalence) when both are well-formed UTF-8, byte for
+// byte otherwise, without trimming or case folding.
 
 #include <cstdint>
 #include <optional>

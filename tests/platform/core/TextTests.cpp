@@ -50,6 +50,8 @@ TEST(RepairedUTF8, ReplacesEachMaximalSubpartWithOneReplacementCharacter) {
   for (const Case& c : cases) {
     EXPECT_EQ(repairedUTF8(c.input), c.expected) << quotedDebug(c.input);
     EXPECT_EQ(repairedUTF8(c.expected), c.expected) << "repairing twice changes " << quotedDebug(c.input);
+    EXPECT_EQ(isValidUTF8(c.input), c.input == c.expected) << quotedDebug(c.input);
+    EXPECT_TRUE(isValidUTF8(c.expected)) << quotedDebug(c.input);
   }
 }
 

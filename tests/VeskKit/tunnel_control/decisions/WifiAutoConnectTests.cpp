@@ -67,6 +67,36 @@ TEST(WifiAutoConnectTests, DecideTable) {
          i.trustedSsids = {"Cafe\u0301"};
        }),
        Decision::nothing},
+      {"trusted name of other ill-formed bytes",
+       with([](Input& i) {
+         i.ssid = "Home\xFF";
+         i.trustedSsids = {"Home\xFE"};
+       }),
+       Decision::connect},
+      {"trusted name of the same ill-formed bytes",
+       with([](Input& i) {
+         i.ssid = "Home\xFF";
+         i.trustedSsids = {"Home\xFF"};
+       }),
+       Decision::nothing},
+      {"trusted replacement character, name of an ill-formed byte",
+       with([](Input& i) {
+         i.ssid = "Home\xFF";
+         i.trustedSsids = {"Home\uFFFD"};
+       }),
+       Decision::connect},
+      {"hold on a name of other ill-formed bytes",
+       with([](Input& i) {
+         i.ssid = "Home\xFF";
+         i.memory = {"Home\xFE", 0, false, true};
+       }),
+       Decision::connect},
+      {"hold on the same ill-formed bytes",
+       with([](Input& i) {
+         i.ssid = "Home\xFF";
+         i.memory = {"Home\xFF", 0, false, true};
+       }),
+       Decision::nothing},
       {"trusted entry with a trailing space", with([](Input& i) { i.trustedSsids = {"Cafe "}; }), Decision::connect},
       {"trusted entry in other case", with([](Input& i) { i.trustedSsids = {"cafe"}; }), Decision::connect},
       {"spaces-only entry, spaces-only name",
@@ -176,6 +206,8 @@ TEST(WifiAutoConnectTests, NetworkChangedTable) {
   const Memory home{"Home", 0, false, false};
   const Memory cafeUntried{"Cafe", 0, false, false};
   const Memory attemptsOnly{std::nullopt, 2, false, false};
+  const Memory illFormed{"Home\xFF", 1, true, true};
+  const Memory otherIllFormed{"Home\xFE", 0, false, false};
   const Row rows[] = {
       {"down, empty", empty, false, "Cafe", false, empty},
       {"down, named", cafe, false, std::nullopt, true, empty},
@@ -185,6 +217,8 @@ TEST(WifiAutoConnectTests, NetworkChangedTable) {
       {"up, same name", cafe, true, "Cafe", false, cafe},
       {"up, same name composed differently", composed, true, "Cafe\u0301", false, composed},
       {"up, other name", cafe, true, "Home", true, home},
+      {"up, other ill-formed bytes", illFormed, true, "Home\xFE", true, otherIllFormed},
+      {"up, same ill-formed bytes", illFormed, true, "Home\xFF", false, illFormed},
       {"up, other name after an empty named memory", cafeUntried, true, "Home", true, home},
       {"up, first name, empty memory", empty, true, "Home", false, home},
       {"up, first name, memory of attempts", attemptsOnly, true, "Home", true, home},
@@ -205,6 +239,7 @@ TEST(WifiAutoConnectTests, RecordsMoveToANewKnownNameFirst) {
     Memory after;
   };
   const Memory cafe{"Cafe", 2, false, false};
+  const Memory illFormed{"Home\xFF", 2, false, false};
   const Row rows[] = {
       {"attempt, same name", &Memory::recordAttempt, cafe, "Cafe", {"Cafe", 3, false, false}},
       {"attempt, no name", &Memory::recordAttempt, cafe, std::nullopt, {"Cafe", 3, false, false}},
@@ -215,6 +250,8 @@ TEST(WifiAutoConnectTests, RecordsMoveToANewKnownNameFirst) {
       {"protected, nameless memory", &Memory::recordProtected, {std::nullopt, 2, false, false}, "Home",
        {"Home", 0, true, false}},
       {"user stop, same name", &Memory::recordUserStop, cafe, "Cafe", {"Cafe", 2, false, true}},
+      {"user stop, name of other ill-formed bytes", &Memory::recordUserStop, illFormed, "Home\xFE",
+       {"Home\xFE", 0, false, true}},
       {"user stop, no name anywhere", &Memory::recordUserStop, {}, std::nullopt, {std::nullopt, 0, false, true}},
   };
   for (const Row& row : rows) {
@@ -222,6 +259,13 @@ TEST(WifiAutoConnectTests, RecordsMoveToANewKnownNameFirst) {
     (memory.*row.record)(row.ssid);
     EXPECT_EQ(memory, row.after) << row.name;
   }
+}
+
+TEST(WifiAutoConnectTests, MemoriesOfNamesOfOtherIllFormedBytesDiffer) {
+  EXPECT_NE((Memory{"Home\xFF", 1, false, false}), (Memory{"Home\xFE", 1, false, false}));
+  EXPECT_NE((Memory{"Home\xFF", 1, false, false}), (Memory{"Home\uFFFD", 1, false, false}));
+  EXPECT_EQ((Memory{"Home\xFF", 1, false, false}), (Memory{"Home\xFF", 1, false, false}));
+  EXPECT_EQ((Memory{"Caf\u00e9", 1, false, false}), (Memory{"Cafe\u0301", 1, false, false}));
 }
 
 }  // namespace
