@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/Text.hpp"
+
 namespace vesk {
 
 namespace {
@@ -33,7 +35,10 @@ platform::Task<Report> settleGift(std::shared_ptr<GiftReporting> reporter, std::
 }  // namespace
 
 bool GiftRail::isGiftProduct(std::string_view productID) {
-  return productID.size() > productIDPrefix.size() && productID.starts_with(productIDPrefix);
+  if (productID.size() <= productIDPrefix.size() || !productID.starts_with(productIDPrefix)) return false;
+  // A whole character must follow: marks right after the prefix join its
+  // final "." and are no character of their own.
+  return platform::text::graphemeCount(productID) > platform::text::graphemeCount(productIDPrefix);
 }
 
 GiftRail::GiftRail(std::shared_ptr<GiftReporting> reporter) : reporter_(std::move(reporter)) { assert(reporter_); }

@@ -24,7 +24,8 @@ class GiftRail {
   static constexpr std::string_view productIDPrefix = "app.vesk.gift.";
 
   // True when `productID` begins with the prefix (exactly, letter case
-  // included) and has at least one more character.
+  // included) and has at least one more character: a whole user-perceived
+  // character, not only marks that join the prefix's final ".".
   static bool isGiftProduct(std::string_view productID);
 
   // `reporter` is never null.

@@ -26,6 +26,14 @@ TEST(GiftRailProductTests, AGiftProductIsThePrefixAndMore) {
       {"app.vesk.gift.y", true},
       {"app.vesk.gift.yearly", true},
       {"app.vesk.gift./", true},
+      // A combining mark joins the prefix's final "."; a character after it
+      // is one of its own.
+      {"app.vesk.gift.\u0301", false},
+      {"app.vesk.gift.\u0301\u0308", false},
+      {"app.vesk.gift.\u0301y", true},
+      {"app.vesk.gift.\u00e9", true},
+      {"app.vesk.gift.e\u0301", true},
+      {"app.vesk.gift.\xFF", true},
       {"App.vesk.gift.yearly", false},
       {"app.vesk.GIFT.yearly", false},
       {"app.vesk.gift", false},

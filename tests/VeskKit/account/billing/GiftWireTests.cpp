@@ -76,6 +76,7 @@ TEST(GiftWireTests, UsableCorrelation) {
       {"app.vesk.gift.yearly", giftReference, GiftCheckoutResponse::Correlation{"app.vesk.gift.yearly", uuid}},
       {"app.vesk.pro.yearly", giftReference, std::nullopt},
       {"app.vesk.gift.", giftReference, std::nullopt},
+      {"app.vesk.gift.\u0301", giftReference, std::nullopt},
       {"App.Vesk.Gift.yearly", giftReference, std::nullopt},
       {"app.vesk.gift.yearly", "not-a-uuid", std::nullopt},
       {"app.vesk.gift.yearly", "", std::nullopt},
