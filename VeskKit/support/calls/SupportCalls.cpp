@@ -47,7 +47,10 @@ platform::URL ticketURL(const ControlPlaneClient& client, std::string_view id, s
   return encodedEndpointURL(client, supportTicketPath(id) + std::string(suffix));
 }
 
-bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+// A line break or NUL would end a header early.
+bool holdsHeaderBreak(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 // The answer of `send`, or the failure of what it threw.
 template <class Send>
@@ -183,7 +186,7 @@ Expected<void, SupportFailure> uploadSupportAttachment(const ControlPlaneClient&
     return Unexpected{SupportFailure::refused(SupportErrorToken::attachmentTooLarge)};
   }
   if (const auto valid = requireTicketID(ticketID); !valid) return valid;
-  if (holdsLineBreak(mimeType)) return Unexpected{SupportFailure::refused(SupportErrorToken::invalidAttachmentType)};
+  if (holdsHeaderBreak(mimeType)) return Unexpected{SupportFailure::refused(SupportErrorToken::invalidAttachmentType)};
   return done(sent([&] {
     const platform::URL url = ticketURL(client, ticketID, "/attachment");
     const std::string boundary = supportMultipartBoundary();

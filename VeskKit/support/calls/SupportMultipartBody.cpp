@@ -16,7 +16,10 @@ constexpr std::string_view dispositionStart = "Content-Disposition: form-data; n
 constexpr std::string_view dispositionEnd = "\"";
 constexpr std::string_view typeStart = "Content-Type: ";
 
-bool isRemovedFromFilename(char c) { return c == '"' || c == '\r' || c == '\n'; }
+// What could end the quoted filename or its header early: a quote, a
+// backslash (an escape to a server that honours them: `evil\` would leave
+// the string unterminated), NUL and the line breaks.
+bool isRemovedFromFilename(char c) { return c == '"' || c == '\\' || c == '\0' || c == '\r' || c == '\n'; }
 
 void append(platform::Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 

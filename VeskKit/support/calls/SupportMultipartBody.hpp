@@ -25,10 +25,10 @@ std::string supportMultipartBoundary();
 //   Content-Type: <mimeType>
 //   (an empty line)
 //   <data> CR LF "--" boundary "--" CR LF
-// Every `"`, CR and LF is removed from the filename; nothing else in it is
-// changed (non-ASCII text goes as its UTF-8 bytes). The MIME type is written
-// unchanged: a caller that takes it from outside refuses CR and LF first,
-// or they would start headers of their own. The body is allocated once, at
+// Every `"`, `\`, NUL, CR and LF is removed from the filename; nothing else
+// in it is changed (non-ASCII text goes as its UTF-8 bytes). The MIME type
+// is written unchanged: a caller that takes it from outside refuses NUL, CR
+// and LF first, or they would end its header or start headers of their own. The body is allocated once, at
 // its exact size, and the data is copied into it once.
 platform::Bytes supportMultipartBody(std::string_view boundary, std::string_view filename, std::string_view mimeType,
                                      std::span<const std::uint8_t> data);

@@ -598,13 +598,16 @@ TEST_F(SupportCallsTests, TheUploadBodyIsOneFilePartUnderAFreshBoundaryNamedInTh
   EXPECT_NE(boundaries[0], boundaries[1]);
 }
 
-TEST_F(SupportCallsTests, FilenamesLoseOnlyQuotesAndLineBreaks) {
+TEST_F(SupportCallsTests, FilenamesLoseOnlyQuotesBackslashesNULsAndLineBreaks) {
   const struct {
     std::string filename;
     std::string sent;
   } cases[] = {
       {"a\"b\rc\nd.png", "abcd.png"},
       {"\"\r\n\"\n", ""},
+      {"evil\\", "evil"},
+      {"a\\\"; name=\"x.png", "a; name=x.png"},
+      {std::string("nul\0.png\0", 9), "nul.png"},
       {"Снимок экрана é.png", "Снимок экрана é.png"},
       {"a;b=c%20 'd'.png", "a;b=c%20 'd'.png"},
   };
@@ -618,8 +621,10 @@ TEST_F(SupportCallsTests, FilenamesLoseOnlyQuotesAndLineBreaks) {
   }
 }
 
-TEST_F(SupportCallsTests, AMimeTypeWithALineBreakIsRefusedUnsentAndAnyOtherIsSentAsGiven) {
-  for (const char* mimeType : {"image/png\r\nX-Injected: 1", "image/png\nContent-Type: text/html", "image/png\r"}) {
+TEST_F(SupportCallsTests, AMimeTypeWithALineBreakOrNULIsRefusedUnsentAndAnyOtherIsSentAsGiven) {
+  const std::string refused[] = {"image/png\r\nX-Injected: 1", "image/png\nContent-Type: text/html", "image/png\r",
+                                 std::string("image/png\0", 10), std::string("image/png\0X-Injected: 1", 23)};
+  for (const std::string& mimeType : refused) {
     EXPECT_EQ(failureOf(uploadSupportAttachment(client(), "t1", image(3), "a.png", mimeType, bearer, key, nonce(), now())),
               SupportFailure::refused(SupportErrorToken::invalidAttachmentType))
         << mimeType;
