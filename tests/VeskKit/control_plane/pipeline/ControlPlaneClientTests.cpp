@@ -7,7 +7,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
+#include "VeskKit/control_plane/pipeline/ControlPlaneRouting.hpp"
 #include "VeskKit/control_plane/pipeline/DPoP.hpp"
 #include "VeskKit/control_plane/pipeline/DPoPRequestSigner.hpp"
 #include "platform/net/HTTPTransportError.hpp"
@@ -397,6 +399,17 @@ TEST_F(ControlPlaneClientTests, TheClientTagIsTheBundlesShortVersionOrZero) {
     EXPECT_EQ(ControlPlaneClient::bundleClientTag(*bundle.open()), c.tag) << c.what;
   }
   EXPECT_EQ(ControlPlaneClient::iOSClientTag("7"), "ios/7");
+}
+
+TEST(ControlPlaneRoutingTests, AnEngagedKillSwitchSendsTheControlPlaneDirectElseThroughTheTunnel) {
+  EXPECT_EQ(requiredControlPlaneRouting(true), ControlPlaneRouting::direct);
+  EXPECT_EQ(requiredControlPlaneRouting(false), ControlPlaneRouting::throughTunnel);
+  EXPECT_NE(ControlPlaneRouting::direct, ControlPlaneRouting::throughTunnel);
+  EXPECT_LT(static_cast<int>(ControlPlaneRouting::direct), static_cast<int>(ControlPlaneRouting::throughTunnel));
+  EXPECT_EQ((std::unordered_set<ControlPlaneRouting>{ControlPlaneRouting::direct, ControlPlaneRouting::throughTunnel,
+                                                     requiredControlPlaneRouting(true)}
+                 .size()),
+            2u);
 }
 
 TEST_F(ControlPlaneClientTests, IsSkewRejectionReadsOnlyTheSkewWordOfAnErrorBody) {
