@@ -9,6 +9,7 @@
 #include "VeskWidgets/RoomPort.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
 #include "VeskWidgets/VeskGlyph.hpp"
+#include "platform/core/MainQueue.hpp"
 
 namespace vesk {
 
@@ -182,6 +183,7 @@ std::string MacMediumWidgetRoomLayout::indexedId(const std::string& id, int n, i
 }
 
 View MacMediumWidgetRoomLayout::body(const FontLibrary& fonts, const RoomSettings& settings) const {
+  platform::reportUnlessOnMainQueue("MacMediumWidgetRoom.generated", __LINE__);
   const View signedOut = roomStateGroup(
       props.showSignedOutWordmark,
       View::vstack(HorizontalAlignment::center, 10,

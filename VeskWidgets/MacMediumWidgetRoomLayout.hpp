@@ -22,7 +22,8 @@ class MacMediumWidgetRoomLayout {
 
   // The card in the settings' accent (arc, sign-in capsule, flags) and
   // language; texts are measured on `fonts`, which must be the library the
-  // tree is laid out with.
+  // tree is laid out with. Built on the main thread: a build on any other
+  // thread is reported on standard error, once, and drawn all the same.
   platform::View body(const platform::FontLibrary& fonts, const RoomSettings& settings) const;
 
   // The id of instance `k` of an element that `n` rows have: the plain id

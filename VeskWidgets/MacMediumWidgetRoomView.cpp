@@ -6,6 +6,7 @@
 #include "VeskWidgets/WidgetActionControl.hpp"
 #include "VeskWidgets/WidgetFavoriteRow.hpp"
 #include "VeskWidgets/WidgetRoomFit.hpp"
+#include "platform/core/MainQueue.hpp"
 
 namespace vesk {
 
@@ -16,6 +17,7 @@ MacMediumWidgetRoomProps MacMediumWidgetRoomView::props(const WidgetPresentation
   const bool signedOut = roomIsSignedOut(p);
   MacMediumWidgetRoomProps props;
   for (const WidgetFavoriteRow& favorite : WidgetFavoriteRow::rows(p, settings.bundle())) {
+    platform::reportUnlessOnMainQueue("MacMediumWidgetRoomView", __LINE__);
     MacMediumWidgetRoomProps::WMedRowsRow row;
     row.bolt = favorite.bolt;
     row.weight = favorite.current ? FontWeight::semibold : FontWeight::regular;

@@ -23,6 +23,8 @@ class MacMediumWidgetRoomView {
 
   // The props of a presentation. The current row is drawn in the fill of
   // the settings' accent; the fastest row's label is in their language.
+  // Called on the main thread: each row built on any other thread is
+  // reported on standard error and built all the same.
   static MacMediumWidgetRoomProps props(const WidgetPresentation& p, const RoomSettings& settings);
 };
 

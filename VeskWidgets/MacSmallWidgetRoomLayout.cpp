@@ -8,6 +8,7 @@
 #include "VeskWidgets/RoomPort.hpp"
 #include "VeskWidgets/RoomTagging.hpp"
 #include "VeskWidgets/WidgetRoomWrappedText.hpp"
+#include "platform/core/MainQueue.hpp"
 
 namespace vesk {
 
@@ -85,6 +86,7 @@ View signedOutLabel(const Props& props, const RoomSettings& settings, const Font
 }  // namespace
 
 View MacSmallWidgetRoomLayout::body(const FontLibrary& fonts, const RoomSettings& settings) const {
+  platform::reportUnlessOnMainQueue("MacSmallWidgetRoom.generated", __LINE__);
   const View signedOut = roomStateGroup(
       props.showSignedOutWordmark,
       View::vstack(HorizontalAlignment::center, 10,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/MainQueue.hpp"
+
 namespace vesk {
 
 using platform::View;
@@ -23,6 +25,7 @@ View WidgetRoomFit::body() const {
   return View::geometryReader([room = room, content = content](platform::Size available,
                                                               const platform::FontLibrary& fonts,
                                                               const platform::Environment& environment) {
+    platform::reportUnlessOnMainQueue("WidgetRoomFit", __LINE__);
     const View made = content ? content(fonts, environment) : View();
     return made.scaleEffect(scale(room, available)).frame(available.width, available.height);
   });

@@ -20,7 +20,8 @@ class WidgetRoomFit {
   using Content = std::function<platform::View(const platform::FontLibrary&, const platform::Environment&)>;
 
   // `content` is called during layout, anew whenever the offered size
-  // changes.
+  // changes, on the main thread: a layout on any other thread is reported on
+  // standard error, once, and drawn all the same.
   WidgetRoomFit(platform::Size room, Content content) : room(room), content(std::move(content)) {}
 
   platform::Size room;

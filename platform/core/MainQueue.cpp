@@ -1,5 +1,12 @@
 #include "platform/core/MainQueue.hpp"
 
+#include <cerrno>
+#include <string>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 namespace vesk::platform {
 
 MainQueue::MainQueue() : thread_(std::this_thread::get_id()) {}
@@ -69,6 +76,13 @@ bool MainQueue::isCurrentThread() const { return thread_.load() == std::this_thr
 MainQueue& MainQueue::shared() {
   static MainQueue queue;
   return queue;
+}
+
+void reportUnlessOnMainQueue(std::string_view source, int line) {
+  if (MainQueue::shared().isCurrentThread()) return;
+  const std::string report = fmt::format("{}:{}: expected to run on the main thread\n", source, line);
+  while (::write(STDERR_FILENO, report.data(), report.size()) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace vesk::platform

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -62,6 +63,16 @@ class MainQueue : public Executor {
   bool stopRequested_ = false;
   std::atomic<std::thread::id> thread_;
 };
+
+// For code that belongs to the main thread. On the shared queue's thread it
+// does nothing; on any other thread it writes one line to standard error,
+// "<source>:<line>: expected to run on the main thread", and returns, and the
+// caller carries on as it would there. Every call off that thread writes
+// exactly one line, so code that checks once each time it is built reports
+// each build made elsewhere once. Safe from any thread: the line goes out in
+// one write, so lines from several threads never interleave. The shared queue
+// must exist before another thread calls this, or that thread becomes its.
+void reportUnlessOnMainQueue(std::string_view source, int line);
 
 // Runs `fn` on the main queue and gives its result (or rethrows its error).
 // On the queue's thread it runs at once; from any other thread it is posted

@@ -25,18 +25,22 @@ struct Collected {
   bool has(const std::string& id) const { return frames.count(id) != 0; }
 };
 
+// A collector around `room` that reports into `c`.
+inline RoomElementCollector collectorInto(Collected& c, const platform::View& room) {
+  return RoomElementCollector([&c](const RoomElementFrames& f) { c.frames = f; },
+                              [&c](const RoomElementColors& fg, const RoomElementColors& bg) {
+                                c.foreground.insert(fg.begin(), fg.end());
+                                c.background.insert(bg.begin(), bg.end());
+                              },
+                              [&c](const RoomElementGlyphs& g) { c.glyphs = g; }, [&room] { return room; });
+}
+
 // `environment` is the one the room is laid out in (its RoomSettingsKey
 // value included).
 inline Collected collect(const platform::View& room, platform::Size size,
                          const platform::Environment& environment = {}) {
   Collected c;
-  RoomElementCollector collector([&](const RoomElementFrames& f) { c.frames = f; },
-                                 [&](const RoomElementColors& fg, const RoomElementColors& bg) {
-                                   c.foreground.insert(fg.begin(), fg.end());
-                                   c.background.insert(bg.begin(), bg.end());
-                                 },
-                                 [&](const RoomElementGlyphs& g) { c.glyphs = g; }, [&] { return room; });
-  collector.resolve(size, platform::drawtest::bundleFonts(), environment);
+  collectorInto(c, room).resolve(size, platform::drawtest::bundleFonts(), environment);
   return c;
 }
 

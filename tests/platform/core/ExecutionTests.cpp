@@ -141,6 +141,30 @@ TEST(MainQueue, RunSynchronouslyFromAnotherThreadWaitsForTheQueueThread) {
   EXPECT_TRUE(sawError);
 }
 
+TEST(MainQueue, OffItsThreadEachCheckWritesOneWholeLineAndOnItNothing) {
+  MainQueue::shared().runUntilIdle();  // this thread is the shared queue's
+  testing::internal::CaptureStderr();
+  reportUnlessOnMainQueue("Room.generated", 12);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  // Many threads at once: any line written in pieces would be cut into by
+  // another thread's.
+  constexpr int threads = 8, calls = 50;
+  testing::internal::CaptureStderr();
+  std::latch start(threads);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < threads; ++i) {
+    workers.emplace_back([&start] {
+      start.arrive_and_wait();
+      for (int k = 0; k < calls; ++k) reportUnlessOnMainQueue("Room.generated", 12);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::string expected;
+  for (int i = 0; i < threads * calls; ++i) expected += "Room.generated:12: expected to run on the main thread\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+}
+
 Task<> backgroundRoundTrip(MainQueue* queue, std::thread::id* workedOn, bool* resumedOnQueue,
                            std::string* error) {
   const std::string label(40, 'x');
