@@ -8,10 +8,7 @@ step() { echo "ci-step: $1 $(date +%s)"; }
 step setup
 bash scripts/setup.sh
 step build
-# Line tables only (-g1): what backtraces and sanitizer reports need, and
-# about a fifth less compile time than full debug information.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+bash scripts/configure.sh
 cmake --build build
 step tests
 ctest --test-dir build --output-on-failure -j "$(nproc)"
