@@ -6,6 +6,7 @@
 
 #include "VeskKit/account/document/MeResponse.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
+#include "tests/support/HostileJSON.hpp"
 
 namespace {
 
@@ -76,5 +77,30 @@ void BM_MeResponseParseOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(document.size()));
 }
 BENCHMARK(BM_MeResponseParseOnly)->Unit(benchmark::kMicrosecond);
+
+// An account answer padded with members to 0.4 and 4 MiB, ending in no extra
+// member, in an integer past 64 bits (read, by the slower reader) or in a
+// number past a double (refused, by the slower reader). Every line grows
+// with the size alone: a tenfold answer takes about ten times as long.
+void BM_MeResponseOfManyMembers(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const char* const lasts[] = {"", "\"x\":123456789012345678901234567890", "\"x\":1e400"};
+  const std::string text = vesk::testing::paddedObject(
+      R"({"user":{"id":"u-1","status":"active"},"devices":[],"client_version":{"latest_version":42,"min_supported_version":30}})",
+      size, lasts[state.range(1)]);
+  const auto decoder = vesk::VeskJSON::decoder();
+  for (auto _ : state) {
+    try {
+      benchmark::DoNotOptimize(decoder.decode<vesk::MeResponse>(text));
+    } catch (const vesk::platform::json::DecodingError&) {
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_MeResponseOfManyMembers)
+    ->ArgsProduct({{static_cast<std::int64_t>(vesk::testing::hostileSmall),
+                    static_cast<std::int64_t>(vesk::testing::hostileLarge)},
+                   {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
