@@ -9,7 +9,6 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace vesk::platform::text {
 
@@ -78,6 +77,27 @@ std::ptrdiff_t sequenceAt(std::string_view text, std::size_t at) {
   return static_cast<std::ptrdiff_t>(length);
 }
 
+// A scalar value and the length of its sequence; -1 for an ill-formed
+// sequence, whose length is that of its maximal subpart.
+struct Scalar {
+  UChar32 value;
+  std::size_t length;
+};
+
+// The scalar at `at`, read as ICU's U8_NEXT reads it, but on indices of any
+// size where ICU's are 32-bit.
+Scalar scalarAt(std::string_view text, std::size_t at) {
+  const std::ptrdiff_t length = sequenceAt(text, at);
+  if (length < 0) return {-1, static_cast<std::size_t>(-length)};
+  // The value bits of the lead byte, by the length of the sequence.
+  static constexpr unsigned char leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  UChar32 value = static_cast<unsigned char>(text[at]) & leadBits[length];
+  for (std::ptrdiff_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return {value, static_cast<std::size_t>(length)};
+}
+
+bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 }  // namespace
 
 std::string repairedUTF8(std::string_view text) {
@@ -145,40 +165,30 @@ std::vector<std::string> graphemes(std::string_view text) {
 }
 
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !isWhitespaceOrNewline(c)) break;
-    start = next;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const Scalar scalar = scalarAt(text, start);
+    if (scalar.value < 0 || !isWhitespaceOrNewline(scalar.value)) break;
+    start += scalar.length;
   }
-  int32_t end = length;
+  std::size_t end = text.size();
   while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, 0, previous, c);
-    if (c < 0 || !isWhitespaceOrNewline(c)) break;
-    end = previous;
+    // The last sequence begins at most three continuation bytes back.
+    std::size_t lead = end - 1;
+    while (lead > start && end - lead < 4 && isContinuation(text[lead])) --lead;
+    const Scalar scalar = scalarAt(text.substr(0, end), lead);
+    if (scalar.value < 0 || lead + scalar.length != end || !isWhitespaceOrNewline(scalar.value)) break;
+    end = lead;
   }
-  return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+  return std::string(text.substr(start, end - start));
 }
 
 std::string removingWhitespaceAndNewlines(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
   std::string out;
-  int32_t at = 0;
-  while (at < length) {
-    int32_t next = at;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !isWhitespaceOrNewline(c)) {
-      out.append(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(next - at)));
-    }
-    at = next;
+  for (std::size_t at = 0; at < text.size();) {
+    const Scalar scalar = scalarAt(text, at);
+    if (scalar.value < 0 || !isWhitespaceOrNewline(scalar.value)) out.append(text.substr(at, scalar.length));
+    at += scalar.length;
   }
   return out;
 }
@@ -196,13 +206,9 @@ std::string uppercased(std::string_view text, std::string_view localeTag) {
 
 std::string quotedDebug(std::string_view text) {
   std::string out = "\"";
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    switch (c) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Scalar scalar = scalarAt(text, at);
+    switch (scalar.value) {
       case '"': out += "\\\""; break;
       case '\'': out += "\\'"; break;
       case '\\': out += "\\\\"; break;
@@ -211,14 +217,15 @@ std::string quotedDebug(std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0) {
+        if (scalar.value < 0) {
           out += "\xEF\xBF\xBD";  // an invalid byte shows as U+FFFD
-        } else if (u_charType(c) == U_CONTROL_CHAR) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(c));
+        } else if (u_charType(scalar.value) == U_CONTROL_CHAR) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(scalar.value));
         } else {
-          out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+          out.append(text.substr(at, scalar.length));
         }
     }
+    at += scalar.length;
   }
   out += '"';
   return out;
