@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 #include <unicode/brkiter.h>
@@ -10,19 +11,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "platform/core/ICUText.hpp"
+
 namespace vesk::platform::text {
 
 namespace {
-
-icu::UnicodeString toUnicode(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
 
 // ICU loads its break rules lazily on the first iterator made, guarding the
 // load with its own atomics. One prototype made under the static's guard
@@ -98,6 +91,18 @@ Scalar scalarAt(std::string_view text, std::size_t at) {
 
 bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
+// The text in normalization form C; none when ICU cannot take it.
+std::optional<std::string> normalizedNFC(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return std::nullopt;
+  const icu::UnicodeString normalized = normalizer->normalize(*unicode, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return icuUTF8(normalized);
+}
+
 }  // namespace
 
 std::string repairedUTF8(std::string_view text) {
@@ -125,41 +130,47 @@ std::string repairedUTF8(std::string_view text) {
 }
 
 std::string nfc(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return std::string(text);
-  const icu::UnicodeString normalized = normalizer->normalize(toUnicode(text), status);
-  if (U_FAILURE(status)) return std::string(text);
-  return toUTF8(normalized);
+  std::optional<std::string> normalized = normalizedNFC(text);
+  return normalized ? std::move(*normalized) : std::string(text);
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
-  return a == b || nfc(a) == nfc(b);
+  if (a == b) return true;
+  // A text ICU cannot take is its own normal form, compared without a copy.
+  const std::optional<std::string> normalA = normalizedNFC(a);
+  const std::optional<std::string> normalB = normalizedNFC(b);
+  return (normalA ? std::string_view(*normalA) : a) == (normalB ? std::string_view(*normalB) : b);
 }
 
 std::size_t canonicalHash(std::string_view text) {
-  return std::hash<std::string>{}(nfc(text));
+  const std::optional<std::string> normalized = normalizedNFC(text);
+  // The hash of a view is the hash of a string of the same bytes.
+  return std::hash<std::string_view>{}(normalized ? std::string_view(*normalized) : text);
 }
 
 std::size_t graphemeCount(std::string_view text) {
+  const std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return text.size();
   const std::unique_ptr<icu::BreakIterator> it = characterBreaks();
   if (!it) return 0;
-  const icu::UnicodeString unicode = toUnicode(text);
-  it->setText(unicode);
+  it->setText(*unicode);
   std::size_t count = 0;
   for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
   return count;
 }
 
 std::vector<std::string> graphemes(std::string_view text) {
-  std::vector<std::string> out;
+  const std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return {};
   const std::unique_ptr<icu::BreakIterator> it = characterBreaks();
-  if (!it) return out;
-  const icu::UnicodeString unicode = toUnicode(text);
-  it->setText(unicode);
+  if (!it) return {};
+  it->setText(*unicode);
+  std::vector<std::string> out;
   int32_t start = it->first();
   for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-    out.push_back(toUTF8(unicode.tempSubStringBetween(start, end)));
+    std::optional<std::string> grapheme = icuUTF8(unicode->tempSubStringBetween(start, end));
+    if (!grapheme) return {};
+    out.push_back(std::move(*grapheme));
   }
   return out;
 }
@@ -194,14 +205,18 @@ std::string removingWhitespaceAndNewlines(std::string_view text) {
 }
 
 std::string uppercased(std::string_view text, std::string_view localeTag) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale = localeTag.empty()
-                           ? icu::Locale::getRoot()
-                           : icu::Locale::forLanguageTag(icu::StringPiece(localeTag.data(), static_cast<int32_t>(localeTag.size())), status);
-  if (U_FAILURE(status)) locale = icu::Locale::getRoot();
-  icu::UnicodeString unicode = toUnicode(text);
-  unicode.toUpper(locale);
-  return toUTF8(unicode);
+  icu::Locale locale = icu::Locale::getRoot();
+  const std::optional<icu::StringPiece> tag = icuPiece(localeTag);
+  if (!localeTag.empty() && tag) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale tagged = icu::Locale::forLanguageTag(*tag, status);
+    if (U_SUCCESS(status)) locale = tagged;
+  }
+  std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return std::string(text);
+  unicode->toUpper(locale);
+  std::optional<std::string> upper = icuUTF8(*unicode);
+  return upper ? std::move(*upper) : std::string(text);
 }
 
 std::string quotedDebug(std::string_view text) {

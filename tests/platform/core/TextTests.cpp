@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MappedText.hpp"
+
 namespace vesk::platform::text {
 namespace {
+
+using vesk::testing::fiveAs32Bits;
+using vesk::testing::MappedText;
+using vesk::testing::negativeAs32Bits;
 
 const std::string fffd = "\xEF\xBF\xBD";
 
@@ -81,6 +87,20 @@ TEST(CanonicalText, EquivalentSpellingsAreEqualAndHashAlike) {
   EXPECT_EQ(nfc("cafe\xCC\x81"), "caf\xC3\xA9");
 }
 
+TEST(CanonicalText, ATextTooLongForICUIsItsOwnNormalForm) {
+  // What a 32-bit length made of each: the text up to its first NUL, or its
+  // first five bytes.
+  const struct {
+    std::size_t size;
+    std::string_view misread;
+  } cases[] = {{negativeAs32Bits, ""}, {fiveAs32Bits, std::string_view("\0\0\0\0\0", 5)}};
+  for (const auto& c : cases) {
+    const MappedText text(c.size);
+    EXPECT_FALSE(canonicallyEqual(text.view(), c.misread)) << c.size;
+    EXPECT_FALSE(canonicallyEqual(c.misread, text.view())) << c.size;
+  }
+}
+
 TEST(GraphemeCount, CountsWhatAReaderSeesAsOneCharacter) {
   struct Case {
     std::string text;
@@ -98,6 +118,14 @@ TEST(GraphemeCount, CountsWhatAReaderSeesAsOneCharacter) {
       {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", 6},
   };
   for (const Case& c : cases) EXPECT_EQ(graphemeCount(c.text), c.count) << quotedDebug(c.text);
+}
+
+TEST(GraphemeCount, ATextTooLongForICUCountsOneCharacterPerByteAndSplitsIntoNone) {
+  for (const std::size_t size : {negativeAs32Bits, fiveAs32Bits}) {
+    const MappedText text(size);
+    EXPECT_EQ(graphemeCount(text.view()), size);
+    EXPECT_TRUE(graphemes(text.view()).empty()) << size;
+  }
 }
 
 TEST(Trimming, RemovesWhiteSpaceAndNewlinesAtBothEndsOnly) {
@@ -164,6 +192,14 @@ TEST(Uppercased, FollowsTheLocaleAndExpandsWhereTheRulesSay) {
       {"istanbul", "not a tag!", "ISTANBUL"},
   };
   for (const Case& c : cases) EXPECT_EQ(uppercased(c.text, c.locale), c.expected) << c.text << " " << c.locale;
+}
+
+TEST(Uppercased, ALocaleTagTooLongForICUIsTheRootLocale) {
+  // "tr" and zero bytes, which a 32-bit length reads as "tr".
+  for (const std::size_t size : {negativeAs32Bits, (std::size_t{1} << 32) + 2}) {
+    const MappedText tag(size, "tr");
+    EXPECT_EQ(uppercased("istanbul", tag.view()), "ISTANBUL") << size;
+  }
 }
 
 TEST(QuotedDebug, EscapesQuotesBackslashesAndControlCharacters) {
