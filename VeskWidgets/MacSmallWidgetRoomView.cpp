@@ -4,6 +4,10 @@
 #include "VeskWidgets/RoomConventions.hpp"
 #include "VeskWidgets/WidgetActionControl.hpp"
 #include "VeskWidgets/WidgetRoomFit.hpp"
+#include "platform/core/ICUText.hpp"
+
+#include <optional>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -13,11 +17,13 @@ using platform::View;
 
 namespace {
 
-// Locale-independent, as the region code is no text of any language.
+// Locale-independent, as the region code is no text of any language. A text
+// ICU cannot take stays as it is.
 std::string lowercased(const std::string& text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-  return out;
+  std::optional<icu::UnicodeString> unicode = platform::icuString(text);
+  if (!unicode) return text;
+  unicode->toLower(icu::Locale::getRoot());
+  return platform::icuUTF8(*unicode).value_or(text);
 }
 
 }  // namespace

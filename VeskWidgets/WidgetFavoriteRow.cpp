@@ -1,20 +1,24 @@
 #include "VeskWidgets/WidgetFavoriteRow.hpp"
 
+#include <optional>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+
+#include "platform/core/ICUText.hpp"
 
 
 namespace vesk {
 
 namespace {
 
-// Full Unicode lower-casing, the same in every locale.
+// Full Unicode lower-casing, the same in every locale. A text ICU cannot
+// take stays as it is.
 std::string lowercased(const std::string& text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
+  std::optional<icu::UnicodeString> unicode = platform::icuString(text);
+  if (!unicode) return text;
+  unicode->toLower(icu::Locale::getRoot());
+  return platform::icuUTF8(*unicode).value_or(text);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/core/ICUText.hpp"
 #include "platform/draw/TextLayout.hpp"
 
 namespace vesk {
@@ -57,7 +59,9 @@ std::string WidgetRoomWrappedText::brokenText(const std::string& text, double wi
                                               const platform::FontLibrary& fonts) {
   if (!(width > 0) || text.empty() || text.find('\n') != std::string::npos) return text;
   // Positions count UTF-16 units, as the typesetter answers in them.
-  const icu::UnicodeString whole = icu::UnicodeString::fromUTF8(text);
+  const std::optional<icu::UnicodeString> unicode = platform::icuString(text);
+  if (!unicode) return text;
+  const icu::UnicodeString& whole = *unicode;
   std::vector<icu::UnicodeString> lines;
   int32_t position = 0;
   while (position < whole.length()) {

@@ -39,7 +39,7 @@ class WidgetRoomWrappedText {
   // `text` with a line feed at every break the typesetter suggests, each
   // line trimmed of spaces and tabs; `text` unchanged when the width is not
   // positive, the text is empty, already holds a line feed, fits on one
-  // line, or would break inside a word.
+  // line, would break inside a word, or is too long for ICU.
   static std::string brokenText(const std::string& text, double width, const platform::Font& font,
                                 const platform::FontLibrary& fonts);
 

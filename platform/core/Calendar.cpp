@@ -6,6 +6,8 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include "platform/core/ICUText.hpp"
+
 namespace vesk::platform {
 
 namespace {
@@ -47,9 +49,9 @@ std::optional<std::int32_t> julianDay(const icu::TimeZone& zone, Date date) {
 Calendar Calendar::current() { return Calendar(std::shared_ptr<const icu::TimeZone>(icu::TimeZone::detectHostTimeZone())); }
 
 std::optional<Calendar> Calendar::inTimeZone(std::string_view zoneID) {
-  const icu::UnicodeString id =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.data(), static_cast<int32_t>(zoneID.size())));
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
+  const std::optional<icu::UnicodeString> id = icuString(zoneID);
+  if (!id) return std::nullopt;
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(*id));
   // ICU answers an unknown id with the "Etc/Unknown" zone, not an error.
   if (!zone || *zone == icu::TimeZone::getUnknown()) return std::nullopt;
   return Calendar(std::shared_ptr<const icu::TimeZone>(std::move(zone)));

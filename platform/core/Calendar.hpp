@@ -25,7 +25,8 @@ class Calendar {
   // when called.
   static Calendar current();
   // The calendar in the zone of that IANA id ("Europe/Berlin", "UTC");
-  // none for an id ICU does not know.
+  // none for an id ICU does not know or cannot take (longer than its 32-bit
+  // lengths).
   static std::optional<Calendar> inTimeZone(std::string_view zoneID);
 
   // The zone's IANA id.

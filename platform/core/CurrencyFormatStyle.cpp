@@ -1,9 +1,13 @@
 #include "platform/core/CurrencyFormatStyle.hpp"
 
+#include <optional>
+
 #include <unicode/currunit.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
+
+#include "platform/core/ICUText.hpp"
 
 namespace vesk::platform {
 
@@ -18,9 +22,10 @@ bool isCurrencyCode(const std::string& code) {
 }
 
 icu::Locale localeOf(const std::string& tag) {
-  if (tag.empty()) return icu::Locale::getRoot();
+  const std::optional<icu::StringPiece> piece = icuPiece(tag);
+  if (tag.empty() || !piece) return icu::Locale::getRoot();
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
+  icu::Locale locale = icu::Locale::forLanguageTag(*piece, status);
   return U_FAILURE(status) ? icu::Locale::getRoot() : locale;
 }
 
@@ -34,8 +39,10 @@ std::string CurrencyFormatStyle::format(const Decimal& value) const {
   const icu::number::LocalizedNumberFormatter formatter =
       icu::number::NumberFormatter::withLocale(localeOf(locale_)).unit(currency);
   const std::string text = value.text();
-  const icu::number::FormattedNumber formatted =
-      formatter.formatDecimal(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+  // A decimal's text is short; were it not, nothing, as when ICU fails.
+  const std::optional<icu::StringPiece> decimal = icuPiece(text);
+  if (!decimal) return {};
+  const icu::number::FormattedNumber formatted = formatter.formatDecimal(*decimal, status);
   std::string out;
   formatted.toString(status).toUTF8String(out);
   return out;

@@ -26,8 +26,8 @@ class CurrencyFormatStyle {
   // `value` written as ICU writes the currency in the locale ("$4.90",
   // "1.234,50 €"), rounded to the currency's fraction digits. A code that is
   // not three ASCII letters is written as an unknown currency ("¤"); a
-  // locale tag ICU cannot read is taken as the root locale. Safe from any
-  // thread.
+  // locale tag ICU cannot read, or too long for it, is taken as the root
+  // locale. Safe from any thread.
   std::string format(const Decimal& value) const;
 
   friend bool operator==(const CurrencyFormatStyle&, const CurrencyFormatStyle&) = default;

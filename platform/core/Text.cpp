@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 #include <unicode/brkiter.h>
@@ -9,21 +10,12 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
+
+#include "platform/core/ICUText.hpp"
 
 namespace vesk::platform::text {
 
 namespace {
-
-icu::UnicodeString toUnicode(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
 
 // ICU loads its break rules lazily on the first iterator made, guarding the
 // load with its own atomics. One prototype made under the static's guard
@@ -78,6 +70,39 @@ std::ptrdiff_t sequenceAt(std::string_view text, std::size_t at) {
   return static_cast<std::ptrdiff_t>(length);
 }
 
+// A scalar value and the length of its sequence; -1 for an ill-formed
+// sequence, whose length is that of its maximal subpart.
+struct Scalar {
+  UChar32 value;
+  std::size_t length;
+};
+
+// The scalar at `at`, read as ICU's U8_NEXT reads it, but on indices of any
+// size where ICU's are 32-bit.
+Scalar scalarAt(std::string_view text, std::size_t at) {
+  const std::ptrdiff_t length = sequenceAt(text, at);
+  if (length < 0) return {-1, static_cast<std::size_t>(-length)};
+  // The value bits of the lead byte, by the length of the sequence.
+  static constexpr unsigned char leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  UChar32 value = static_cast<unsigned char>(text[at]) & leadBits[length];
+  for (std::ptrdiff_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return {value, static_cast<std::size_t>(length)};
+}
+
+bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The text in normalization form C; none when ICU cannot take it.
+std::optional<std::string> normalizedNFC(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return std::nullopt;
+  const icu::UnicodeString normalized = normalizer->normalize(*unicode, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return icuUTF8(normalized);
+}
+
 }  // namespace
 
 namespace {
@@ -117,104 +142,100 @@ std::string repairedUTF8(std::string_view text) {
 }
 
 std::string nfc(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return std::string(text);
-  const icu::UnicodeString normalized = normalizer->normalize(toUnicode(text), status);
-  if (U_FAILURE(status)) return std::string(text);
-  return toUTF8(normalized);
+  std::optional<std::string> normalized = normalizedNFC(text);
+  return normalized ? std::move(*normalized) : std::string(text);
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
-  return a == b || nfc(a) == nfc(b);
+  if (a == b) return true;
+  // A text ICU cannot take is its own normal form, compared without a copy.
+  const std::optional<std::string> normalA = normalizedNFC(a);
+  const std::optional<std::string> normalB = normalizedNFC(b);
+  return (normalA ? std::string_view(*normalA) : a) == (normalB ? std::string_view(*normalB) : b);
 }
 
 std::size_t canonicalHash(std::string_view text) {
-  return std::hash<std::string>{}(nfc(text));
+  const std::optional<std::string> normalized = normalizedNFC(text);
+  // The hash of a view is the hash of a string of the same bytes.
+  return std::hash<std::string_view>{}(normalized ? std::string_view(*normalized) : text);
 }
 
 std::size_t graphemeCount(std::string_view text) {
+  const std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return text.size();
   const std::unique_ptr<icu::BreakIterator> it = characterBreaks();
   if (!it) return 0;
-  const icu::UnicodeString unicode = toUnicode(text);
-  it->setText(unicode);
+  it->setText(*unicode);
   std::size_t count = 0;
   for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
   return count;
 }
 
 std::vector<std::string> graphemes(std::string_view text) {
-  std::vector<std::string> out;
+  const std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return {};
   const std::unique_ptr<icu::BreakIterator> it = characterBreaks();
-  if (!it) return out;
-  const icu::UnicodeString unicode = toUnicode(text);
-  it->setText(unicode);
+  if (!it) return {};
+  it->setText(*unicode);
+  std::vector<std::string> out;
   int32_t start = it->first();
   for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-    out.push_back(toUTF8(unicode.tempSubStringBetween(start, end)));
+    std::optional<std::string> grapheme = icuUTF8(unicode->tempSubStringBetween(start, end));
+    if (!grapheme) return {};
+    out.push_back(std::move(*grapheme));
   }
   return out;
 }
 
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !isWhitespaceOrNewline(c)) break;
-    start = next;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const Scalar scalar = scalarAt(text, start);
+    if (scalar.value < 0 || !isWhitespaceOrNewline(scalar.value)) break;
+    start += scalar.length;
   }
-  int32_t end = length;
+  std::size_t end = text.size();
   while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, 0, previous, c);
-    if (c < 0 || !isWhitespaceOrNewline(c)) break;
-    end = previous;
+    // The last sequence begins at most three continuation bytes back.
+    std::size_t lead = end - 1;
+    while (lead > start && end - lead < 4 && isContinuation(text[lead])) --lead;
+    const Scalar scalar = scalarAt(text.substr(0, end), lead);
+    if (scalar.value < 0 || lead + scalar.length != end || !isWhitespaceOrNewline(scalar.value)) break;
+    end = lead;
   }
-  return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+  return std::string(text.substr(start, end - start));
 }
 
 std::string removingWhitespaceAndNewlines(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
   std::string out;
-  int32_t at = 0;
-  while (at < length) {
-    int32_t next = at;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !isWhitespaceOrNewline(c)) {
-      out.append(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(next - at)));
-    }
-    at = next;
+  for (std::size_t at = 0; at < text.size();) {
+    const Scalar scalar = scalarAt(text, at);
+    if (scalar.value < 0 || !isWhitespaceOrNewline(scalar.value)) out.append(text.substr(at, scalar.length));
+    at += scalar.length;
   }
   return out;
 }
 
 std::string uppercased(std::string_view text, std::string_view localeTag) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale = localeTag.empty()
-                           ? icu::Locale::getRoot()
-                           : icu::Locale::forLanguageTag(icu::StringPiece(localeTag.data(), static_cast<int32_t>(localeTag.size())), status);
-  if (U_FAILURE(status)) locale = icu::Locale::getRoot();
-  icu::UnicodeString unicode = toUnicode(text);
-  unicode.toUpper(locale);
-  return toUTF8(unicode);
+  icu::Locale locale = icu::Locale::getRoot();
+  const std::optional<icu::StringPiece> tag = icuPiece(localeTag);
+  if (!localeTag.empty() && tag) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale tagged = icu::Locale::forLanguageTag(*tag, status);
+    if (U_SUCCESS(status)) locale = tagged;
+  }
+  std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return std::string(text);
+  unicode->toUpper(locale);
+  std::optional<std::string> upper = icuUTF8(*unicode);
+  return upper ? std::move(*upper) : std::string(text);
 }
 
 std::string quotedDebug(std::string_view text) {
   std::string out = "\"";
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    switch (c) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Scalar scalar = scalarAt(text, at);
+    switch (scalar.value) {
       case '"': out += "\\\""; break;
       case '\'': out += "\\'"; break;
       case '\\': out += "\\\\"; break;
@@ -223,14 +244,15 @@ std::string quotedDebug(std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0) {
+        if (scalar.value < 0) {
           out += "\xEF\xBF\xBD";  // an invalid byte shows as U+FFFD
-        } else if (u_charType(c) == U_CONTROL_CHAR) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(c));
+        } else if (u_charType(scalar.value) == U_CONTROL_CHAR) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(scalar.value));
         } else {
-          out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+          out.append(text.substr(at, scalar.length));
         }
     }
+    at += scalar.length;
   }
   out += '"';
   return out;

@@ -22,21 +22,26 @@ std::string repairedUTF8(std::string_view text);
 bool isValidUTF8(std::string_view text);
 
 // The text in Unicode normalization form C. Invalid UTF-8 is replaced by
-// U+FFFD first.
+// U+FFFD first. A text ICU cannot take (longer than its 32-bit lengths, or
+// than it can hold) comes back unchanged, as it does when ICU fails.
 std::string nfc(std::string_view text);
 
 // True when the two texts are canonically equivalent ("é" precomposed equals
-// "e" with a combining acute).
+// "e" with a combining acute): their nfc forms are equal.
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
-// A hash that agrees for canonically equivalent texts.
+// A hash that agrees for canonically equivalent texts: the hash of the nfc
+// form.
 std::size_t canonicalHash(std::string_view text);
 
-// Number of user-perceived characters (extended grapheme clusters).
+// Number of user-perceived characters (extended grapheme clusters). ICU
+// counts in 32-bit positions: a text it cannot take counts one character per
+// byte, never fewer than it holds, so a bound on a length refuses it.
 std::size_t graphemeCount(std::string_view text);
 
 // The user-perceived characters of the text, in order, each as its UTF-8
-// bytes. Invalid UTF-8 is replaced by U+FFFD first.
+// bytes. Invalid UTF-8 is replaced by U+FFFD first. A text ICU cannot take
+// gives none.
 std::vector<std::string> graphemes(std::string_view text);
 
 // Removes leading and trailing white space and newlines: the space
@@ -48,6 +53,8 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text);
 std::string removingWhitespaceAndNewlines(std::string_view text);
 
 // Upper case by the rules of the locale (a BCP 47 tag; empty for the root).
+// A tag ICU cannot read, or too long for it, is taken as the root; a text ICU
+// cannot take comes back unchanged.
 std::string uppercased(std::string_view text, std::string_view localeTag = "");
 
 // The quoted debug form: in double quotes, with a backslash before `"`, `'`

@@ -6,6 +6,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "platform/core/ICUText.hpp"
+
 namespace vesk::platform::text {
 
 namespace {
@@ -19,40 +21,48 @@ const icu::Normalizer2& normalizer(bool compose) {
   return *n;
 }
 
-icu::UnicodeString normalized(const icu::UnicodeString& text, bool compose) {
+// None when ICU fails, as it does on a text whose normal form overflows its
+// 32-bit lengths.
+std::optional<icu::UnicodeString> normalized(const icu::UnicodeString& text, bool compose) {
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString out = normalizer(compose).normalize(text, status);
-  if (U_FAILURE(status)) std::abort();
+  if (U_FAILURE(status)) return std::nullopt;
   return out;
+}
+
+// The folded text recomposed, in UTF-8; none when ICU failed on the way (a
+// failed folding leaves the text bogus).
+std::optional<std::string> composedUTF8(const icu::UnicodeString& folded) {
+  if (folded.isBogus()) return std::nullopt;
+  const std::optional<icu::UnicodeString> composed = normalized(folded, true);
+  if (!composed) return std::nullopt;
+  return icuUTF8(*composed);
 }
 
 }  // namespace
 
-std::string foldedForSearch(std::string_view text, bool turkic) {
-  const icu::UnicodeString decomposed =
-      normalized(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
-                 false);
+std::optional<std::string> foldedForSearch(std::string_view text, bool turkic) {
+  const std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return std::nullopt;
+  const std::optional<icu::UnicodeString> decomposed = normalized(*unicode, false);
+  if (!decomposed) return std::nullopt;
   icu::UnicodeString bare;
-  bare.getBuffer(decomposed.length());
+  bare.getBuffer(decomposed->length());
   bare.releaseBuffer(0);
-  for (int32_t i = 0; i < decomposed.length();) {
-    const UChar32 c = decomposed.char32At(i);
+  for (int32_t i = 0; i < decomposed->length();) {
+    const UChar32 c = decomposed->char32At(i);
     if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
     i += U16_LENGTH(c);
   }
   bare.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
-  std::string out;
-  normalized(bare, true).toUTF8String(out);
-  return out;
+  return composedUTF8(bare);
 }
 
-std::string foldedCase(std::string_view text) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  unicode.foldCase(U_FOLD_CASE_DEFAULT);
-  std::string out;
-  normalized(unicode, true).toUTF8String(out);
-  return out;
+std::optional<std::string> foldedCase(std::string_view text) {
+  std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return std::nullopt;
+  unicode->foldCase(U_FOLD_CASE_DEFAULT);
+  return composedUTF8(*unicode);
 }
 
 bool systemLocaleFoldsTurkic() {

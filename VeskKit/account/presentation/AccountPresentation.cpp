@@ -9,6 +9,7 @@
 
 #include "VeskKit/account/document/ViewEquality.hpp"
 #include "VeskKit/foundations/LanguageOverride.hpp"
+#include "platform/core/ICUText.hpp"
 #include "platform/core/Text.hpp"
 
 namespace vesk {
@@ -245,8 +246,11 @@ std::optional<AccountPresentation::SettingsAccessLine> AccountPresentation::sett
 
 std::string AccountPresentation::formatMinor(std::int64_t minor, std::string_view currency,
                                              const icu::Locale& locale) {
+  const std::optional<icu::StringPiece> code = platform::icuPiece(currency);
+  // No currency ICU knows, and too long to write beside the amount.
+  if (!code) return exactDecimal(minor, 2);
   UErrorCode status = U_ZERO_ERROR;
-  const icu::CurrencyUnit unit(icu::StringPiece(currency.data(), static_cast<int32_t>(currency.size())), status);
+  const icu::CurrencyUnit unit(*code, status);
   if (U_FAILURE(status)) {
     const std::string amount = exactDecimal(minor, 2);
     return currency.empty() ? amount : amount + " " + std::string(currency);
@@ -257,10 +261,10 @@ std::string AccountPresentation::formatMinor(std::int64_t minor, std::string_vie
     return amount + " " + std::string(currency);
   }
   const std::string decimal = exactDecimal(minor, fractionDigits);
+  const std::optional<icu::StringPiece> decimalPiece = platform::icuPiece(decimal);
+  if (!decimalPiece) return decimal + " " + std::string(currency);
   const icu::number::LocalizedNumberFormatter formatter = icu::number::NumberFormatter::withLocale(locale).unit(unit);
-  const icu::UnicodeString text =
-      formatter.formatDecimal(icu::StringPiece(decimal.data(), static_cast<int32_t>(decimal.size())), status)
-          .toString(status);
+  const icu::UnicodeString text = formatter.formatDecimal(*decimalPiece, status).toString(status);
   if (U_FAILURE(status)) return decimal + " " + std::string(currency);
   std::string out;
   return text.toUTF8String(out);

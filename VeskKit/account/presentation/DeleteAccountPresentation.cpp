@@ -1,5 +1,7 @@
 #include "VeskKit/account/presentation/DeleteAccountPresentation.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -11,8 +13,12 @@ namespace vesk {
 
 namespace {
 
+// False when either side cannot be folded: no text matches one too long for
+// ICU.
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return platform::text::foldedCase(a) == platform::text::foldedCase(b);
+  const std::optional<std::string> foldedA = platform::text::foldedCase(a);
+  const std::optional<std::string> foldedB = platform::text::foldedCase(b);
+  return foldedA && foldedB && *foldedA == *foldedB;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //
 // Texts compare ignoring letter case: both are case-folded in full (ICU's
 // default folding), then compared in normalization form C, so "É" matches
-// "é" however either is composed.
+// "é" however either is composed. A text that cannot be folded (too long for
+// ICU) matches nothing.
 
 #include <cstdint>
 #include <optional>

@@ -9,6 +9,7 @@
 #include "BuildSettings.hpp"
 #include "VeskKit/control_plane/pipeline/Base64URL.hpp"
 #include "VeskKit/control_plane/sign_in/SecureRandomBytes.hpp"
+#include "platform/core/ICUText.hpp"
 #include "platform/core/JSON.hpp"
 #include "platform/core/ParsedURL.hpp"
 #include "platform/core/Text.hpp"
@@ -66,9 +67,11 @@ bool passesUnencoded(UChar32 c) {
 
 // Form encoding as the token endpoint reads it: everything but Unicode
 // letters, marks and digits and "-._~" becomes "%XX" per UTF-8 byte. A text
-// that is not UTF-8 cannot be encoded and becomes empty.
+// that is not UTF-8, or too long for ICU's 32-bit lengths, cannot be encoded
+// and becomes empty.
 std::string formEncoded(std::string_view text) {
   static constexpr char digits[] = "0123456789ABCDEF";
+  if (text.size() > platform::maximumICULength) return {};
   std::string out;
   out.reserve(text.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());

@@ -31,9 +31,12 @@ struct SupportFAQSearch {
   // ignoring letter case and accents (the system locale's folding; Turkic
   // for "tr" and "az"). The query is trimmed of white space and line breaks
   // at both ends first; an empty one matches every item without calling
-  // `resolve`. `resolve` is called synchronously, twice per item, and not
-  // kept; nothing is cached between searches. At most three sections, in
-  // group order. Any thread on which `resolve` may be called.
+  // `resolve`. A query longer than ICU takes (2^31 - 1 bytes), or one ICU
+  // fails to fold, matches nothing without calling `resolve`; an item whose
+  // texts ICU fails to fold is not matched. `resolve` is called
+  // synchronously, twice per item, and not kept; nothing is cached between
+  // searches. At most three sections, in group order. Any thread on which
+  // `resolve` may be called.
   static std::vector<SupportFAQSection> sections(std::string_view matching, bool desktop,
                                                  const std::function<std::string(VeskStringKey)>& resolve);
 };

@@ -1,9 +1,8 @@
 // The check of a Reality block's values before a tunnel is planned from it.
 
-#include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "VeskKit/tunnel_config/wire/RealityConnectBlock.hpp"
+#include "platform/core/ICUText.hpp"
 #include "platform/core/Text.hpp"
 
 namespace vesk {
@@ -24,22 +24,21 @@ class Pattern {
   explicit Pattern(std::string_view expression) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError where;
-    pattern_.reset(icu::RegexPattern::compile(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(expression.data(), static_cast<std::int32_t>(expression.size()))),
-        0, where, status));
     // The expressions are fixed texts of this file: one that does not
     // compile is a build fault, not an input to handle.
+    const std::optional<icu::UnicodeString> text = platform::icuString(expression);
+    if (!text) std::abort();
+    pattern_.reset(icu::RegexPattern::compile(*text, 0, where, status));
     if (U_FAILURE(status) || !pattern_) std::abort();
   }
 
   // True when the expression matches the whole text. Its "$" alone would
   // also match before a final line break, letting "example.com\n" through.
   bool matchesWhole(std::string_view text) const {
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
-    const icu::UnicodeString subject =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    const std::optional<icu::UnicodeString> subject = platform::icuString(text);
+    if (!subject) return false;
     UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(subject, status));
+    const std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(*subject, status));
     if (U_FAILURE(status)) return false;
     const bool matched = matcher->matches(status);
     return U_SUCCESS(status) && matched;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MappedText.hpp"
+
 namespace vesk::platform {
 namespace {
 
@@ -19,6 +21,14 @@ TEST(CalendarTests, NamedZonesAreKnownAndUnknownOnesRefused) {
   EXPECT_TRUE(Calendar::inTimeZone("UTC"));
   EXPECT_FALSE(Calendar::inTimeZone("Mars/Olympus"));
   EXPECT_FALSE(Calendar::inTimeZone(""));
+}
+
+TEST(CalendarTests, AnIdTooLongForICUNamesNoZone) {
+  // "Etc/UTC" and zero bytes, which a 32-bit length reads as "Etc/UTC".
+  for (const std::size_t size : {vesk::testing::negativeAs32Bits, (std::size_t{1} << 32) + 7}) {
+    const vesk::testing::MappedText id(size, "Etc/UTC");
+    EXPECT_FALSE(Calendar::inTimeZone(id.view())) << size;
+  }
 }
 
 TEST(CalendarTests, DaysAreTheZonesOwn) {

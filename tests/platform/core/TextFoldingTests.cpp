@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MappedText.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 
 namespace vesk::platform::text {
@@ -42,6 +43,15 @@ TEST(TextFoldingTests, CaseFoldingKeepsAccentsAndComposes) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(foldedCase(c.text), c.folded) << c.text;
+}
+
+TEST(TextFoldingTests, ATextTooLongForICUFoldsToNothing) {
+  for (const std::size_t size : {vesk::testing::negativeAs32Bits, vesk::testing::fiveAs32Bits}) {
+    const vesk::testing::MappedText text(size);
+    EXPECT_FALSE(foldedForSearch(text.view(), false).has_value()) << size;
+    EXPECT_FALSE(foldedForSearch(text.view(), true).has_value()) << size;
+    EXPECT_FALSE(foldedCase(text.view()).has_value()) << size;
+  }
 }
 
 TEST(TextFoldingTests, TheLocaleChoosesTurkicFoldingInItsOrder) {

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MappedText.hpp"
+
 namespace vesk::platform::text {
 namespace {
+
+using vesk::testing::fiveAs32Bits;
+using vesk::testing::MappedText;
+using vesk::testing::negativeAs32Bits;
 
 const std::string fffd = "\xEF\xBF\xBD";
 
@@ -83,6 +89,20 @@ TEST(CanonicalText, EquivalentSpellingsAreEqualAndHashAlike) {
   EXPECT_EQ(nfc("cafe\xCC\x81"), "caf\xC3\xA9");
 }
 
+TEST(CanonicalText, ATextTooLongForICUIsItsOwnNormalForm) {
+  // What a 32-bit length made of each: the text up to its first NUL, or its
+  // first five bytes.
+  const struct {
+    std::size_t size;
+    std::string_view misread;
+  } cases[] = {{negativeAs32Bits, ""}, {fiveAs32Bits, std::string_view("\0\0\0\0\0", 5)}};
+  for (const auto& c : cases) {
+    const MappedText text(c.size);
+    EXPECT_FALSE(canonicallyEqual(text.view(), c.misread)) << c.size;
+    EXPECT_FALSE(canonicallyEqual(c.misread, text.view())) << c.size;
+  }
+}
+
 TEST(GraphemeCount, CountsWhatAReaderSeesAsOneCharacter) {
   struct Case {
     std::string text;
@@ -102,6 +122,14 @@ TEST(GraphemeCount, CountsWhatAReaderSeesAsOneCharacter) {
   for (const Case& c : cases) EXPECT_EQ(graphemeCount(c.text), c.count) << quotedDebug(c.text);
 }
 
+TEST(GraphemeCount, ATextTooLongForICUCountsOneCharacterPerByteAndSplitsIntoNone) {
+  for (const std::size_t size : {negativeAs32Bits, fiveAs32Bits}) {
+    const MappedText text(size);
+    EXPECT_EQ(graphemeCount(text.view()), size);
+    EXPECT_TRUE(graphemes(text.view()).empty()) << size;
+  }
+}
+
 TEST(Trimming, RemovesWhiteSpaceAndNewlinesAtBothEndsOnly) {
   struct Case {
     std::string input, expected;
@@ -116,8 +144,38 @@ TEST(Trimming, RemovesWhiteSpaceAndNewlinesAtBothEndsOnly) {
       {"\xE2\x80\x8BHome", "\xE2\x80\x8BHome"},
       {" \t\n", ""},
       {"", ""},
+      // Ill-formed UTF-8 is no white space, and stays as it is.
+      {" \xFF\n", "\xFF"},
+      {" \x80\x80", "\x80\x80"},
+      {"x \xE3\x80", "x \xE3\x80"},
+      {"\xE3\x80 x", "\xE3\x80 x"},
+      {"a\x85", "a\x85"},
+      {"a\x80\x80\x80\x80", "a\x80\x80\x80\x80"},
+      // White space right after ill-formed bytes is trimmed.
+      {"a\x80\xE2\x80\xA8", "a\x80"},
+      {"a\xE2\xC2\xA0", "a\xE2"},
+      {"\xC2\x85\xF0\x9F\x87 ", "\xF0\x9F\x87"},
   };
   for (const Case& c : cases) EXPECT_EQ(trimmingWhitespaceAndNewlines(c.input), c.expected) << quotedDebug(c.input);
+}
+
+TEST(RemovingWhitespace, RemovesWhiteSpaceAndNewlinesWhereverTheyStand) {
+  struct Case {
+    std::string input, expected;
+  };
+  const Case cases[] = {
+      {" a \t b\r\n", "ab"},
+      {"\xE2\x80\xA8x\xC2\xA0y\xE3\x80\x80", "xy"},
+      {"\xE2\x80\x8B", "\xE2\x80\x8B"},
+      {" \t\n", ""},
+      {"", ""},
+      // Ill-formed UTF-8 is kept byte for byte, the white space around it removed.
+      {"a \xFF b", "a\xFF" "b"},
+      {"\xE3\x80 \xE3\x80\x80x", "\xE3\x80x"},
+      {"\xC2 \x85\xC2\x85", "\xC2\x85"},
+      {"\xF0\x9F\x87\n", "\xF0\x9F\x87"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(removingWhitespaceAndNewlines(c.input), c.expected) << quotedDebug(c.input);
 }
 
 TEST(Uppercased, FollowsTheLocaleAndExpandsWhereTheRulesSay) {
@@ -138,6 +196,14 @@ TEST(Uppercased, FollowsTheLocaleAndExpandsWhereTheRulesSay) {
   for (const Case& c : cases) EXPECT_EQ(uppercased(c.text, c.locale), c.expected) << c.text << " " << c.locale;
 }
 
+TEST(Uppercased, ALocaleTagTooLongForICUIsTheRootLocale) {
+  // "tr" and zero bytes, which a 32-bit length reads as "tr".
+  for (const std::size_t size : {negativeAs32Bits, (std::size_t{1} << 32) + 2}) {
+    const MappedText tag(size, "tr");
+    EXPECT_EQ(uppercased("istanbul", tag.view()), "ISTANBUL") << size;
+  }
+}
+
 TEST(QuotedDebug, EscapesQuotesBackslashesAndControlCharacters) {
   struct Case {
     std::string input, expected;
@@ -151,6 +217,10 @@ TEST(QuotedDebug, EscapesQuotesBackslashesAndControlCharacters) {
       {"\x01\x1B\x7F\xC2\x85", R"("\u{1}\u{1b}\u{7f}\u{85}")"},
       // Everything else as it is, non-ASCII included.
       {"Z\xC3\xBCrich \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\"Z\xC3\xBCrich \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\""},
+      // One U+FFFD for each maximal ill-formed subpart.
+      {"a\xFF\xE2\x82", "\"a" + fffd + fffd + "\""},
+      {"\xC0\xAF\xF0\x9F\x87x", "\"" + fffd + fffd + fffd + "x\""},
+      {"\xED\xA0\x80\xC2\x85", "\"" + times(3, fffd) + "\\u{85}\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quotedDebug(c.input), c.expected) << c.expected;
 }

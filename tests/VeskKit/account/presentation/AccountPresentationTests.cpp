@@ -8,6 +8,7 @@
 
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "tests/support/FixtureBundle.hpp"
+#include "tests/support/MappedText.hpp"
 #include "tests/support/Dates.hpp"
 
 namespace vesk {
@@ -111,6 +112,16 @@ TEST_F(AccountPresentationTests, ACodeICURefusesGivesTheExactHundredthsAndTheCod
   };
   for (const auto& [minor, code, expected] : cases) {
     EXPECT_EQ(AccountPresentation::formatMinor(minor, code, icu::Locale("de_DE")), expected) << code;
+  }
+}
+
+TEST_F(AccountPresentationTests, ACodeTooLongForICUIsNoCurrencyAndIsLeftOut) {
+  // "USD" and zero bytes; a 32-bit length reads the longer one as "USD".
+  for (const std::size_t size : {(std::size_t{1} << 32) + 3, testing::negativeAs32Bits}) {
+    const testing::MappedText code(size, "USD");
+    const std::string text = AccountPresentation::formatMinor(499, code.view(), icu::Locale("en_US"));
+    ASSERT_LT(text.size(), 64u) << size;
+    EXPECT_EQ(text, "4.99") << size;
   }
 }
 

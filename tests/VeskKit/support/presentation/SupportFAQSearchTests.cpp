@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "VeskKit/support/presentation/SupportFAQSearch.hpp"
+#include "tests/support/MappedText.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 
 namespace vesk {
@@ -132,6 +133,17 @@ TEST_F(SupportFAQSearchTests, BrokenOrEmptyTextsNeverMatch) {
   for (const auto& c : cases) {
     const auto resolve = [&](VeskStringKey) { return c.text; };
     EXPECT_TRUE(SupportFAQSearch::sections("printer", false, resolve).empty()) << c.name;
+  }
+}
+
+TEST_F(SupportFAQSearchTests, AQueryTooLongForICUFindsNothingWithoutResolvingAny) {
+  // "café" and zero bytes; a 32-bit length reads the longer one as "café",
+  // which the refund answer holds.
+  for (const std::size_t size : {testing::negativeAs32Bits, testing::fiveAs32Bits}) {
+    const testing::MappedText query(size, "caf\xC3\xA9");
+    const Texts texts = catalogue();
+    EXPECT_TRUE(SupportFAQSearch::sections(query.view(), false, texts.resolve()).empty()) << size;
+    EXPECT_EQ(texts.calls, 0) << size;
   }
 }
 
