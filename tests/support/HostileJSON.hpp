@@ -16,9 +16,25 @@
 
 namespace vesk::testing {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_HOSTILE_UNOPTIMISED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_HOSTILE_UNOPTIMISED 1
+#endif
+#endif
+
 // Sizes of answer the cases read; the larger is the most a transport takes.
+// The AddressSanitizer build is not optimised and reads JSON some fifty times
+// slower: there the cases read a sixteenth of the sizes, enough to run every
+// path under its checks, and the optimised builds hold the budget.
+#ifdef VESK_HOSTILE_UNOPTIMISED
+inline constexpr std::size_t hostileSmall = 400 * 1024 / 16;
+inline constexpr std::size_t hostileLarge = 4 * 1024 * 1024 / 16;
+#else
 inline constexpr std::size_t hostileSmall = 400 * 1024;
 inline constexpr std::size_t hostileLarge = 4 * 1024 * 1024;
+#endif
 
 // Processor seconds a read of a hostile answer may take, the answer's
 // transport included.
