@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 namespace vesk::testing {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -79,6 +81,25 @@ inline double processorSecondsOf(const std::function<void()>& run) {
   const double start = now();
   run();
   return now() - start;
+}
+
+// Reads `object` padded with members to hostileSmall and to hostileLarge,
+// ending in no extra member, in an integer past 64 bits and in a number past
+// a double, through `read` (which says what the read ended in), and expects
+// each to end as the unpadded object with the same last member does, within
+// the budget.
+inline void expectLargeFormsReadAsShortForms(std::string_view object,
+                                             const std::function<std::string(const std::string&)>& read) {
+  for (const char* last : {"", "\"x\":123456789012345678901234567890", "\"x\":1e400"}) {
+    const std::string expected = read(paddedObject(object, 0, last));
+    for (const std::size_t size : {hostileSmall, hostileLarge}) {
+      const std::string text = paddedObject(object, size, last);
+      std::string got;
+      const double seconds = processorSecondsOf([&] { got = read(text); });
+      EXPECT_EQ(got, expected) << last << " " << size;
+      EXPECT_LT(seconds, hostileReadBudgetSeconds) << last << " " << size;
+    }
+  }
 }
 
 }  // namespace vesk::testing

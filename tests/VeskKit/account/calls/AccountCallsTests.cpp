@@ -110,16 +110,7 @@ TEST_F(AccountCallsTests, LargeAnswersOfManyMembersReadAsTheirShortFormsDo) {
       return std::string("error ") + error.what();
     }
   };
-  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
-    const std::string expected = outcome(testing::paddedObject(document, 0, last));
-    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
-      const std::string body = testing::paddedObject(document, size, last);
-      std::string read;
-      const double seconds = testing::processorSecondsOf([&] { read = outcome(body); });
-      EXPECT_EQ(read, expected) << last << " " << size;
-      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
-    }
-  }
+  testing::expectLargeFormsReadAsShortForms(document, outcome);
 }
 
 TEST_F(AccountCallsTests, EveryStatusOutside2xxThrowsUnexpectedStatusWithTheBodyUnread) {

@@ -249,17 +249,9 @@ TEST(GoogleOAuthTests, IdentityTokenFromTheTokenAnswer) {
 }
 
 TEST(GoogleOAuthTests, ALargeTokenAnswerOfManyMembersReadsAsItsShortFormDoes) {
-  const std::string answer = R"({"access_token":"a","id_token":"eyJhbGciOi.x.y","expires_in":3599})";
-  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
-    const Result expected = idTokenResult(testing::paddedObject(answer, 0, last));
-    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
-      const std::string body = testing::paddedObject(answer, size, last);
-      Result got;
-      const double seconds = testing::processorSecondsOf([&] { got = idTokenResult(body); });
-      EXPECT_EQ(got, expected) << last << " " << size << ": got " << describe(got);
-      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
-    }
-  }
+  testing::expectLargeFormsReadAsShortForms(
+      R"({"access_token":"a","id_token":"eyJhbGciOi.x.y","expires_in":3599})",
+      [](const std::string& body) { return describe(idTokenResult(body)); });
 }
 
 TEST(GoogleOAuthTests, ErrorsEqualByCaseAndRefusedCode) {

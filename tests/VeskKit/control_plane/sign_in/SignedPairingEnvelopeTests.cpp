@@ -88,16 +88,7 @@ TEST(SignedPairingEnvelopeTests, ALargeBodyOfManyMembersReadsAsItsShortFormDoes)
       return "refused " + std::to_string(static_cast<int>(e.kind()));
     }
   };
-  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
-    const std::string expected = outcome(testing::paddedObject(completeBody.dump(), 0, last));
-    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
-      const std::string body = testing::paddedObject(completeBody.dump(), size, last);
-      std::string read;
-      const double seconds = testing::processorSecondsOf([&] { read = outcome(body); });
-      EXPECT_EQ(read, expected) << last << " " << size;
-      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
-    }
-  }
+  testing::expectLargeFormsReadAsShortForms(completeBody.dump(), outcome);
 }
 
 TEST(SignedPairingEnvelopeTests, RefusesAnythingButACompleteObject) {

@@ -211,16 +211,7 @@ TEST_F(AnnouncementCallsTests, LargeFeedsOfManyMembersReadAsTheirShortFormsDo) {
     const auto read = readFeed();
     return read ? "value " + std::to_string(read->unreadCount) : "failure " + ::testing::PrintToString(read.error());
   };
-  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
-    const std::string expected = outcome(testing::paddedObject(feedText, 0, last));
-    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
-      const std::string body = testing::paddedObject(feedText, size, last);
-      std::string read;
-      const double seconds = testing::processorSecondsOf([&] { read = outcome(body); });
-      EXPECT_EQ(read, expected) << last << " " << size;
-      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
-    }
-  }
+  testing::expectLargeFormsReadAsShortForms(feedText, outcome);
 }
 
 TEST_F(AnnouncementCallsTests, AnUnknownKindInTheFeedReadsAsNews) {

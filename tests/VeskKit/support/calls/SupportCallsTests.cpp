@@ -412,16 +412,7 @@ TEST_F(SupportCallsTests, LargeTicketListsOfManyMembersReadAsTheirShortFormsDo) 
     const auto read = supportTickets(client(), bearer, key, nonce(), now());
     return read ? "value " + std::to_string(read->size()) : "failure " + ::testing::PrintToString(read.error());
   };
-  for (const char* last : {"", "\"x\":1e400", "\"x\":123456789012345678901234567890"}) {
-    const std::string expected = outcome(testing::paddedObject(list, 0, last));
-    for (const std::size_t size : {testing::hostileSmall, testing::hostileLarge}) {
-      const std::string body = testing::paddedObject(list, size, last);
-      std::string read;
-      const double seconds = testing::processorSecondsOf([&] { read = outcome(body); });
-      EXPECT_EQ(read, expected) << last << " " << size;
-      EXPECT_LT(seconds, testing::hostileReadBudgetSeconds) << last << " " << size;
-    }
-  }
+  testing::expectLargeFormsReadAsShortForms(list, outcome);
 }
 
 TEST_F(SupportCallsTests, TheStandInsOwnRefusalsComeBackAsTheirWords) {
