@@ -18,19 +18,20 @@
 
 namespace vesk::testing {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VESK_HOSTILE_UNOPTIMISED 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VESK_HOSTILE_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESK_HOSTILE_UNOPTIMISED 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VESK_HOSTILE_SANITIZED 1
 #endif
 #endif
 
 // Sizes of answer the cases read; the larger is the most a transport takes.
-// The AddressSanitizer build is not optimised and reads JSON some fifty times
-// slower: there the cases read a sixteenth of the sizes, enough to run every
-// path under its checks, and the optimised builds hold the budget.
-#ifdef VESK_HOSTILE_UNOPTIMISED
+// The sanitizers read JSON ten to fifty times slower (the AddressSanitizer
+// build is not optimised at all): there the cases read a sixteenth of the
+// sizes, enough to run every path under their checks, and the plain
+// optimised build holds the budget at full size.
+#ifdef VESK_HOSTILE_SANITIZED
 inline constexpr std::size_t hostileSmall = 400 * 1024 / 16;
 inline constexpr std::size_t hostileLarge = 4 * 1024 * 1024 / 16;
 #else
