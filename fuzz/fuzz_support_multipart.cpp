@@ -1,11 +1,11 @@
 // Writes the attachment upload's body from arbitrary parts and reads it back
 // with the test's own multipart reader. The input is a filename length byte,
 // a MIME type length byte, then the filename, the MIME type and the data.
-// For any filename, data and MIME type free of CR and LF, under a boundary
-// from the real generator, the body is allocated at its exact size and reads
-// as exactly one part named "file", whose filename is the input's without
-// `"`, CR and LF, whose Content-Type is the MIME type and whose data are
-// the input bytes.
+// For any filename, data and MIME type free of NUL, CR and LF (the upload
+// refuses any other), under a boundary from the real generator, the body is
+// allocated at its exact size and reads as exactly one part named "file",
+// whose filename is the input's without `"`, `\`, NUL, CR and LF, whose
+// Content-Type is the MIME type and whose data are the input bytes.
 
 #include <algorithm>
 #include <cstddef>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view filename(text + 2, filenameSize);
   const std::string_view mimeType(text + 2 + filenameSize, mimeSize);
   const std::span<const std::uint8_t> payload(data + 2 + filenameSize + mimeSize, size - 2 - filenameSize - mimeSize);
-  if (mimeType.find_first_of("\r\n") != std::string_view::npos) return 0;
+  if (mimeType.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return 0;
 
   const std::string boundary = vesk::supportMultipartBoundary();
   const vesk::platform::Bytes body = vesk::supportMultipartBody(boundary, filename, mimeType, payload);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string cleaned;
   for (const char c : filename) {
-    if (c != '"' && c != '\r' && c != '\n') cleaned.push_back(c);
+    if (c != '"' && c != '\\' && c != '\0' && c != '\r' && c != '\n') cleaned.push_back(c);
   }
   check(part.filename == cleaned);
   // The reader drops the blanks after a header's colon.
