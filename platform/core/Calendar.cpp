@@ -35,13 +35,21 @@ std::unique_ptr<icu::Calendar> calendarAt(const icu::TimeZone& zone, Date date) 
   return calendar;
 }
 
-std::optional<std::int32_t> julianDay(const icu::TimeZone& zone, Date date) {
-  const std::unique_ptr<icu::Calendar> calendar = calendarAt(zone, date);
-  if (!calendar) return std::nullopt;
+// The number of the local day `date` falls on in `zone`, counted from the
+// Unix epoch's, exactly as ICU's calendars count their Julian day: the
+// instant plus the zone's raw and daylight offsets at it, divided into whole
+// days. Asking the zone alone spares making and setting a calendar for each
+// date. None when ICU's calendar would refuse the instant.
+std::optional<std::int64_t> localDay(const icu::TimeZone& zone, Date date) {
+  const std::optional<UDate> ms = milliseconds(date);
+  if (!ms) return std::nullopt;
+  std::int32_t rawOffset = 0;
+  std::int32_t dstOffset = 0;
   UErrorCode status = U_ZERO_ERROR;
-  const std::int32_t day = calendar->get(UCAL_JULIAN_DAY, status);
+  zone.getOffset(*ms, false, rawOffset, dstOffset, status);
   if (U_FAILURE(status)) return std::nullopt;
-  return day;
+  constexpr double millisecondsPerDay = 86400000.0;
+  return static_cast<std::int64_t>(std::floor((*ms + rawOffset + dstOffset) / millisecondsPerDay));
 }
 
 }  // namespace
@@ -66,8 +74,8 @@ std::string Calendar::timeZoneID() const {
 }
 
 bool Calendar::isDateInSameDay(Date a, Date b) const {
-  const std::optional<std::int32_t> first = julianDay(*zone_, a);
-  const std::optional<std::int32_t> second = julianDay(*zone_, b);
+  const std::optional<std::int64_t> first = localDay(*zone_, a);
+  const std::optional<std::int64_t> second = localDay(*zone_, b);
   return first && second && *first == *second;
 }
 

@@ -2,7 +2,8 @@
 
 // The Gregorian calendar in one time zone, for telling which day a date
 // falls on. Built over ICU; values are immutable and safe to share between
-// threads (each question works on a calendar object of its own).
+// threads (the zone is only read; a question that needs a calendar object
+// works on one of its own).
 
 #include <memory>
 #include <optional>

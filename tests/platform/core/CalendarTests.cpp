@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
 
 #include "tests/support/MappedText.hpp"
 
@@ -39,6 +43,43 @@ TEST(CalendarTests, DaysAreTheZonesOwn) {
   EXPECT_FALSE(berlin.isDateInSameDay(lateSaturday, afterMidnight));
   EXPECT_TRUE(utc.isDateInSameDay(lateSaturday, afterMidnight));
   EXPECT_TRUE(berlin.isDateInSameDay(afterMidnight, afterMidnight.addingTimeInterval(20 * 3600)));
+}
+
+// The same question asked of an ICU calendar set to each date, as the
+// platform's calendars answer it.
+bool sameDayByICU(const std::string& zoneID, Date a, Date b) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::GregorianCalendar calendar(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID)), status);
+  calendar.setLenient(false);
+  calendar.setTime(a.timeIntervalSince1970() * 1000.0, status);
+  const std::int32_t first = calendar.get(UCAL_JULIAN_DAY, status);
+  calendar.setTime(b.timeIntervalSince1970() * 1000.0, status);
+  const std::int32_t second = calendar.get(UCAL_JULIAN_DAY, status);
+  EXPECT_TRUE(U_SUCCESS(status)) << zoneID;
+  return first == second;
+}
+
+TEST(CalendarTests, DaysAreTheOnesAnICUCalendarCounts) {
+  // Zones with clock changes, offsets of quarter and half hours, a day
+  // skipped (Apia, 30 December 2011) and a date line; dates around their
+  // changes, around midnight, before 1970 and far from it.
+  const char* const zones[] = {"Europe/Berlin", "America/St_Johns", "Asia/Kathmandu", "Pacific/Apia",
+                               "Pacific/Kiritimati", "Australia/Lord_Howe", "America/Los_Angeles", "UTC"};
+  std::vector<double> instants;
+  for (const double base : {saturdayNightUnix, 1325239200.0, -2208988800.0, 0.0, 4102444800.0, -62135596800.0}) {
+    for (int hour = -30; hour <= 30; ++hour) instants.push_back(base + hour * 1800.0 + 59.999);
+  }
+  for (const char* zoneID : zones) {
+    const Calendar calendar = *Calendar::inTimeZone(zoneID);
+    for (std::size_t i = 1; i < instants.size(); ++i) {
+      for (const std::size_t j : {i - 1, std::size_t{0}}) {
+        const Date a = unix(instants[j]);
+        const Date b = unix(instants[i]);
+        EXPECT_EQ(calendar.isDateInSameDay(a, b), sameDayByICU(zoneID, a, b))
+            << zoneID << " " << instants[j] << " " << instants[i];
+      }
+    }
+  }
 }
 
 TEST(CalendarTests, DatesOutsideTheCalendarAreOnNoDay) {
