@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include <unicode/numberformatter.h>
@@ -75,6 +79,52 @@ std::string exactDecimal(std::int64_t minor, int fractionDigits) {
     digits.insert(digits.size() - fraction, 1, '.');
   }
   return minor < 0 ? "-" + digits : digits;
+}
+
+// The formatter of one locale and currency with the currency's fraction
+// digits, made once: ICU's formatters are immutable and safe to use from any
+// thread. Making one costs some thirty times a formatting.
+struct CurrencyFormat {
+  icu::number::LocalizedNumberFormatter formatter;
+  std::int32_t fractionDigits;
+};
+
+// Formats by locale and currency code, as given. Only codes ICU takes are
+// kept, and the table is emptied should it ever hold more than a screen's
+// worth of them (codes come from the control plane's answers).
+class CurrencyFormats {
+ public:
+  // The format, made on first use; none when ICU refuses the code or its
+  // fraction digits, so the caller writes the amount by hand.
+  std::shared_ptr<const CurrencyFormat> find(icu::StringPiece code, const icu::Locale& locale) {
+    std::string key = locale.getName();
+    key += '\0';
+    key.append(code.data(), static_cast<std::size_t>(code.size()));
+    {
+      const std::lock_guard lock(mutex_);
+      if (const auto it = formats_.find(key); it != formats_.end()) return it->second;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::CurrencyUnit unit(code, status);
+    if (U_FAILURE(status)) return nullptr;
+    const std::int32_t fractionDigits = ucurr_getDefaultFractionDigits(unit.getISOCurrency(), &status);
+    if (U_FAILURE(status)) return nullptr;
+    auto made = std::make_shared<const CurrencyFormat>(
+        CurrencyFormat{icu::number::NumberFormatter::withLocale(locale).unit(unit), fractionDigits});
+    const std::lock_guard lock(mutex_);
+    if (formats_.size() >= capacity) formats_.clear();
+    return formats_.try_emplace(std::move(key), std::move(made)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t capacity = 64;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const CurrencyFormat>> formats_;
+};
+
+CurrencyFormats& currencyFormats() {
+  static CurrencyFormats formats;
+  return formats;
 }
 
 icu::Locale currentFormattingLocale() {
@@ -249,22 +299,16 @@ std::string AccountPresentation::formatMinor(std::int64_t minor, std::string_vie
   const std::optional<icu::StringPiece> code = platform::icuPiece(currency);
   // No currency ICU knows, and too long to write beside the amount.
   if (!code) return exactDecimal(minor, 2);
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::CurrencyUnit unit(*code, status);
-  if (U_FAILURE(status)) {
+  const std::shared_ptr<const CurrencyFormat> format = currencyFormats().find(*code, locale);
+  if (!format) {
     const std::string amount = exactDecimal(minor, 2);
     return currency.empty() ? amount : amount + " " + std::string(currency);
   }
-  const int32_t fractionDigits = ucurr_getDefaultFractionDigits(unit.getISOCurrency(), &status);
-  if (U_FAILURE(status)) {
-    const std::string amount = exactDecimal(minor, 2);
-    return amount + " " + std::string(currency);
-  }
-  const std::string decimal = exactDecimal(minor, fractionDigits);
+  const std::string decimal = exactDecimal(minor, format->fractionDigits);
   const std::optional<icu::StringPiece> decimalPiece = platform::icuPiece(decimal);
   if (!decimalPiece) return decimal + " " + std::string(currency);
-  const icu::number::LocalizedNumberFormatter formatter = icu::number::NumberFormatter::withLocale(locale).unit(unit);
-  const icu::UnicodeString text = formatter.formatDecimal(*decimalPiece, status).toString(status);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text = format->formatter.formatDecimal(*decimalPiece, status).toString(status);
   if (U_FAILURE(status)) return decimal + " " + std::string(currency);
   std::string out;
   return text.toUTF8String(out);

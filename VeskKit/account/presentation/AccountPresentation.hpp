@@ -79,7 +79,8 @@ class AccountPresentation {
   // amount is exact. A code ICU refuses (empty, not three letters) gives the
   // exact decimal of minor / 100 in ASCII with two fraction digits, a space
   // and the code as received; the bare amount when the code is empty or
-  // longer than ICU takes (2^31 - 1 bytes).
+  // longer than ICU takes (2^31 - 1 bytes). The formatter of each locale and
+  // currency is made once and kept. Safe from any thread.
   static std::string formatMinor(std::int64_t minor, std::string_view currency, const icu::Locale& locale);
 
   // Field by field; the e-mail as Unicode text.

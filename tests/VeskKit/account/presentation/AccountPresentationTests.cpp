@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <unicode/numberformatter.h>
+#include <unicode/ucurr.h>
+#include <unicode/uenum.h>
 
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "tests/support/FixtureBundle.hpp"
@@ -96,6 +101,44 @@ TEST_F(AccountPresentationTests, FormatMinorIsICUsOutputForTheExactDecimal) {
   EXPECT_EQ(AccountPresentation::formatMinor(min, "USD", icu::Locale("en_US")), "-$92,233,720,368,547,758.08");
   EXPECT_EQ(AccountPresentation::formatMinor(500, "JPY", icu::Locale("en_US")), "\u00A5500");
   EXPECT_EQ(AccountPresentation::formatMinor(123456, "EUR", icu::Locale("de_DE")), "1.234,56\u00A0\u20AC");
+}
+
+TEST_F(AccountPresentationTests, FormatMinorIsTheSameFromManyThreadsForMoreCurrenciesThanItKeeps) {
+  // Every common ISO currency in two locales, each formatted fresh by ICU
+  // first, then by eight threads at once, each in its own order.
+  struct Case {
+    std::string code;
+    const char* locale;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  UErrorCode status = U_ZERO_ERROR;
+  UEnumeration* codes = ucurr_openISOCurrencies(UCURR_COMMON | UCURR_NON_DEPRECATED, &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  while (const char* code = uenum_next(codes, nullptr, &status)) {
+    const int32_t digits = ucurr_getDefaultFractionDigits(icu::UnicodeString(code).getTerminatedBuffer(), &status);
+    std::string decimal = "1234567";
+    if (digits > 0) decimal.insert(decimal.size() - static_cast<std::size_t>(digits), ".");
+    for (const char* locale : {"de_DE", "ja_JP"}) {
+      cases.push_back({code, locale, icuCurrency(decimal.c_str(), code, icu::Locale(locale))});
+    }
+  }
+  uenum_close(codes);
+  ASSERT_GT(cases.size(), 200u);
+
+  std::vector<std::thread> threads;
+  std::vector<std::vector<std::string>> mismatches(8);
+  for (std::size_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&cases, &mismatches, t] {
+      for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[(n * (2 * t + 1) + t) % cases.size()];
+        const std::string got = AccountPresentation::formatMinor(1234567, c.code, icu::Locale(c.locale));
+        if (got != c.expected) mismatches[t].push_back(c.code + " " + c.locale + ": " + got);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& found : mismatches) EXPECT_EQ(found, std::vector<std::string>{});
 }
 
 TEST_F(AccountPresentationTests, ACodeICURefusesGivesTheExactHundredthsAndTheCodeAsReceived) {
