@@ -1,10 +1,14 @@
 // The FAQ search over 4 KiB question and answer texts (accented letters and
-// other non-ASCII text included), against its floor: the same eighteen texts
-// folded with ICU directly (decompose, drop non-spacing marks, case-fold,
-// recompose) and scanned for the folded needle. The query matches nothing,
-// so every item is resolved, folded and scanned to its end. The search
-// should stay within 1.5 times the floor.
+// other non-ASCII text included), against its floor: the same search written
+// by hand with ICU: each item's question and answer looked up in the same
+// table and joined as the search joins them, decomposed, stripped of
+// non-spacing marks, case-folded, recomposed and scanned for the query
+// folded the same way, checked to match the same items before timing. The
+// query matches nothing, so every item is resolved, folded and scanned to
+// its end. The search should stay within 1.5 times the floor.
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,15 +81,36 @@ icu::UnicodeString icuFolded(const icu::UnicodeString& in) {
   return icu::Normalizer2::getNFCInstance(status)->normalize(bare, status);
 }
 
-void PlainICUFoldAndScan(benchmark::State& state) {
-  std::vector<icu::UnicodeString> all;
-  for (const auto& [key, value] : texts()) all.push_back(icu::UnicodeString::fromUTF8(value));
-  const icu::UnicodeString needle = icuFolded(icu::UnicodeString::fromUTF8(query));
-  for (auto _ : state) {
-    int found = 0;
-    for (const icu::UnicodeString& t : all) found += icuFolded(t).indexOf(needle) >= 0;
-    benchmark::DoNotOptimize(found);
+// The items whose joined question and answer hold the folded query, as one
+// would write the search with ICU alone.
+std::vector<SupportFAQItem> searchByHand(const std::map<VeskStringKey, std::string>& byKey, const char* matching) {
+  const icu::UnicodeString needle = icuFolded(icu::UnicodeString::fromUTF8(matching).trim());
+  std::vector<SupportFAQItem> found;
+  for (const SupportFAQItem item : orderedSupportFAQItems()) {
+    std::string joined = byKey.at(questionKey(item));
+    joined += ' ';
+    joined += byKey.at(answerKey(item, false));
+    if (icuFolded(icu::UnicodeString::fromUTF8(joined)).indexOf(needle) >= 0) found.push_back(item);
   }
+  return found;
+}
+
+std::vector<SupportFAQItem> itemsOf(const std::vector<SupportFAQSection>& sections) {
+  std::vector<SupportFAQItem> items;
+  for (const SupportFAQSection& section : sections) items.insert(items.end(), section.items.begin(), section.items.end());
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+void PlainICUFoldAndScan(benchmark::State& state) {
+  const auto& byKey = texts();
+  const auto resolve = [&](VeskStringKey key) { return byKey.at(key); };
+  for (const char* matching : {query, "sign in AGAIN", "\xC3\x9C" "BERPRUFEN"}) {
+    std::vector<SupportFAQItem> byHand = searchByHand(byKey, matching);
+    std::sort(byHand.begin(), byHand.end());
+    if (byHand != itemsOf(SupportFAQSearch::sections(matching, false, resolve))) std::abort();
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(searchByHand(byKey, query));
 }
 BENCHMARK(PlainICUFoldAndScan);
 
