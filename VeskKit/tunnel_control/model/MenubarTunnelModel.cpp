@@ -106,59 +106,67 @@ platform::Task<void> MenubarTunnelModel::setOnBody(bool on) {
 }
 
 platform::Task<void> MenubarTunnelModel::switchOn(std::int64_t generation) {
+  // Overtaken after the provider, the load or the save: the tunnel is
+  // stopped. Nothing is checked between the write and the load.
+  auto goOn = [this, generation](BringUpStep after, bool) {
+    return after == BringUpStep::write || !isSuperseded(generation);
+  };
+  platform::Task<BringUpEnd> bringingUp = bringUp(BringUp{true, goOn});
+  const BringUpEnd end = co_await std::move(bringingUp);
+  switch (end.kind) {
+    case BringUpEnd::Kind::started:
+      co_return;
+    case BringUpEnd::Kind::noBlob:
+      setState(MenubarTunnelState::signedOut);
+      co_return;
+    case BringUpEnd::Kind::gaveUp:
+      co_await stopMarkingFailure();
+      co_return;
+    case BringUpEnd::Kind::failed:
+      markFailed(end.error);
+      co_return;
+  }
+}
+
+platform::Task<MenubarTunnelModel::BringUpEnd> MenubarTunnelModel::bringUp(BringUp plan) {
+  using Step = BringUpStep;
+  using Kind = BringUpEnd::Kind;
   platform::Task<std::optional<TunnelConfigBlob>> fetching = fetchBlob();
   const platform::Caught<std::optional<TunnelConfigBlob>> blob = co_await platform::caught(std::move(fetching));
-  if (isSuperseded(generation)) {
-    co_await stopMarkingFailure();
-    co_return;
-  }
-  if (!blob) {
-    markFailed(blob.error());
-    co_return;
-  }
-  if (!*blob) {
-    setState(MenubarTunnelState::signedOut);
-    co_return;
-  }
+  if (!plan.goOn(Step::fetch, false)) co_return BringUpEnd{Kind::gaveUp, Step::fetch, nullptr};
+  if (!blob) co_return BringUpEnd{Kind::failed, Step::fetch, blob.error()};
+  if (!*blob) co_return BringUpEnd{Kind::noBlob, Step::fetch, nullptr};
+  const TunnelConfigBlob& config = **blob;
 
   // The writer blocks on the keychain, so it runs off the main queue.
   const std::shared_ptr<const TunnelConfigWriting> writer = configWriter_;
-  const TunnelConfigBlob& toWrite = **blob;
-  auto write = [&writer, &toWrite] { return writer->save(toWrite); };
+  auto write = [&writer, &config] { return writer->save(config); };
   platform::Task<platform::Bytes> writing = platform::background(write);
   const platform::Caught<platform::Bytes> reference = co_await platform::caught(std::move(writing));
-  if (!reference) {
-    markFailed(reference.error());
-    co_return;
-  }
+  if (!reference) co_return BringUpEnd{Kind::failed, Step::write, reference.error()};
+  if (!plan.goOn(Step::write, false)) co_return BringUpEnd{Kind::gaveUp, Step::write, nullptr};
 
-  platform::Task<void> loading = ensureLoaded();
-  const platform::Caught<void> loaded = co_await platform::caught(std::move(loading));
-  if (!loaded) {
-    markFailed(loaded.error());
-    co_return;
-  }
-  if (isSuperseded(generation)) {
-    co_await stopMarkingFailure();
-    co_return;
+  if (plan.loads) {
+    platform::Task<void> loading = ensureLoaded();
+    const platform::Caught<void> loaded = co_await platform::caught(std::move(loading));
+    if (!loaded) co_return BringUpEnd{Kind::failed, Step::load, loaded.error()};
+    if (!plan.goOn(Step::load, false)) co_return BringUpEnd{Kind::gaveUp, Step::load, nullptr};
   }
 
   platform::Task<bool> saving = saveIfChanged(profileOptions(*reference));
   const platform::Caught<bool> saved = co_await platform::caught(std::move(saving));
-  if (!saved) {
-    markFailed(saved.error());
-    co_return;
-  }
-  if (isSuperseded(generation)) {
-    co_await stopMarkingFailure();
-    co_return;
-  }
+  if (!saved) co_return BringUpEnd{Kind::failed, Step::save, saved.error()};
+  if (!plan.goOn(Step::save, *saved)) co_return BringUpEnd{Kind::gaveUp, Step::save, nullptr};
 
-  const std::string& city = toWrite.server.city;
+  // The saved options carry the on-demand setting again, so no redial's
+  // clean-up has anything left to re-arm.
+  pendingRearm_.reset();
+  const std::string& city = config.server.city;
   setConnectedCity(city.empty() ? std::nullopt : std::optional<std::string>(city));
   setState(MenubarTunnelState::connecting);
   const platform::Caught<void> started = platform::caught([this] { manager_->start(); });
-  if (!started) markFailed(started.error());
+  if (!started) co_return BringUpEnd{Kind::failed, Step::start, started.error()};
+  co_return BringUpEnd{Kind::started, Step::start, nullptr};
 }
 
 platform::Task<std::optional<TunnelConfigBlob>> MenubarTunnelModel::fetchBlob() {

@@ -215,6 +215,32 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
 
   platform::Task<void> setOnBody(bool on);
   platform::Task<void> switchOn(std::int64_t generation);
+
+  // The steps of bringing the tunnel up, in their order.
+  enum class BringUpStep { fetch, write, load, save, start };
+  // How a bring-up ended: the tunnel started, the provider had no blob, the
+  // caller's check gave up after `step`, or `step` failed with `error`.
+  struct BringUpEnd {
+    enum class Kind { started, noBlob, gaveUp, failed };
+    Kind kind;
+    BringUpStep step;
+    std::exception_ptr error;
+  };
+  // What a switch-on and a redial do differently while bringing the tunnel
+  // up.
+  struct BringUp {
+    // Whether the manager is loaded between the write and the save (a
+    // redial loaded it before the stop).
+    bool loads;
+    // The caller's check after each step but the start, told whether the
+    // save saved anything; false gives up there.
+    std::function<bool(BringUpStep after, bool saved)> goOn;
+  };
+  // Fetches the configuration blob, writes it to the keychain, loads the
+  // manager, saves the profile options when they changed and starts the
+  // tunnel. Errors of the collaborators end it as values; a cancellation
+  // passes through.
+  platform::Task<BringUpEnd> bringUp(BringUp plan);
   platform::Task<void> observeBody();
   // The previous status for observe(): connected when the handshake landed,
   // else connecting; none when the task was cancelled.
@@ -255,6 +281,8 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   platform::Task<bool> redial(RedialLive live, Proceed proceed, platform::Clock::Duration settle);
   platform::Task<bool> performRedial(std::int64_t generation, std::int64_t token, RedialLive live, Proceed proceed,
                                      platform::Clock::Duration settle);
+  // What the end of a redial's bring-up leaves; true when it started.
+  platform::Task<bool> finishRedial(BringUpEnd end);
   platform::Task<void> rearmOnDemand(std::int64_t generation, std::int64_t token, Proceed proceed);
   // A redial's failure: markFailed() except that the city stays.
   void markRedialFailed(const std::exception_ptr& error);

@@ -11,6 +11,18 @@ bool isDown(TunnelManagerStatus status) {
   return status == TunnelManagerStatus::disconnected || status == TunnelManagerStatus::invalid;
 }
 
+// Holds a flag set for as long as it lives.
+class FlagHeld {
+ public:
+  explicit FlagHeld(bool& flag) : flag_(flag) { flag_ = true; }
+  FlagHeld(const FlagHeld&) = delete;
+  FlagHeld& operator=(const FlagHeld&) = delete;
+  ~FlagHeld() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 platform::Task<bool> MenubarTunnelModel::reapply(Proceed proceed, platform::Clock::Duration settle) {
@@ -97,17 +109,7 @@ platform::Task<bool> MenubarTunnelModel::performRedial(std::int64_t generation, 
   }
 
   // Set from the stop until the body returns, however it returns.
-  class Redialing {
-   public:
-    explicit Redialing(bool& flag) : flag_(flag) { flag_ = true; }
-    Redialing(const Redialing&) = delete;
-    Redialing& operator=(const Redialing&) = delete;
-    ~Redialing() { flag_ = false; }
-
-   private:
-    bool& flag_;
-  };
-  const Redialing redialing(redialing_);
+  const FlagHeld redialing(redialing_);
   setState(MenubarTunnelState::turningOff);
   manager_->stop();
   platform::Clock::Duration waited{0};
@@ -126,52 +128,42 @@ platform::Task<bool> MenubarTunnelModel::performRedial(std::int64_t generation, 
     co_return false;
   }
 
-  platform::Task<std::optional<TunnelConfigBlob>> fetching = fetchBlob();
-  const platform::Caught<std::optional<TunnelConfigBlob>> blob = co_await platform::caught(std::move(fetching));
-  if (!stillWanted()) co_return false;
-  // A provider that failed gave no blob.
-  if (!blob || !*blob) {
-    markNotRestarted();
-    co_return false;
-  }
+  // A save that saved nothing is not asked about: the start follows at once.
+  auto goOn = [&stillWanted](BringUpStep after, bool saved) {
+    return (after == BringUpStep::save && !saved) || stillWanted();
+  };
+  platform::Task<BringUpEnd> bringingUp = bringUp(BringUp{false, goOn});
+  const BringUpEnd end = co_await std::move(bringingUp);
+  platform::Task<bool> finishing = finishRedial(end);
+  co_return co_await std::move(finishing);
+}
 
-  const std::shared_ptr<const TunnelConfigWriting> writer = configWriter_;
-  const TunnelConfigBlob& toWrite = **blob;
-  auto write = [&writer, &toWrite] { return writer->save(toWrite); };
-  platform::Task<platform::Bytes> writing = platform::background(write);
-  const platform::Caught<platform::Bytes> reference = co_await platform::caught(std::move(writing));
-  if (!reference) {
-    markRedialFailed(reference.error());
-    co_return false;
+platform::Task<bool> MenubarTunnelModel::finishRedial(BringUpEnd end) {
+  switch (end.kind) {
+    case BringUpEnd::Kind::started:
+      co_return true;
+    case BringUpEnd::Kind::gaveUp:
+      // A save may have armed on-demand again for a tunnel that stays off.
+      if (end.step == BringUpStep::save && !isBusy_ && !isOn(state_)) {
+        platform::Task<void> disarming = disarmOnDemand();
+        const platform::Caught<void> disarmed = co_await platform::caught(std::move(disarming));
+        if (!disarmed) markRedialFailed(disarmed.error());
+      }
+      co_return false;
+    case BringUpEnd::Kind::noBlob:
+      markNotRestarted();
+      co_return false;
+    case BringUpEnd::Kind::failed:
+      // Unlike a switch-on, a provider that failed counts as one without a
+      // blob.
+      if (end.step == BringUpStep::fetch) {
+        markNotRestarted();
+      } else {
+        markRedialFailed(end.error);
+      }
+      co_return false;
   }
-  if (!stillWanted()) co_return false;
-
-  platform::Task<bool> saving = saveIfChanged(profileOptions(*reference));
-  const platform::Caught<bool> saved = co_await platform::caught(std::move(saving));
-  if (!saved) {
-    markRedialFailed(saved.error());
-    co_return false;
-  }
-  if (*saved && !stillWanted()) {
-    // The save may have armed on-demand again for a tunnel that stays off.
-    if (!isBusy_ && !isOn(state_)) {
-      platform::Task<void> disarmingAgain = disarmOnDemand();
-      const platform::Caught<void> disarmedAgain = co_await platform::caught(std::move(disarmingAgain));
-      if (!disarmedAgain) markRedialFailed(disarmedAgain.error());
-    }
-    co_return false;
-  }
-
-  pendingRearm_.reset();
-  const std::string& city = toWrite.server.city;
-  setConnectedCity(city.empty() ? std::nullopt : std::optional<std::string>(city));
-  setState(MenubarTunnelState::connecting);
-  const platform::Caught<void> started = platform::caught([this] { manager_->start(); });
-  if (!started) {
-    markRedialFailed(started.error());
-    co_return false;
-  }
-  co_return true;
+  __builtin_unreachable();
 }
 
 platform::Task<void> MenubarTunnelModel::rearmOnDemand(std::int64_t generation, std::int64_t token, Proceed proceed) {
