@@ -15,7 +15,7 @@ std::optional<MenubarTunnelHold> MenubarTunnelModel::holdOf(const std::exception
   } catch (const MenubarTunnelHoldError& holdError) {
     return holdError.hold;
   } catch (...) {
-    // Any other error, whatever its type, carries no hold.
+    // A stored error may be of any type; only a hold error carries a hold.
   }
   return std::nullopt;
 }
