@@ -4,6 +4,7 @@
 
 #include "VeskKit/foundations/ApplicationSupportPreferencesStorage.hpp"
 #include "platform/core/Background.hpp"
+#include "platform/core/Caught.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "platform/core/Text.hpp"
 
@@ -59,11 +60,10 @@ platform::Task<> VeskPreferencesStore::load() {
   if (const std::optional<platform::TaskHandle<>> pending = writeTask_) co_await *pending;
 
   auto readStorage = [storage = storage_]() -> std::optional<VeskPreferences> {
-    try {
-      return storage->read();
-    } catch (...) {
-      return std::nullopt;  // a damaged document reads as none; it stays until the next write
-    }
+    // A damaged document reads as none; it stays until the next write.
+    auto read = [&storage] { return storage->read(); };
+    platform::Caught<std::optional<VeskPreferences>> stored = platform::caught(read);
+    return stored ? std::move(*stored) : std::nullopt;
   };
   std::optional<VeskPreferences> read = co_await platform::background(readStorage);
 
@@ -83,13 +83,9 @@ platform::Task<> VeskPreferencesStore::load() {
 
 void VeskPreferencesStore::prime() {
   if (isLoaded_ || writeTask_) return;
-  std::optional<VeskPreferences> read;
-  try {
-    read = storage_->read();
-  } catch (...) {
-    return;
-  }
-  if (read) assign(*read);
+  auto read = [this] { return storage_->read(); };
+  const platform::Caught<std::optional<VeskPreferences>> stored = platform::caught(read);
+  if (stored && *stored) assign(**stored);
 }
 
 platform::Task<> VeskPreferencesStore::settle() {
@@ -118,12 +114,10 @@ platform::Task<> VeskPreferencesStore::writeAfter(std::optional<platform::TaskHa
                                                   VeskPreferences value) {
   if (previous) co_await *previous;
   auto writeStorage = [&storage, &value] {
-    try {
-      storage->write(value);
-    } catch (...) {
-      // Dropped: the value stays published in memory and the next change
-      // writes again.
-    }
+    // A failed write is dropped: the value stays published in memory and the
+    // next change writes again.
+    auto write = [&storage, &value] { storage->write(value); };
+    (void)platform::caught(write);
   };
   co_await platform::background(writeStorage);
 }

@@ -3,10 +3,21 @@
 // `co_await ResumeOn(executor);` moves the awaiting coroutine onto
 // `executor`: it goes on at once when it already runs there (or when the
 // executor is null), else it resumes as a job posted there.
+//
+// `co_return co_await endOn(caller, std::move(body));` awaits `body` and then
+// moves onto `caller` however the body ended, with its result or its error:
+// a coroutine that hopped to another executor goes back before anything of
+// the body reaches its own awaiter.
 
 #include <coroutine>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "platform/core/Executor.hpp"
+#include "platform/core/Task.hpp"
 
 namespace vesk::platform {
 
@@ -22,5 +33,24 @@ class ResumeOn {
  private:
   Executor* executor_;
 };
+
+template <class T>
+Task<T> endOn(Executor* executor, Task<T> body) {
+  std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+  std::exception_ptr error;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(body);
+    } else {
+      value.emplace(co_await std::move(body));
+    }
+  } catch (...) {
+    // Whatever the body threw is handed on unchanged, only on `executor`.
+    error = std::current_exception();
+  }
+  co_await ResumeOn(executor);
+  if (error) std::rethrow_exception(error);
+  if constexpr (!std::is_void_v<T>) co_return std::move(*value);
+}
 
 }  // namespace vesk::platform

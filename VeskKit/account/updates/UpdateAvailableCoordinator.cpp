@@ -1,5 +1,6 @@
 #include "VeskKit/account/updates/UpdateAvailableCoordinator.hpp"
 
+#include "platform/core/Caught.hpp"
 #include "platform/core/ResumeOn.hpp"
 
 namespace vesk {
@@ -31,20 +32,31 @@ platform::Task<void> UpdateAvailableCoordinator::resolveBody(std::shared_ptr<Upd
 }
 
 platform::Task<void> UpdateAvailableCoordinator::resolution(std::shared_ptr<UpdateAvailableCoordinator> self) {
-  std::optional<UpdateAvailableState> result;
-  try {
-    platform::Task<UpdateAvailableState> resolving = self->resolver_();
-    result = co_await std::move(resolving);
-  } catch (...) {
-    // A resolver that fails has decided nothing: the offer stays as it was.
-  }
-  co_await platform::ResumeOn(&self->mainQueue_);
+  // However the resolver ends, the resolution ends, on the main queue where
+  // endOn() leaves this task: a cancellation or a programming error passes
+  // on to those who wait for it.
+  struct Ending {
+    UpdateAvailableCoordinator& coordinator;
+    ~Ending() { coordinator.endResolution(); }
+  };
+  const Ending ending{*self};
+  platform::Task<UpdateAvailableState> asking = ask(self);
+  platform::Task<UpdateAvailableState> answered = platform::endOn(&self->mainQueue_, std::move(asking));
+  platform::Caught<UpdateAvailableState> result = co_await platform::caught(std::move(answered));
+  // A resolver that fails has decided nothing: the offer stays as it was.
   if (result && !(*result == self->state_)) {
     self->state_ = std::move(*result);
     self->observers_.notify(Member::state);
   }
-  self->inFlight_.reset();
-  self->observers_.notify(Member::inFlight);
+}
+
+platform::Task<UpdateAvailableState> UpdateAvailableCoordinator::ask(std::shared_ptr<UpdateAvailableCoordinator> self) {
+  co_return co_await self->resolver_();
+}
+
+void UpdateAvailableCoordinator::endResolution() {
+  inFlight_.reset();
+  observers_.notify(Member::inFlight);
 }
 
 }  // namespace vesk

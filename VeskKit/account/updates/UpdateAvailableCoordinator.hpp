@@ -52,6 +52,10 @@ class UpdateAvailableCoordinator : public std::enable_shared_from_this<UpdateAva
 
   static platform::Task<void> resolveBody(std::shared_ptr<UpdateAvailableCoordinator> self);
   static platform::Task<void> resolution(std::shared_ptr<UpdateAvailableCoordinator> self);
+  // The resolver's answer; what it throws, even before its task starts, is
+  // the task's.
+  static platform::Task<UpdateAvailableState> ask(std::shared_ptr<UpdateAvailableCoordinator> self);
+  void endResolution();
 
   UpdateAvailableState state_ = UpdateAvailableState::hidden();
   bool dismissedThisLaunch_ = false;

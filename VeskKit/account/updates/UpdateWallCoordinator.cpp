@@ -1,5 +1,6 @@
 #include "VeskKit/account/updates/UpdateWallCoordinator.hpp"
 
+#include "platform/core/Caught.hpp"
 #include "platform/core/ResumeOn.hpp"
 
 namespace vesk {
@@ -34,18 +35,29 @@ platform::Task<void> UpdateWallCoordinator::resolveBody(std::shared_ptr<UpdateWa
 
 platform::Task<void> UpdateWallCoordinator::resolution(std::shared_ptr<UpdateWallCoordinator> self,
                                                        std::int64_t generation) {
-  std::optional<UpdateWallResolution> result;
-  try {
-    platform::Task<UpdateWallResolution> resolving = self->resolver_();
-    result = co_await std::move(resolving);
-  } catch (...) {
-    // A resolver that fails has decided nothing: the wall stays as it was.
-  }
-  co_await platform::ResumeOn(&self->mainQueue_);
+  // However the resolver ends, the resolution ends, on the main queue where
+  // endOn() leaves this task: a cancellation or a programming error passes
+  // on to those who wait for it.
+  struct Ending {
+    UpdateWallCoordinator& coordinator;
+    ~Ending() { coordinator.endResolution(); }
+  };
+  const Ending ending{*self};
+  platform::Task<UpdateWallResolution> asking = ask(self);
+  platform::Task<UpdateWallResolution> answered = platform::endOn(&self->mainQueue_, std::move(asking));
+  const platform::Caught<UpdateWallResolution> result = co_await platform::caught(std::move(answered));
+  // A resolver that fails has decided nothing: the wall stays as it was.
   if (result && generation == self->generation_) self->apply(*result);
-  self->inFlight_.reset();
-  self->observers_.notify(Member::inFlight);
-  self->set(self->isResolving_, false, Member::isResolving);
+}
+
+platform::Task<UpdateWallResolution> UpdateWallCoordinator::ask(std::shared_ptr<UpdateWallCoordinator> self) {
+  co_return co_await self->resolver_();
+}
+
+void UpdateWallCoordinator::endResolution() {
+  inFlight_.reset();
+  observers_.notify(Member::inFlight);
+  set(isResolving_, false, Member::isResolving);
 }
 
 void UpdateWallCoordinator::apply(const UpdateWallResolution& result) {

@@ -60,6 +60,10 @@ class UpdateWallCoordinator : public std::enable_shared_from_this<UpdateWallCoor
 
   static platform::Task<void> resolveBody(std::shared_ptr<UpdateWallCoordinator> self);
   static platform::Task<void> resolution(std::shared_ptr<UpdateWallCoordinator> self, std::int64_t generation);
+  // The resolver's answer; what it throws, even before its task starts, is
+  // the task's.
+  static platform::Task<UpdateWallResolution> ask(std::shared_ptr<UpdateWallCoordinator> self);
+  void endResolution();
   void apply(const UpdateWallResolution& result);
 
   template <class T>

@@ -16,6 +16,7 @@ bool NoNetwork::isOffline(const std::exception_ptr& error) {
   } catch (const std::exception& caught) {
     return isOffline(caught);
   } catch (...) {
+    // A stored error may be of any type; only a transport error says offline.
     return false;
   }
 }

@@ -24,6 +24,11 @@ struct SessionSignOut {
   // revocation; an error `clearLocal` throws reaches the caller.
   static platform::Task<bool> run(SessionRevokeReason reason, std::shared_ptr<SessionRevoking> revoker,
                                   platform::Executor* isolation, std::function<void()> clearLocal);
+
+ private:
+  // Both steps, on `isolation`.
+  static platform::Task<bool> signOut(SessionRevokeReason reason, std::shared_ptr<SessionRevoking> revoker,
+                                      platform::Executor* isolation, std::function<void()> clearLocal);
 };
 
 }  // namespace vesk

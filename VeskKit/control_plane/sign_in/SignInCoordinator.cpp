@@ -15,6 +15,7 @@
 #include "VeskKit/control_plane/sign_in/SignedPairingEnvelope.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/core/Background.hpp"
+#include "platform/core/Caught.hpp"
 #include "platform/core/JSON.hpp"
 
 namespace vesk {
@@ -119,9 +120,8 @@ SignInFailure SignInCoordinator::fallbackFailure(const std::exception_ptr& error
     return SignInFailure::malformedResponse();
   } catch (const ControlPlaneOrigin::ValidationError&) {
     return SignInFailure::originRefused();
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& other) {
+    if (platform::passesThrough(other)) throw;
   }
   // A transfer that failed because the operation was cancelled ends it as
   // cancelled, not as a network failure.
@@ -130,17 +130,22 @@ SignInFailure SignInCoordinator::fallbackFailure(const std::exception_ptr& error
 }
 
 SignInOutcome SignInCoordinator::telegramFailureOutcome(const std::exception_ptr& error) {
+  if (const std::optional<AuthTransportError> refusal = refusalIn(error)) {
+    if (refusal->status() == 401) return SignInOutcome::restartRequired();
+    if (refusal->status() == 429) return SignInOutcome::rateLimited();
+    return SignInOutcome::failed(SignInFailure::server(refusal->status(), refusal->code()));
+  }
+  return SignInOutcome::failed(fallbackFailure(error));
+}
+
+std::optional<AuthTransportError> SignInCoordinator::refusalIn(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const AuthTransportError& refusal) {
-    if (refusal.status() == 401) return SignInOutcome::restartRequired();
-    if (refusal.status() == 429) return SignInOutcome::rateLimited();
-    return SignInOutcome::failed(SignInFailure::server(refusal.status(), refusal.code()));
-  } catch (const platform::CancellationError&) {
-    throw;
+    return refusal;
   } catch (const std::exception&) {
   }
-  return SignInOutcome::failed(fallbackFailure(error));
+  return std::nullopt;
 }
 
 SignInOutcome SignInCoordinator::exchangeFailureOutcome(const AuthTransportError& error) {
@@ -219,26 +224,24 @@ void SignInCoordinator::resetPendingLocked(std::optional<std::int64_t> linkGener
 // The e-mail code.
 
 RequestCodeOutcome SignInCoordinator::requestCodeNow(const std::string& email) {
-  try {
-    const EmailStartResponse answer = client_.emailStart(email);
-    std::lock_guard lock(mutex_);
-    pendingRequestID_ = answer.requestID;
-    pendingEmail_ = email;
-    ++exchangeGeneration_;
-    attemptsUsed_ = 0;
-    return RequestCodeOutcome::sent(answer.expiresAt);
-  } catch (const AuthTransportError& error) {
-    const auto is = [&error](std::string_view word) { return error.code() && *error.code() == word; };
-    if (error.status() == 400 && is("invalid_email")) return RequestCodeOutcome::invalidEmail();
-    if (error.status() == 400 && is("undeliverable_email")) return RequestCodeOutcome::undeliverableEmail();
-    if (error.status() == 503 && is("email_send_failed")) return RequestCodeOutcome::undeliverable();
-    if (error.status() == 429) return RequestCodeOutcome::rateLimited();
-    return RequestCodeOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    return RequestCodeOutcome::failed(fallbackFailure(std::current_exception()));
+  auto start = [this, &email] { return client_.emailStart(email); };
+  const platform::Caught<EmailStartResponse> answer = platform::caught(start);
+  if (!answer) {
+    const std::optional<AuthTransportError> refusal = refusalIn(answer.error());
+    if (!refusal) return RequestCodeOutcome::failed(fallbackFailure(answer.error()));
+    const auto is = [&refusal](std::string_view word) { return refusal->code() && *refusal->code() == word; };
+    if (refusal->status() == 400 && is("invalid_email")) return RequestCodeOutcome::invalidEmail();
+    if (refusal->status() == 400 && is("undeliverable_email")) return RequestCodeOutcome::undeliverableEmail();
+    if (refusal->status() == 503 && is("email_send_failed")) return RequestCodeOutcome::undeliverable();
+    if (refusal->status() == 429) return RequestCodeOutcome::rateLimited();
+    return RequestCodeOutcome::failed(SignInFailure::server(refusal->status(), refusal->code()));
   }
+  std::lock_guard lock(mutex_);
+  pendingRequestID_ = answer->requestID;
+  pendingEmail_ = email;
+  ++exchangeGeneration_;
+  attemptsUsed_ = 0;
+  return RequestCodeOutcome::sent(answer->expiresAt);
 }
 
 SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code, const TokenFlow& flow) {
@@ -246,25 +249,22 @@ SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code, const To
   const std::string& requestID = flow.requestID;
   const std::int64_t generation = flow.generation;
 
-  std::optional<EmailVerifyResponse> answer;
-  try {
-    answer = client_.emailVerify(requestID, code);
-  } catch (const AuthTransportError& error) {
+  auto verify = [this, &requestID, &code] { return client_.emailVerify(requestID, code); };
+  const platform::Caught<EmailVerifyResponse> answer = platform::caught(verify);
+  if (!answer) {
+    const std::optional<AuthTransportError> refusal = refusalIn(answer.error());
+    if (!refusal) return SignInOutcome::failed(fallbackFailure(answer.error()));
     std::lock_guard lock(mutex_);
     if (exchangeGeneration_ != generation) return SignInOutcome::restartRequired();
-    if (error.status() == 401) {
+    if (refusal->status() == 401) {
       ++attemptsUsed_;
       const std::int64_t remaining = maximumCodeAttempts - attemptsUsed_;
       if (remaining > 0) return SignInOutcome::codeRejected(remaining);
       resetPendingLocked();
       return SignInOutcome::restartRequired();
     }
-    if (error.status() == 429) return SignInOutcome::rateLimited();
-    return SignInOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    return SignInOutcome::failed(fallbackFailure(std::current_exception()));
+    if (refusal->status() == 429) return SignInOutcome::rateLimited();
+    return SignInOutcome::failed(SignInFailure::server(refusal->status(), refusal->code()));
   }
   if (generationMoved(generation)) return SignInOutcome::restartRequired();
   return exchange(answer->verificationToken);
@@ -277,18 +277,17 @@ SignInOutcome SignInCoordinator::signInNow(SocialProvider provider, const std::s
   const ScopeEnd end([this] { endTokenFlow(); });
   const std::int64_t generation = flow.generation;
 
-  std::optional<SocialSignInResponse> answer;
-  try {
-    answer = client_.social(SocialSignInRequest{std::string(rawValue(provider)), idToken, nonce});
-  } catch (const AuthTransportError& error) {
+  auto signIn = [this, provider, &idToken, &nonce] {
+    return client_.social(SocialSignInRequest{std::string(rawValue(provider)), idToken, nonce});
+  };
+  const platform::Caught<SocialSignInResponse> answer = platform::caught(signIn);
+  if (!answer) {
+    const std::optional<AuthTransportError> refusal = refusalIn(answer.error());
+    if (!refusal) return SignInOutcome::failed(fallbackFailure(answer.error()));
     if (generationMoved(generation)) return SignInOutcome::restartRequired();
-    if (error.status() == 401) return SignInOutcome::restartRequired();
-    if (error.status() == 429) return SignInOutcome::rateLimited();
-    return SignInOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    return SignInOutcome::failed(fallbackFailure(std::current_exception()));
+    if (refusal->status() == 401) return SignInOutcome::restartRequired();
+    if (refusal->status() == 429) return SignInOutcome::rateLimited();
+    return SignInOutcome::failed(SignInFailure::server(refusal->status(), refusal->code()));
   }
   if (generationMoved(generation)) return SignInOutcome::restartRequired();
   return exchange(answer->verificationToken);
@@ -298,52 +297,49 @@ SignInOutcome SignInCoordinator::signInWithTelegramNow(const TelegramWidgetReque
   const ScopeEnd end([this] { endTokenFlow(); });
   const std::int64_t generation = flow.generation;
 
-  std::optional<SocialSignInResponse> answer;
-  try {
-    answer = client_.telegramWidget(request);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    if (generationMoved(generation)) return SignInOutcome::restartRequired();
-    return telegramFailureOutcome(std::current_exception());
-  }
+  auto signIn = [this, &request] { return client_.telegramWidget(request); };
+  const platform::Caught<SocialSignInResponse> answer = platform::caught(signIn);
   if (generationMoved(generation)) return SignInOutcome::restartRequired();
+  if (!answer) return telegramFailureOutcome(answer.error());
   return exchange(answer->verificationToken);
 }
 
 // The exchange and the pairing wait.
 
-SignInOutcome SignInCoordinator::exchange(const std::string& verificationToken) {
-  std::string publicKeyHex;
-  std::string clientNonce;
-  std::string proof;
-  try {
-    const std::shared_ptr<DeviceKey> key = keyProvider_->deviceKey();
-    if (!key) return SignInOutcome::failed(SignInFailure::deviceKeyUnavailable());
-    publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
-    clientNonce = DeviceIdentity::makeClientNonce();
-    proof = DeviceIdentity::pairingPossessionProofHex(*key, publicKeyHex, DeviceKeyAlgorithm::ecdsaP256, clientNonce);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    return SignInOutcome::failed(SignInFailure::deviceKeyUnavailable());
-  }
+std::optional<SignInCoordinator::PossessionProof> SignInCoordinator::proveDeviceKey() const {
+  const std::shared_ptr<DeviceKey> key = keyProvider_->deviceKey();
+  if (!key) return std::nullopt;
+  PossessionProof proven;
+  proven.publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
+  proven.clientNonce = DeviceIdentity::makeClientNonce();
+  proven.proof = DeviceIdentity::pairingPossessionProofHex(*key, proven.publicKeyHex, DeviceKeyAlgorithm::ecdsaP256,
+                                                           proven.clientNonce);
+  return proven;
+}
 
-  std::optional<StartPairingResponse> started;
-  try {
-    started = client_.startPairing(StartPairingRequest(publicKeyHex, platform_, appVersion_, clientNonce,
-                                                       std::string(keyProvider_->storageTier()), verificationToken,
-                                                       proof, installID_));
+SignInOutcome SignInCoordinator::exchange(const std::string& verificationToken) {
+  auto prove = [this] { return proveDeviceKey(); };
+  const platform::Caught<std::optional<PossessionProof>> proven = platform::caught(prove);
+  if (!proven || !*proven) return SignInOutcome::failed(SignInFailure::deviceKeyUnavailable());
+  const PossessionProof& proof = **proven;
+
+  auto pair = [this, &proof, &verificationToken] {
+    StartPairingResponse started =
+        client_.startPairing(StartPairingRequest(proof.publicKeyHex, platform_, appVersion_, proof.clientNonce,
+                                                 std::string(keyProvider_->storageTier()), verificationToken,
+                                                 proof.proof, installID_));
     const std::optional<std::string> label = deviceLabel_.empty() ? std::nullopt : std::optional(deviceLabel_);
-    client_.pairWithToken(PairWithTokenRequest{verificationToken, started->pairingCode, label, std::nullopt});
-  } catch (const AuthTransportError& error) {
-    return exchangeFailureOutcome(error);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    return SignInOutcome::failed(fallbackFailure(std::current_exception()));
+    client_.pairWithToken(PairWithTokenRequest{verificationToken, started.pairingCode, label, std::nullopt});
+    return started;
+  };
+  const platform::Caught<StartPairingResponse> started = platform::caught(pair);
+  if (!started) {
+    if (const std::optional<AuthTransportError> refusal = refusalIn(started.error())) {
+      return exchangeFailureOutcome(*refusal);
+    }
+    return SignInOutcome::failed(fallbackFailure(started.error()));
   }
-  return awaitPairing(started->nonce, clientNonce, publicKeyHex, std::nullopt, nullptr);
+  return awaitPairing(started->nonce, proof.clientNonce, proof.publicKeyHex, std::nullopt, nullptr);
 }
 
 SignInOutcome SignInCoordinator::awaitPairing(const std::string& nonce, const std::string& expectedClientNonce,
@@ -357,56 +353,34 @@ SignInOutcome SignInCoordinator::awaitPairing(const std::string& nonce, const st
                                           std::vector<std::shared_ptr<const platform::CancellationToken>>{
                                               platform::currentCancellation(), std::move(linkCancellation)})
                                     : platform::currentCancellation();
+  auto wait = [this, &nonce, &pollCancellation] {
+    const platform::CancellationScope scope(pollCancellation);
+    return client_.waitForPairing(nonce);
+  };
   // Once, and twice more after answers that say the long poll ended
   // without a result.
   for (int retries = 0;; ++retries) {
-    AuthClient::PairingPoll poll;
-    try {
-      const platform::CancellationScope scope(pollCancellation);
-      poll = client_.waitForPairing(nonce);
-    } catch (const ControlPlaneOrigin::ValidationError&) {
-      return SignInOutcome::failed(SignInFailure::originRefused());
-    } catch (const platform::CancellationError&) {
-      throw;
-    } catch (const std::exception&) {
+    const platform::Caught<AuthClient::PairingPoll> poll = platform::caught(wait);
+    if (!poll) {
+      const SignInFailure failure = fallbackFailure(poll.error());
+      if (failure.kind() == SignInFailure::Kind::originRefused) return SignInOutcome::failed(failure);
       platform::throwIfCancelled();
-      if (linkGeneration) {
-        std::lock_guard lock(mutex_);
-        if (*linkGeneration != deviceLinkGeneration_) return SignInOutcome::busy();
-      }
+      if (linkMoved(linkGeneration)) return SignInOutcome::busy();
       return SignInOutcome::failed(SignInFailure::unreachable());
     }
+    if (linkMoved(linkGeneration)) return SignInOutcome::busy();
 
-    if (linkGeneration) {
-      std::lock_guard lock(mutex_);
-      if (*linkGeneration != deviceLinkGeneration_) return SignInOutcome::busy();
-    }
-
-    const std::string body = platform::string(poll.body);
-    PairingVerification verdict = PairingVerification::none();
     bool judgedByDeviceClock = false;
-    if (poll.status == 200 && !body.empty()) {
-      try {
-        verdict = PairingVerification::verified(VerifiedPairing(SignedPairingEnvelope::fromJSON(body),
-                                                                expectedClientNonce, expectedDevicePublicKeyHex,
-                                                                pinnedPairingKeyHex_, Date::now(), poll.serverDate));
-      } catch (const PairingVerificationError& error) {
-        verdict = PairingVerification::failed();
-        judgedByDeviceClock = error.isClockSkew();
-      } catch (const platform::CancellationError&) {
-        throw;
-      } catch (const std::exception&) {
-        verdict = PairingVerification::failed();
-      }
-    }
-
+    const PairingVerification verdict =
+        verifyPairing(*poll, expectedClientNonce, expectedDevicePublicKeyHex, judgedByDeviceClock);
+    const std::string body = platform::string(poll->body);
     std::optional<std::string> word;
     try {
       word = VeskJSON::decoder().decode<APIErrorEnvelope>(body).error;
     } catch (const platform::json::DecodingError&) {
     }
 
-    const DeviceGrantPollOutcome outcome = DeviceGrantPollOutcome::from(poll.status, word, verdict);
+    const DeviceGrantPollOutcome outcome = DeviceGrantPollOutcome::from(poll->status, word, verdict);
     using Case = DeviceGrantPollOutcome::Case;
     if (judgedByDeviceClock && outcome.caseOf() == Case::unverified) {
       resetPending(linkGeneration);
@@ -434,8 +408,35 @@ SignInOutcome SignInCoordinator::awaitPairing(const std::string& nonce, const st
         resetPending(linkGeneration);
         return SignInOutcome::failed(SignInFailure::server(400, word));
     }
-    return SignInOutcome::failed(SignInFailure::server(poll.status, word));
+    return SignInOutcome::failed(SignInFailure::server(poll->status, word));
   }
+}
+
+PairingVerification SignInCoordinator::verifyPairing(const AuthClient::PairingPoll& poll,
+                                                     const std::string& expectedClientNonce,
+                                                     const std::string& expectedDevicePublicKeyHex,
+                                                     bool& judgedByDeviceClock) const {
+  const std::string body = platform::string(poll.body);
+  if (poll.status != 200 || body.empty()) return PairingVerification::none();
+  auto verify = [&] {
+    return VerifiedPairing(SignedPairingEnvelope::fromJSON(body), expectedClientNonce, expectedDevicePublicKeyHex,
+                           pinnedPairingKeyHex_, Date::now(), poll.serverDate);
+  };
+  platform::Caught<VerifiedPairing> verified = platform::caught(verify);
+  if (verified) return PairingVerification::verified(std::move(*verified));
+  try {
+    std::rethrow_exception(verified.error());
+  } catch (const PairingVerificationError& refusal) {
+    judgedByDeviceClock = refusal.isClockSkew();
+  } catch (const std::exception&) {
+  }
+  return PairingVerification::failed();
+}
+
+bool SignInCoordinator::linkMoved(std::optional<std::int64_t> linkGeneration) const {
+  if (!linkGeneration) return false;
+  std::lock_guard lock(mutex_);
+  return *linkGeneration != deviceLinkGeneration_;
 }
 
 SignInOutcome SignInCoordinator::finishPairing(const VerifiedPairing& pairing,
@@ -455,13 +456,8 @@ SignInOutcome SignInCoordinator::finishPairing(const VerifiedPairing& pairing,
   session.refreshExpiresAt = std::max(*refreshExpiry, pairing.expiresAt());
   session.userID = envelope.userID;
   session.deviceID = envelope.deviceID;
-  try {
-    sessionStore_->save(session);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    return SignInOutcome::failed(SignInFailure::sessionNotStored());
-  }
+  auto store = [this, &session] { sessionStore_->save(session); };
+  if (!platform::caught(store)) return SignInOutcome::failed(SignInFailure::sessionNotStored());
   resetPending(linkGeneration);
   return SignInOutcome::signedIn(std::move(session));
 }

@@ -51,6 +51,7 @@
 #include "VeskKit/control_plane/session_store/SessionStoring.hpp"
 #include "VeskKit/control_plane/sign_in/AuthClient.hpp"
 #include "VeskKit/control_plane/sign_in/AuthTransportError.hpp"
+#include "VeskKit/control_plane/sign_in/PairingVerification.hpp"
 #include "VeskKit/control_plane/sign_in/SignInFailure.hpp"
 #include "VeskKit/control_plane/sign_in/SignInOutcome.hpp"
 #include "VeskKit/control_plane/sign_in/SocialProvider.hpp"
@@ -108,8 +109,8 @@ class SignInCoordinator {
   // any other std::exception the fallback (decoding error:
   // malformedResponse; origin check: originRefused; anything else:
   // unreachable). CancellationError, and any failure while the calling
-  // work is cancelled, throws CancellationError; what is not a
-  // std::exception propagates.
+  // work is cancelled, throws CancellationError; a programming error, and
+  // what is not a std::exception, propagates.
   static SignInOutcome telegramFailureOutcome(const std::exception_ptr& error);
 
   // The device class word of every device-start request.
@@ -154,6 +155,13 @@ class SignInCoordinator {
     std::string publicKeyHex;
   };
 
+  // What a pairing sends to prove it holds the device key.
+  struct PossessionProof {
+    std::string publicKeyHex;
+    std::string clientNonce;
+    std::string proof;
+  };
+
   // A token flow admitted before its body runs: the exchange generation it
   // started under and, for a code, the request it answers.
   struct TokenFlow {
@@ -195,6 +203,9 @@ class SignInCoordinator {
   void endTokenFlow();
   bool generationMoved(std::int64_t generation) const;
 
+  // The device key's public hex, a fresh client nonce and the proof over
+  // both; none without a device key. A failing key throws.
+  std::optional<PossessionProof> proveDeviceKey() const;
   SignInOutcome exchange(const std::string& verificationToken);
   static SignInOutcome exchangeFailureOutcome(const AuthTransportError& error);
   // `linkCancellation` (the link's, for a device link or grant) also ends
@@ -202,6 +213,12 @@ class SignInCoordinator {
   SignInOutcome awaitPairing(const std::string& nonce, const std::string& expectedClientNonce,
                              const std::string& expectedDevicePublicKeyHex, std::optional<std::int64_t> linkGeneration,
                              std::shared_ptr<const platform::CancellationToken> linkCancellation);
+  // The verdict on a pairing poll's answer; `judgedByDeviceClock` tells a
+  // refusal that rests on this device's clock.
+  PairingVerification verifyPairing(const AuthClient::PairingPoll& poll, const std::string& expectedClientNonce,
+                                    const std::string& expectedDevicePublicKeyHex, bool& judgedByDeviceClock) const;
+  // True when the wait belongs to a link that was cancelled or replaced.
+  bool linkMoved(std::optional<std::int64_t> linkGeneration) const;
   SignInOutcome finishPairing(const VerifiedPairing& pairing, std::optional<std::int64_t> linkGeneration);
   // Clears the pending state. Given the generation of the link a pairing wait
   // belongs to, the link state is cleared only while that link is still the
@@ -211,7 +228,13 @@ class SignInCoordinator {
   // Under the lock.
   void resetPendingLocked(std::optional<std::int64_t> linkGeneration = std::nullopt);
 
+  // The failure of a call that the service did not refuse: a decoding
+  // error is malformedResponse, the origin check originRefused, anything
+  // else unreachable. Throws CancellationError when the calling work is
+  // cancelled; a cancellation or a programming error it is given goes on.
   static SignInFailure fallbackFailure(const std::exception_ptr& error);
+  // The service's refusal `error` holds, if it is one.
+  static std::optional<AuthTransportError> refusalIn(const std::exception_ptr& error);
 
   const AuthClient client_;
   const std::shared_ptr<SessionStoring> sessionStore_;

@@ -3,13 +3,12 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "VeskKit/control_plane/pipeline/DeviceIdentity.hpp"
-#include "VeskKit/control_plane/sign_in/DeviceKeyAlgorithm.hpp"
 #include "VeskKit/control_plane/sign_in/SignInCoordinator.hpp"
 #include "platform/core/Background.hpp"
+#include "platform/core/Caught.hpp"
 
 namespace vesk {
 
@@ -75,44 +74,34 @@ DeviceLinkOutcome SignInCoordinator::startDeviceLinkNow() {
   std::int64_t generation = 0;
   if (!beginDeviceLink(generation)) return DeviceLinkOutcome::busy();
 
-  std::string publicKeyHex;
-  std::string clientNonce;
-  std::string proof;
-  try {
-    const std::shared_ptr<DeviceKey> key = keyProvider_->deviceKey();
-    if (!key) throw std::runtime_error("no device key");
-    publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
-    clientNonce = DeviceIdentity::makeClientNonce();
-    proof = DeviceIdentity::pairingPossessionProofHex(*key, publicKeyHex, DeviceKeyAlgorithm::ecdsaP256, clientNonce);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
+  auto prove = [this] { return proveDeviceKey(); };
+  const platform::Caught<std::optional<PossessionProof>> proven = platform::caught(prove);
+  if (!proven || !*proven) {
     endDeviceLinkStart(generation);
     return DeviceLinkOutcome::failed(SignInFailure::deviceKeyUnavailable());
   }
+  const PossessionProof& proof = **proven;
 
-  try {
-    const StartPairingResponse answer =
-        client_.startPairing(StartPairingRequest(publicKeyHex, platform_, appVersion_, clientNonce,
-                                                 std::string(keyProvider_->storageTier()), std::nullopt, proof,
-                                                 installID_));
-    std::lock_guard lock(mutex_);
-    if (generation != deviceLinkGeneration_) return DeviceLinkOutcome::busy();
-    pendingLink_ = PendingDeviceLink{answer.nonce, clientNonce, publicKeyHex};
-    return DeviceLinkOutcome::started(answer.pairingCode, answer.expiresAt);
-  } catch (const AuthTransportError& error) {
+  auto start = [this, &proof] {
+    return client_.startPairing(StartPairingRequest(proof.publicKeyHex, platform_, appVersion_, proof.clientNonce,
+                                                    std::string(keyProvider_->storageTier()), std::nullopt,
+                                                    proof.proof, installID_));
+  };
+  const platform::Caught<StartPairingResponse> answer = platform::caught(start);
+  if (!answer) {
     endDeviceLinkStart(generation);
-    if (error.status() == 401 && error.code() == std::optional<std::string>("device_public_key_proof_required")) {
+    const std::optional<AuthTransportError> refusal = refusalIn(answer.error());
+    if (!refusal) return DeviceLinkOutcome::failed(fallbackFailure(answer.error()));
+    if (refusal->status() == 401 && refusal->code() == std::optional<std::string>("device_public_key_proof_required")) {
       return DeviceLinkOutcome::failed(SignInFailure::devicePublicKeyProofRequired());
     }
-    if (error.status() == 429) return DeviceLinkOutcome::rateLimited();
-    return DeviceLinkOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    endDeviceLinkStart(generation);
-    return DeviceLinkOutcome::failed(fallbackFailure(std::current_exception()));
+    if (refusal->status() == 429) return DeviceLinkOutcome::rateLimited();
+    return DeviceLinkOutcome::failed(SignInFailure::server(refusal->status(), refusal->code()));
   }
+  std::lock_guard lock(mutex_);
+  if (generation != deviceLinkGeneration_) return DeviceLinkOutcome::busy();
+  pendingLink_ = PendingDeviceLink{answer->nonce, proof.clientNonce, proof.publicKeyHex};
+  return DeviceLinkOutcome::started(answer->pairingCode, answer->expiresAt);
 }
 
 SignInOutcome SignInCoordinator::awaitDeviceLinkNow() {
@@ -139,24 +128,23 @@ DeviceGrantOutcome SignInCoordinator::startDeviceGrantNow() {
   std::int64_t generation = 0;
   if (!beginDeviceLink(generation)) return DeviceGrantOutcome::busy();
 
-  std::string publicKeyHex;
-  try {
+  auto keyHex = [this]() -> std::optional<std::string> {
     const std::shared_ptr<DeviceKey> key = keyProvider_->deviceKey();
-    if (!key) throw std::runtime_error("no device key");
-    publicKeyHex = DeviceIdentity::wireHex(key->publicKey());
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
+    if (!key) return std::nullopt;
+    return DeviceIdentity::wireHex(key->publicKey());
+  };
+  const platform::Caught<std::optional<std::string>> publicKeyHex = platform::caught(keyHex);
+  if (!publicKeyHex || !*publicKeyHex) {
     endDeviceLinkStart(generation);
     return DeviceGrantOutcome::failed(SignInFailure::deviceKeyUnavailable());
   }
 
-  DeviceGrantOutcome outcome = requestDeviceGrant(publicKeyHex, std::nullopt);
+  DeviceGrantOutcome outcome = requestDeviceGrant(**publicKeyHex, std::nullopt);
   if (outcome.kind() == DeviceGrantOutcome::Kind::started) {
     std::lock_guard lock(mutex_);
     if (generation != deviceLinkGeneration_) return DeviceGrantOutcome::busy();
     // A grant sends no client nonce, so its signed answer must carry none.
-    pendingLink_ = PendingDeviceLink{outcome.grant()->nonce, std::string(), publicKeyHex};
+    pendingLink_ = PendingDeviceLink{outcome.grant()->nonce, std::string(), **publicKeyHex};
     return outcome;
   }
   endDeviceLinkStart(generation);
@@ -187,17 +175,14 @@ DeviceGrantOutcome SignInCoordinator::requestDeviceGrant(const std::string& publ
   if (!deviceLabel_.empty()) request.deviceLabel = deviceLabel_;
   request.appVersion = appVersion_;
   request.nonce = nonce;
-  try {
-    return DeviceGrantOutcome::started(client_.deviceStart(request));
-  } catch (const AuthTransportError& error) {
-    if (error.status() == 403 || error.status() == 410) return DeviceGrantOutcome::expired();
-    if (error.status() == 429) return DeviceGrantOutcome::rateLimited();
-    return DeviceGrantOutcome::failed(SignInFailure::server(error.status(), error.code()));
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    return DeviceGrantOutcome::failed(fallbackFailure(std::current_exception()));
-  }
+  auto start = [this, &request] { return client_.deviceStart(request); };
+  platform::Caught<DeviceStartResponse> answer = platform::caught(start);
+  if (answer) return DeviceGrantOutcome::started(std::move(*answer));
+  const std::optional<AuthTransportError> refusal = refusalIn(answer.error());
+  if (!refusal) return DeviceGrantOutcome::failed(fallbackFailure(answer.error()));
+  if (refusal->status() == 403 || refusal->status() == 410) return DeviceGrantOutcome::expired();
+  if (refusal->status() == 429) return DeviceGrantOutcome::rateLimited();
+  return DeviceGrantOutcome::failed(SignInFailure::server(refusal->status(), refusal->code()));
 }
 
 }  // namespace vesk

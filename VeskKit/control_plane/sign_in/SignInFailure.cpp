@@ -61,6 +61,7 @@ std::optional<SignInFailure> carriedSignInFailure(const std::exception_ptr& erro
   } catch (const std::exception& e) {
     return carriedSignInFailure(e);
   } catch (...) {
+    // A stored error may be of any type; only a carrying one holds a failure.
     return std::nullopt;
   }
 }

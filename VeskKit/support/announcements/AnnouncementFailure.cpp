@@ -32,6 +32,7 @@ AnnouncementFailure AnnouncementFailure::classify(const std::exception_ptr& erro
     if (e.kind() == ControlPlaneError::Kind::unexpectedStatus && e.status()) return server(*e.status());
     return unreachable();
   } catch (...) {
+    // A stored error may be of any type; every other one is unreachable.
     return unreachable();
   }
 }

@@ -37,6 +37,7 @@ SupportFailure SupportFailure::classify(const std::exception_ptr& error) {
   } catch (const std::exception& e) {
     return NoNetwork::isOffline(e) ? offline() : unreachable();
   } catch (...) {
+    // A stored error may be of any type; every other one is unreachable.
     return unreachable();
   }
 }

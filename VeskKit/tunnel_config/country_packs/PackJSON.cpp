@@ -129,6 +129,15 @@ class PackReader {
     std::string_view key;
   };
 
+  // Reads the start of a value: a scalar or an empty container into
+  // `value`, giving true; a container with content is opened on `stack`
+  // instead, giving false.
+  bool startValue(std::vector<Frame>& stack, PackJSON& value);
+  // Hands a complete `value` to the innermost open container, closing
+  // containers for as long as their closing brackets follow. True when the
+  // document ended with it, `value` then holding the whole document.
+  bool finishValue(std::vector<Frame>& stack, PackJSON& value);
+
   [[noreturn]] static void fail() { throw PackJSON::Invalid{}; }
 
   bool atEnd() const { return pos_ >= size_; }
@@ -344,96 +353,95 @@ PackJSON PackReader::parse() {
   std::vector<Frame> stack;
   PackJSON value;
   for (;;) {
-    // A value starts here.
+    if (startValue(stack, value) && finishValue(stack, value)) return value;
+  }
+}
+
+bool PackReader::startValue(std::vector<Frame>& stack, PackJSON& value) {
+  skipWhitespace();
+  if (atEnd()) fail();
+  switch (peek()) {
+    case '[':
+      ++pos_;
+      if (stack.size() >= PackJSON::maxOpenContainers) fail();
+      skipWhitespace();
+      if (!atEnd() && peek() == ']') {
+        ++pos_;
+        value = makeArray(elements_.size());
+        return true;
+      }
+      stack.push_back(Frame{true, stack.size() < PackJSON::keptLevels, elements_.size(), {}});
+      return false;
+    case '{': {
+      ++pos_;
+      if (stack.size() >= PackJSON::maxOpenContainers) fail();
+      skipWhitespace();
+      if (!atEnd() && peek() == '}') {
+        ++pos_;
+        value = makeObject(members_.size());
+        return true;
+      }
+      if (atEnd() || peek() != '"') fail();
+      const std::string_view key = readString();
+      expect(':');
+      stack.push_back(Frame{false, stack.size() < PackJSON::keptLevels, members_.size(), key});
+      return false;
+    }
+    case '"':
+      value = PackJSON();
+      value.kind_ = PackJSON::Kind::string;
+      value.payload_.string = readString();
+      return true;
+    case 'n':
+      readLiteral("null");
+      value = PackJSON();
+      return true;
+    case 't':
+      readLiteral("true");
+      value = PackJSON(true);
+      return true;
+    case 'f':
+      readLiteral("false");
+      value = PackJSON(false);
+      return true;
+    default:
+      value = PackJSON(readNumber());
+      return true;
+  }
+}
+
+bool PackReader::finishValue(std::vector<Frame>& stack, PackJSON& value) {
+  for (;;) {
+    if (stack.empty()) {
+      skipWhitespace();
+      if (!atEnd()) fail();
+      return true;
+    }
+    Frame& top = stack.back();
+    if (top.keep) {
+      if (top.isArray) {
+        elements_.push_back(value);
+      } else {
+        members_.push_back(PackJSON::Member{top.key, value});
+      }
+    }
     skipWhitespace();
     if (atEnd()) fail();
-    const std::uint8_t c = peek();
-    bool complete = true;
-    switch (c) {
-      case '[':
-        ++pos_;
-        if (stack.size() >= PackJSON::maxOpenContainers) fail();
+    const std::uint8_t next = data_[pos_++];
+    if (next == ',') {
+      if (!top.isArray) {
         skipWhitespace();
-        if (!atEnd() && peek() == ']') {
-          ++pos_;
-          value = makeArray(elements_.size());
-        } else {
-          stack.push_back(Frame{true, stack.size() < PackJSON::keptLevels, elements_.size(), {}});
-          complete = false;
-        }
-        break;
-      case '{':
-        ++pos_;
-        if (stack.size() >= PackJSON::maxOpenContainers) fail();
-        skipWhitespace();
-        if (!atEnd() && peek() == '}') {
-          ++pos_;
-          value = makeObject(members_.size());
-        } else {
-          if (atEnd() || peek() != '"') fail();
-          const std::string_view key = readString();
-          expect(':');
-          stack.push_back(Frame{false, stack.size() < PackJSON::keptLevels, members_.size(), key});
-          complete = false;
-        }
-        break;
-      case '"':
-        value = PackJSON();
-        value.kind_ = PackJSON::Kind::string;
-        value.payload_.string = readString();
-        break;
-      case 'n':
-        readLiteral("null");
-        value = PackJSON();
-        break;
-      case 't':
-        readLiteral("true");
-        value = PackJSON(true);
-        break;
-      case 'f':
-        readLiteral("false");
-        value = PackJSON(false);
-        break;
-      default:
-        value = PackJSON(readNumber());
-        break;
+        if (atEnd() || peek() != '"') fail();
+        top.key = readString();
+        expect(':');
+      }
+      return false;
     }
-    if (!complete) continue;
-
-    // A value is complete: hand it to the innermost open container, closing
-    // containers for as long as their closing brackets follow.
-    for (;;) {
-      if (stack.empty()) {
-        skipWhitespace();
-        if (!atEnd()) fail();
-        return value;
-      }
-      Frame& top = stack.back();
-      if (top.keep) {
-        if (top.isArray) {
-          elements_.push_back(value);
-        } else {
-          members_.push_back(PackJSON::Member{top.key, value});
-        }
-      }
-      skipWhitespace();
-      if (atEnd()) fail();
-      const std::uint8_t next = data_[pos_++];
-      if (next == ',') {
-        if (!top.isArray) {
-          skipWhitespace();
-          if (atEnd() || peek() != '"') fail();
-          top.key = readString();
-          expect(':');
-        }
-        break;
-      }
-      if (next != (top.isArray ? ']' : '}')) fail();
-      // A container that keeps nothing reaches its parent empty.
-      const std::size_t start = top.keep ? top.start : (top.isArray ? elements_.size() : members_.size());
-      value = top.isArray ? makeArray(start) : makeObject(start);
-      stack.pop_back();
-    }
+    if (next != (top.isArray ? ']' : '}')) fail();
+    // A container that keeps nothing reaches its parent empty.
+    const std::size_t start = top.keep ? top.start : (top.isArray ? elements_.size() : members_.size());
+    value = top.isArray ? makeArray(start) : makeObject(start);
+    stack.pop_back();
   }
 }
 

@@ -6,11 +6,13 @@
 namespace vesk {
 
 void LiveTunnelSecretsWipe::wipe() const {
+  // Every deletion is tried whatever an earlier one threw, a cancellation
+  // included, so that no secret stays behind; the first error is told after.
   std::exception_ptr first;
   const auto attempt = [&first](const std::function<void()>& deletion) {
     try {
       deletion();
-    } catch (...) {
+    } catch (const std::exception&) {
       if (!first) first = std::current_exception();
     }
   };

@@ -24,6 +24,7 @@ bool KeyVerdict::matches(const std::exception_ptr& error, std::string_view slug)
   } catch (const std::exception& e) {
     return matches(e, slug);
   } catch (...) {
+    // A stored error may be of any type; only the kit's refusals name a key.
     return false;
   }
 }

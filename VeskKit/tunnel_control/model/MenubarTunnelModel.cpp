@@ -5,17 +5,24 @@
 
 #include "VeskKit/tunnel_control/profile/MenubarTunnelHoldError.hpp"
 #include "platform/core/Background.hpp"
+#include "platform/core/Caught.hpp"
 
 namespace vesk {
 
 std::optional<MenubarTunnelHold> MenubarTunnelModel::holdOf(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    if (const auto* holdError = dynamic_cast<const MenubarTunnelHoldError*>(&e)) return holdError->hold;
+  } catch (const MenubarTunnelHoldError& holdError) {
+    return holdError.hold;
   } catch (...) {
+    // A stored error may be of any type; only a hold error carries a hold.
   }
   return std::nullopt;
+}
+
+MenubarTunnelModel::Ending::~Ending() {
+  if (!completed_) model_.forgetProfile();
+  if (release_) (model_.*release_)();
 }
 
 std::shared_ptr<MenubarTunnelModel> MenubarTunnelModel::make(std::shared_ptr<TunnelManaging> manager,
@@ -92,94 +99,78 @@ platform::Task<void> MenubarTunnelModel::setOnBody(bool on) {
   setIsBusy(true);
   setFailed(false);
   setHold(std::nullopt);
-  if (on) {
-    co_await switchOn(generation);
-  } else {
-    std::exception_ptr error;
-    try {
-      co_await stopTunnel();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (error) markFailed(error);
-  }
-  setIsBusy(false);
+  Ending ending(*this, &MenubarTunnelModel::releaseBusy);
+  platform::Task<void> attempt = on ? switchOn(generation) : stopMarkingFailure();
+  co_await std::move(attempt);
+  ending.completed();
 }
 
 platform::Task<void> MenubarTunnelModel::switchOn(std::int64_t generation) {
-  std::optional<TunnelConfigBlob> blob;
-  std::exception_ptr error;
-  try {
-    platform::Task<std::optional<TunnelConfigBlob>> fetch = configProvider_->currentBlob();
-    blob = co_await std::move(fetch);
-  } catch (...) {
-    error = std::current_exception();
+  // Overtaken after the provider, the load or the save: the tunnel is
+  // stopped. Nothing is checked between the write and the load.
+  auto goOn = [this, generation](BringUpStep after, bool) {
+    return after == BringUpStep::write || !isSuperseded(generation);
+  };
+  platform::Task<BringUpEnd> bringingUp = bringUp(BringUp{true, goOn});
+  const BringUpEnd end = co_await std::move(bringingUp);
+  switch (end.kind) {
+    case BringUpEnd::Kind::started:
+      co_return;
+    case BringUpEnd::Kind::noBlob:
+      setState(MenubarTunnelState::signedOut);
+      co_return;
+    case BringUpEnd::Kind::gaveUp:
+      co_await stopMarkingFailure();
+      co_return;
+    case BringUpEnd::Kind::failed:
+      markFailed(end.error);
+      co_return;
   }
-  if (isSuperseded(generation)) {
-    co_await stopSuperseded();
-    co_return;
-  }
-  if (error) {
-    markFailed(error);
-    co_return;
-  }
-  if (!blob) {
-    setState(MenubarTunnelState::signedOut);
-    co_return;
-  }
+}
+
+platform::Task<MenubarTunnelModel::BringUpEnd> MenubarTunnelModel::bringUp(BringUp plan) {
+  using Step = BringUpStep;
+  using Kind = BringUpEnd::Kind;
+  platform::Task<std::optional<TunnelConfigBlob>> fetching = fetchBlob();
+  const platform::Caught<std::optional<TunnelConfigBlob>> blob = co_await platform::caught(std::move(fetching));
+  if (!plan.goOn(Step::fetch, false)) co_return BringUpEnd{Kind::gaveUp, Step::fetch, nullptr};
+  if (!blob) co_return BringUpEnd{Kind::failed, Step::fetch, blob.error()};
+  if (!*blob) co_return BringUpEnd{Kind::noBlob, Step::fetch, nullptr};
+  const TunnelConfigBlob& config = **blob;
 
   // The writer blocks on the keychain, so it runs off the main queue.
-  platform::Bytes reference;
   const std::shared_ptr<const TunnelConfigWriting> writer = configWriter_;
-  const TunnelConfigBlob& toWrite = *blob;
-  auto write = [&writer, &toWrite] { return writer->save(toWrite); };
-  try {
-    reference = co_await platform::background(write);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) {
-    markFailed(error);
-    co_return;
+  auto write = [&writer, &config] { return writer->save(config); };
+  platform::Task<platform::Bytes> writing = platform::background(write);
+  const platform::Caught<platform::Bytes> reference = co_await platform::caught(std::move(writing));
+  if (!reference) co_return BringUpEnd{Kind::failed, Step::write, reference.error()};
+  if (!plan.goOn(Step::write, false)) co_return BringUpEnd{Kind::gaveUp, Step::write, nullptr};
+
+  if (plan.loads) {
+    platform::Task<void> loading = ensureLoaded();
+    const platform::Caught<void> loaded = co_await platform::caught(std::move(loading));
+    if (!loaded) co_return BringUpEnd{Kind::failed, Step::load, loaded.error()};
+    if (!plan.goOn(Step::load, false)) co_return BringUpEnd{Kind::gaveUp, Step::load, nullptr};
   }
 
-  try {
-    co_await ensureLoaded();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) {
-    markFailed(error);
-    co_return;
-  }
-  if (isSuperseded(generation)) {
-    co_await stopSuperseded();
-    co_return;
-  }
+  platform::Task<bool> saving = saveIfChanged(profileOptions(*reference));
+  const platform::Caught<bool> saved = co_await platform::caught(std::move(saving));
+  if (!saved) co_return BringUpEnd{Kind::failed, Step::save, saved.error()};
+  if (!plan.goOn(Step::save, *saved)) co_return BringUpEnd{Kind::gaveUp, Step::save, nullptr};
 
-  try {
-    platform::Task<bool> save = saveIfChanged(profileOptions(reference));
-    co_await std::move(save);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) {
-    markFailed(error);
-    co_return;
-  }
-  if (isSuperseded(generation)) {
-    co_await stopSuperseded();
-    co_return;
-  }
-
-  const std::string& city = blob->server.city;
+  // The saved options carry the on-demand setting again, so no redial's
+  // clean-up has anything left to re-arm.
+  pendingRearm_.reset();
+  const std::string& city = config.server.city;
   setConnectedCity(city.empty() ? std::nullopt : std::optional<std::string>(city));
   setState(MenubarTunnelState::connecting);
-  try {
-    manager_->start();
-  } catch (...) {
-    markFailed(std::current_exception());
-  }
+  const platform::Caught<void> started = platform::caught([this] { manager_->start(); });
+  if (!started) co_return BringUpEnd{Kind::failed, Step::start, started.error()};
+  co_return BringUpEnd{Kind::started, Step::start, nullptr};
+}
+
+platform::Task<std::optional<TunnelConfigBlob>> MenubarTunnelModel::fetchBlob() {
+  co_return co_await configProvider_->currentBlob();
 }
 
 platform::Task<void> MenubarTunnelModel::ensureLoaded() {
@@ -198,33 +189,42 @@ void MenubarTunnelModel::markFailed(const std::exception_ptr& error) {
   setFailed(true);
   setHold(holdOf(error));
   setConnectedCity(std::nullopt);
+  forgetProfile();
+}
+
+void MenubarTunnelModel::forgetProfile() {
   takeStateFromStatus();
   loaded_ = false;
   savedOptions_.reset();
 }
 
+void MenubarTunnelModel::releaseBusy() { setIsBusy(false); }
+
 platform::Task<void> MenubarTunnelModel::stopTunnel() {
-  std::exception_ptr disarmError;
-  try {
-    co_await disarmOnDemand();
-  } catch (...) {
-    disarmError = std::current_exception();
-  }
-  if (isOn(state_)) setState(MenubarTunnelState::turningOff);
-  setConnectedCity(std::nullopt);
-  manager_->stop();
-  // The tunnel is stopped regardless; the disarm's failure is told now.
-  if (disarmError) std::rethrow_exception(disarmError);
+  // The tunnel is stopped however the disarm ends, a cancelled one included;
+  // the disarm's failure reaches the caller after the stop.
+  class StopOnLeaving {
+   public:
+    explicit StopOnLeaving(MenubarTunnelModel& model) : model_(model) {}
+    StopOnLeaving(const StopOnLeaving&) = delete;
+    StopOnLeaving& operator=(const StopOnLeaving&) = delete;
+    ~StopOnLeaving() {
+      if (isOn(model_.state_)) model_.setState(MenubarTunnelState::turningOff);
+      model_.setConnectedCity(std::nullopt);
+      model_.manager_->stop();
+    }
+
+   private:
+    MenubarTunnelModel& model_;
+  };
+  const StopOnLeaving stop(*this);
+  co_await disarmOnDemand();
 }
 
-platform::Task<void> MenubarTunnelModel::stopSuperseded() {
-  std::exception_ptr error;
-  try {
-    co_await stopTunnel();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) markFailed(error);
+platform::Task<void> MenubarTunnelModel::stopMarkingFailure() {
+  platform::Task<void> stopping = stopTunnel();
+  const platform::Caught<void> stopped = co_await platform::caught(std::move(stopping));
+  if (!stopped) markFailed(stopped.error());
 }
 
 platform::Task<void> MenubarTunnelModel::disarmOnDemand() {
@@ -232,18 +232,9 @@ platform::Task<void> MenubarTunnelModel::disarmOnDemand() {
   const std::optional<TunnelOnDemand> current = manager_->onDemand();
   if (!current || !current->enabled) co_return;
 
-  const TunnelOnDemand disarmed{false, current->rules};
-  bool saved = false;
-  try {
-    platform::Task<void> save = manager_->saveOnDemand(disarmed);
-    co_await std::move(save);
-    saved = true;
-  } catch (...) {
-  }
-  if (saved) {
-    if (savedOptions_) savedOptions_->onDemand = disarmed;
-    co_return;
-  }
+  platform::Task<void> saving = storeOnDemand(TunnelOnDemand{false, current->rules});
+  const platform::Caught<void> saved = co_await platform::caught(std::move(saving));
+  if (saved) co_return;
 
   // One retry on a freshly loaded profile: the first save may have failed
   // on a stale one.
@@ -276,6 +267,12 @@ platform::Task<bool> MenubarTunnelModel::saveIfChanged(TunnelProfileOptions opti
   co_await std::move(save);
   savedOptions_ = std::move(options);
   co_return true;
+}
+
+platform::Task<void> MenubarTunnelModel::storeOnDemand(TunnelOnDemand onDemand) {
+  platform::Task<void> saving = manager_->saveOnDemand(onDemand);
+  co_await std::move(saving);
+  if (savedOptions_) savedOptions_->onDemand = std::move(onDemand);
 }
 
 TunnelProfileOptions MenubarTunnelModel::profileOptions(const platform::Bytes& reference) const {

@@ -11,9 +11,15 @@
 // every member is read there, and no lock guards anything. Operations
 // interleave at their awaits; an intent generation, raised by every switch
 // operation and by disconnectIfLive(), lets a running attempt notice that it
-// was overtaken. No operation throws: a collaborator's error ends the
-// attempt and shows as `failed`, with the hold when it is a
-// MenubarTunnelHoldError.
+// was overtaken. A collaborator's error ends the attempt and shows as
+// `failed`, with the hold when it is a MenubarTunnelHoldError; no operation
+// throws it.
+//
+// Cancellation is no failure. An operation whose task is cancelled ends at
+// the collaborator that gave up (a CancellationError), marks nothing failed,
+// shows no hold and throws CancellationError to its caller; what each one
+// leaves is said beside it. A programming error a collaborator throws
+// (std::logic_error and its kind) passes through the same way.
 //
 // A running operation keeps the model alive; a pending resume after a pause
 // holds it only weakly.
@@ -23,7 +29,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "VeskKit/foundations/TrustedNetworkRules.hpp"
@@ -116,6 +121,11 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   // Turns the tunnel on or off. A switch-on that finds the model busy
   // returns at once and changes nothing; a switch-off while busy records its
   // intent, which the running attempt honours at its next check.
+  // Cancelled: isBusy is cleared, the state follows the manager's status and
+  // the profile cache is emptied (the next switch-on loads and saves the
+  // whole profile); a switch-off whose disarming was cancelled has stopped
+  // the tunnel all the same. A switch-off recorded meanwhile by another call
+  // is not carried out by a cancelled switch-on.
   platform::Task<void> setOn(bool on);
 
   // Follows the manager's status stream until it ends, and watches the
@@ -129,6 +139,9 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   // operation, disconnectIfLive(), a landed handshake or a new pause came
   // first. Only while protected and not busy; a length that is not finite,
   // or too long for the clock to count, does nothing.
+  // Cancelled: its switch-off ends as a cancelled one does and no pause is
+  // recorded. A resume whose switch-on is cancelled ends as a cancelled
+  // switch-on does; the pause is over either way.
   platform::Task<void> pause(double seconds);
 
   // Takes a fully connected tunnel down and brings it up again with a fresh
@@ -136,22 +149,33 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   // meanwhile and re-armed afterwards. `proceed` is asked at each point of
   // no return; `settle` bounds the wait for an earlier redial and for the
   // tunnel to go down. True exactly when the restart was accepted.
+  // Its waits for the settle ignore cancellation, so a cancelled redial
+  // whose tunnel stays up still fails. Cancelled anywhere else: the redial
+  // is over, the state follows the manager's status and the profile cache
+  // is emptied; the tunnel stays as far down as the redial took it, and
+  // on-demand stays disarmed until the next redial or switch-on re-arms it.
   platform::Task<bool> reapply(Proceed proceed, platform::Clock::Duration settle);
   // The same for any tunnel that is on, connecting ones included.
   platform::Task<bool> reroute(Proceed proceed, platform::Clock::Duration settle);
 
-  // Whether a VPN profile exists.
+  // Whether a VPN profile exists. Cancelled: no answer, nothing changes.
   platform::Task<bool> configurationExists();
   // Saves the profile with the options closure's value; shares isBusy with
-  // the switch. True when the profile was saved.
+  // the switch. True when the profile was saved. Cancelled: isBusy is
+  // cleared, the state follows the manager's status and the profile cache
+  // is emptied.
   platform::Task<bool> installConfiguration();
-  // Whether the saved profile's on-demand setting is armed.
+  // Whether the saved profile's on-demand setting is armed. Cancelled: no
+  // answer, nothing changes.
   platform::Task<bool> isOnDemandArmed();
   // Brings the on-demand setting up to date with the app's rules; `proceed`
-  // is asked before arming. Never changes state, failed or hold.
+  // is asked before arming. Never changes state, failed or hold. Cancelled:
+  // the setting is left as the manager has it.
   platform::Task<void> applyOnDemand(TunnelOnDemandArming arming, Proceed proceed);
   // Makes sure no tunnel runs: overtakes any running attempt, ends a pause,
-  // and stops the tunnel or disarms on-demand.
+  // and stops the tunnel or disarms on-demand. Cancelled: the attempt is
+  // overtaken and the pause over all the same; a stop ends as a cancelled
+  // switch-off does (the tunnel is stopped), a disarm is left undone.
   platform::Task<void> disconnectIfLive();
 
  private:
@@ -163,13 +187,60 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
                      std::shared_ptr<const TunnelConfigWriting> configWriter, RulesSource onDemandRules,
                      OptionsSource options, Environment environment);
 
+  // Ends an operation however its body ends: `release`, when given, clears
+  // the flag the operation holds; a body that did not come to its end (it
+  // was cancelled, or a programming error is on its way out) also leaves
+  // the state to the manager's status and empties the profile cache, without
+  // marking failure.
+  class Ending {
+   public:
+    explicit Ending(MenubarTunnelModel& model, void (MenubarTunnelModel::*release)() = nullptr)
+        : model_(model), release_(release) {}
+    Ending(const Ending&) = delete;
+    Ending& operator=(const Ending&) = delete;
+    ~Ending();
+    // The body came to its end.
+    void completed() { completed_ = true; }
+
+   private:
+    MenubarTunnelModel& model_;
+    void (MenubarTunnelModel::*release_)();
+    bool completed_ = false;
+  };
+
   // Runs `body` on the main queue with the model kept alive, and goes back
-  // to the caller's executor afterwards.
+  // to the caller's executor afterwards, whatever the body threw included.
   template <class T>
   static platform::Task<T> onMainQueue(std::shared_ptr<MenubarTunnelModel> self, platform::Task<T> body);
 
   platform::Task<void> setOnBody(bool on);
   platform::Task<void> switchOn(std::int64_t generation);
+
+  // The steps of bringing the tunnel up, in their order.
+  enum class BringUpStep { fetch, write, load, save, start };
+  // How a bring-up ended: the tunnel started, the provider had no blob, the
+  // caller's check gave up after `step`, or `step` failed with `error`.
+  struct BringUpEnd {
+    enum class Kind { started, noBlob, gaveUp, failed };
+    Kind kind;
+    BringUpStep step;
+    std::exception_ptr error;
+  };
+  // What a switch-on and a redial do differently while bringing the tunnel
+  // up.
+  struct BringUp {
+    // Whether the manager is loaded between the write and the save (a
+    // redial loaded it before the stop).
+    bool loads;
+    // The caller's check after each step but the start, told whether the
+    // save saved anything; false gives up there.
+    std::function<bool(BringUpStep after, bool saved)> goOn;
+  };
+  // Fetches the configuration blob, writes it to the keychain, loads the
+  // manager, saves the profile options when they changed and starts the
+  // tunnel. Errors of the collaborators end it as values; a cancellation
+  // passes through.
+  platform::Task<BringUpEnd> bringUp(BringUp plan);
   platform::Task<void> observeBody();
   // The previous status for observe(): connected when the handshake landed,
   // else connecting; none when the task was cancelled.
@@ -179,10 +250,19 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   platform::Task<void> ensureLoaded();
   bool isSuperseded(std::int64_t generation);
   void markFailed(const std::exception_ptr& error);
+  // The state from the manager's status, and the profile cache emptied so
+  // that the next attempt loads afresh and saves the whole profile.
+  void forgetProfile();
+  void releaseBusy();
   platform::Task<void> stopTunnel();
-  // stopTunnel() for an attempt that was overtaken: its error marks failure.
-  platform::Task<void> stopSuperseded();
+  // stopTunnel() for a switch-off or an overtaken attempt: its error marks
+  // failure.
+  platform::Task<void> stopMarkingFailure();
   platform::Task<void> disarmOnDemand();
+  // Saves the manager's on-demand setting and keeps the saved options' part
+  // in step.
+  platform::Task<void> storeOnDemand(TunnelOnDemand onDemand);
+  platform::Task<std::optional<TunnelConfigBlob>> fetchBlob();
   platform::Task<bool> saveIfChanged(TunnelProfileOptions options);
   // The options closure's value with `reference` and the on-demand setting
   // built from the rules closure (else the manager's rules, else none).
@@ -201,9 +281,14 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   platform::Task<bool> redial(RedialLive live, Proceed proceed, platform::Clock::Duration settle);
   platform::Task<bool> performRedial(std::int64_t generation, std::int64_t token, RedialLive live, Proceed proceed,
                                      platform::Clock::Duration settle);
+  // What the end of a redial's bring-up leaves; true when it started.
+  platform::Task<bool> finishRedial(BringUpEnd end);
   platform::Task<void> rearmOnDemand(std::int64_t generation, std::int64_t token, Proceed proceed);
   // A redial's failure: markFailed() except that the city stays.
   void markRedialFailed(const std::exception_ptr& error);
+  // A redial that could not bring a stopped tunnel back: failed, no city,
+  // the state from the status; the hold and the profile cache stay.
+  void markNotRestarted();
   // Sleeps one redial poll; a cancelled sleep counts as slept.
   platform::Task<void> redialPause();
 
@@ -212,9 +297,7 @@ class MenubarTunnelModel : public std::enable_shared_from_this<MenubarTunnelMode
   platform::Task<bool> isOnDemandArmedBody();
   platform::Task<void> applyOnDemandBody(TunnelOnDemandArming arming, Proceed proceed);
   platform::Task<void> disconnectIfLiveBody();
-  // Saves `onDemand` and keeps the saved options' part in step; an error is
-  // dropped.
-  platform::Task<void> saveOnDemandDroppingErrors(TunnelOnDemand onDemand);
+  platform::Task<void> installProfile();
 
   void setState(MenubarTunnelState state);
   void setFailed(bool failed);
@@ -256,14 +339,7 @@ template <class T>
 platform::Task<T> MenubarTunnelModel::onMainQueue(std::shared_ptr<MenubarTunnelModel> self, platform::Task<T> body) {
   platform::Executor* const caller = platform::Executor::current();
   co_await platform::ResumeOn(&self->mainQueue_);
-  if constexpr (std::is_void_v<T>) {
-    co_await std::move(body);
-    co_await platform::ResumeOn(caller);
-  } else {
-    T result = co_await std::move(body);
-    co_await platform::ResumeOn(caller);
-    co_return result;
-  }
+  co_return co_await platform::endOn(caller, std::move(body));
 }
 
 }  // namespace vesk

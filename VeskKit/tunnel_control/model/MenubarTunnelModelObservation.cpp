@@ -1,21 +1,16 @@
 #include "VeskKit/tunnel_control/model/MenubarTunnelModel.hpp"
 
 #include "platform/core/AsyncStream.hpp"
+#include "platform/core/Caught.hpp"
 
 namespace vesk {
 
 platform::Task<void> MenubarTunnelModel::observe() { return onMainQueue(shared_from_this(), observeBody()); }
 
 platform::Task<void> MenubarTunnelModel::observeBody() {
-  if (!loaded_) {
-    bool succeeded = false;
-    try {
-      co_await manager_->load();
-      succeeded = true;
-    } catch (...) {
-    }
-    if (succeeded) loaded_ = true;
-  }
+  // A load error is ignored: the status stream is followed all the same.
+  platform::Task<void> loading = ensureLoaded();
+  (void)co_await platform::caught(std::move(loading));
 
   // The previous status is what makes the two rules work: one watch per
   // transition into connected, and a fall from connecting counts as failed.
@@ -72,10 +67,9 @@ platform::Task<std::optional<TunnelManagerStatus>> MenubarTunnelModel::watchHand
     }
     if (answer->kind() == TunnelStateKind::failed || elapsed >= handshakeWait_) setFailed(true);
     if (elapsed >= deadTunnelDrop_ && !options_().killSwitch.includeAllNetworks) {
-      try {
-        co_await stopTunnel();
-      } catch (...) {
-      }
+      // The stop's error is dropped: the switch shows failed either way.
+      platform::Task<void> stopping = stopTunnel();
+      (void)co_await platform::caught(std::move(stopping));
       setFailed(true);
       co_return TunnelManagerStatus::connecting;
     }

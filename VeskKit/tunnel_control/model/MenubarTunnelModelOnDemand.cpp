@@ -1,5 +1,7 @@
 #include "VeskKit/tunnel_control/model/MenubarTunnelModel.hpp"
 
+#include "platform/core/Caught.hpp"
+
 namespace vesk {
 
 platform::Task<bool> MenubarTunnelModel::configurationExists() {
@@ -23,10 +25,9 @@ platform::Task<void> MenubarTunnelModel::disconnectIfLive() {
 }
 
 platform::Task<bool> MenubarTunnelModel::configurationExistsBody() {
-  try {
-    co_await ensureLoaded();
-  } catch (...) {
-  }
+  // A load error leaves the answer to whatever status the manager reports.
+  platform::Task<void> loading = ensureLoaded();
+  (void)co_await platform::caught(std::move(loading));
   co_return manager_->status() != TunnelManagerStatus::invalid;
 }
 
@@ -35,58 +36,52 @@ platform::Task<bool> MenubarTunnelModel::installConfigurationBody() {
   setIsBusy(true);
   setFailed(false);
   setHold(std::nullopt);
+  Ending ending(*this, &MenubarTunnelModel::releaseBusy);
 
-  std::exception_ptr error;
-  try {
-    co_await ensureLoaded();
-    platform::Task<void> save = manager_->save(options_());
-    co_await std::move(save);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  platform::Task<void> installing = installProfile();
+  const platform::Caught<void> installed = co_await platform::caught(std::move(installing));
   // Either way the profile cache no longer knows what is saved: the closure's
   // options normally carry no configuration reference, and a switch-on that
   // found its own options unchanged would skip the save and leave the
   // installed profile without one.
-  loaded_ = loaded_ && !error;
+  loaded_ = loaded_ && installed;
   savedOptions_.reset();
-  if (error) {
+  if (!installed) {
     setFailed(true);
-    setHold(holdOf(error));
+    setHold(holdOf(installed.error()));
   } else {
     takeStateFromStatus();
   }
-  setIsBusy(false);
-  co_return !error;
+  ending.completed();
+  co_return installed.hasValue();
+}
+
+platform::Task<void> MenubarTunnelModel::installProfile() {
+  co_await ensureLoaded();
+  platform::Task<void> saving = manager_->save(options_());
+  co_await std::move(saving);
 }
 
 platform::Task<bool> MenubarTunnelModel::isOnDemandArmedBody() {
-  bool loaded = false;
-  try {
-    co_await ensureLoaded();
-    loaded = true;
-  } catch (...) {
-  }
+  platform::Task<void> loading = ensureLoaded();
+  const platform::Caught<void> loaded = co_await platform::caught(std::move(loading));
   const std::optional<TunnelOnDemand> current = manager_->onDemand();
   co_return loaded && current && current->enabled;
 }
 
 platform::Task<void> MenubarTunnelModel::applyOnDemandBody(TunnelOnDemandArming arming, Proceed proceed) {
-  bool loaded = false;
-  try {
-    co_await ensureLoaded();
-    loaded = true;
-  } catch (...) {
-  }
+  platform::Task<void> loading = ensureLoaded();
+  const platform::Caught<void> loaded = co_await platform::caught(std::move(loading));
   if (!loaded) co_return;
   const std::optional<TunnelOnDemand> current = manager_->onDemand();
   if (!current) co_return;
 
+  // A save's error is dropped: the setting stays as the manager has it.
   const std::optional<std::vector<TrustedNetworkRules::Rule>> rules = onDemandRules_();
   if (!rules) {
     if (current->enabled) {
-      platform::Task<void> disarm = saveOnDemandDroppingErrors(TunnelOnDemand{false, current->rules});
-      co_await std::move(disarm);
+      platform::Task<void> disarming = storeOnDemand(TunnelOnDemand{false, current->rules});
+      (void)co_await platform::caught(std::move(disarming));
     }
     co_return;
   }
@@ -97,37 +92,24 @@ platform::Task<void> MenubarTunnelModel::applyOnDemandBody(TunnelOnDemandArming 
   }
   if (wanted == current->enabled && *rules == current->rules) co_return;
   if (wanted && !proceed()) co_return;
-  platform::Task<void> save = saveOnDemandDroppingErrors(TunnelOnDemand{wanted, *rules});
-  co_await std::move(save);
-}
-
-platform::Task<void> MenubarTunnelModel::saveOnDemandDroppingErrors(TunnelOnDemand onDemand) {
-  bool saved = false;
-  try {
-    platform::Task<void> save = manager_->saveOnDemand(onDemand);
-    co_await std::move(save);
-    saved = true;
-  } catch (...) {
-  }
-  if (saved && savedOptions_) savedOptions_->onDemand = std::move(onDemand);
+  platform::Task<void> saving = storeOnDemand(TunnelOnDemand{wanted, *rules});
+  (void)co_await platform::caught(std::move(saving));
 }
 
 platform::Task<void> MenubarTunnelModel::disconnectIfLiveBody() {
   // A running switch-on or redial gives up at its next check.
   ++intentGeneration_;
   endPause();
-  try {
-    co_await ensureLoaded();
-  } catch (...) {
-  }
+  // Load and disarm errors are ignored: the state comes from the status
+  // either way, and a tunnel that is on is stopped regardless.
+  platform::Task<void> loading = ensureLoaded();
+  (void)co_await platform::caught(std::move(loading));
   takeStateFromStatus();
   if (isOn(state_)) {
     co_await setOnBody(false);
   } else {
-    try {
-      co_await disarmOnDemand();
-    } catch (...) {
-    }
+    platform::Task<void> disarming = disarmOnDemand();
+    (void)co_await platform::caught(std::move(disarming));
   }
 }
 

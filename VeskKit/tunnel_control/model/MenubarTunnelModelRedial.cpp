@@ -1,6 +1,7 @@
 #include "VeskKit/tunnel_config/keychain/TunnelConfigWriting.hpp"
 #include "VeskKit/tunnel_control/model/MenubarTunnelModel.hpp"
 #include "platform/core/Background.hpp"
+#include "platform/core/Caught.hpp"
 
 namespace vesk {
 
@@ -9,6 +10,18 @@ namespace {
 bool isDown(TunnelManagerStatus status) {
   return status == TunnelManagerStatus::disconnected || status == TunnelManagerStatus::invalid;
 }
+
+// Holds a flag set for as long as it lives.
+class FlagHeld {
+ public:
+  explicit FlagHeld(bool& flag) : flag_(flag) { flag_ = true; }
+  FlagHeld(const FlagHeld&) = delete;
+  FlagHeld& operator=(const FlagHeld&) = delete;
+  ~FlagHeld() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
 
 }  // namespace
 
@@ -42,9 +55,13 @@ platform::Task<void> MenubarTunnelModel::redialPause() {
 void MenubarTunnelModel::markRedialFailed(const std::exception_ptr& error) {
   setFailed(true);
   setHold(holdOf(error));
+  forgetProfile();
+}
+
+void MenubarTunnelModel::markNotRestarted() {
+  setFailed(true);
+  setConnectedCity(std::nullopt);
   takeStateFromStatus();
-  loaded_ = false;
-  savedOptions_.reset();
 }
 
 platform::Task<bool> MenubarTunnelModel::redial(RedialLive live, Proceed proceed, platform::Clock::Duration settle) {
@@ -57,23 +74,23 @@ platform::Task<bool> MenubarTunnelModel::redial(RedialLive live, Proceed proceed
 
   const std::int64_t generation = intentGeneration_;
   const std::int64_t token = ++redialToken_;
+  Ending ending(*this);
   platform::Task<bool> body = performRedial(generation, token, live, proceed, settle);
-  if (co_await std::move(body)) co_return true;
-  platform::Task<void> cleanUp = rearmOnDemand(generation, token, proceed);
-  co_await std::move(cleanUp);
-  co_return false;
+  const bool restarted = co_await std::move(body);
+  if (!restarted) {
+    platform::Task<void> cleanUp = rearmOnDemand(generation, token, proceed);
+    co_await std::move(cleanUp);
+  }
+  ending.completed();
+  co_return restarted;
 }
 
 platform::Task<bool> MenubarTunnelModel::performRedial(std::int64_t generation, std::int64_t token, RedialLive live,
                                                        Proceed proceed, platform::Clock::Duration settle) {
-  std::exception_ptr error;
-  try {
-    co_await ensureLoaded();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) {
-    markRedialFailed(error);
+  platform::Task<void> loading = ensureLoaded();
+  const platform::Caught<void> loaded = co_await platform::caught(std::move(loading));
+  if (!loaded) {
+    markRedialFailed(loaded.error());
     co_return false;
   }
 
@@ -81,20 +98,18 @@ platform::Task<bool> MenubarTunnelModel::performRedial(std::int64_t generation, 
     const std::optional<TunnelOnDemand> current = manager_->onDemand();
     if (current && current->enabled) pendingRearm_ = current;
   }
-  try {
-    co_await disarmOnDemand();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) {
-    markRedialFailed(error);
+  platform::Task<void> disarming = disarmOnDemand();
+  const platform::Caught<void> disarmed = co_await platform::caught(std::move(disarming));
+  if (!disarmed) {
+    markRedialFailed(disarmed.error());
     co_return false;
   }
   if (generation != intentGeneration_ || token != redialToken_ || isBusy_ || !isLive(live) || !proceed()) {
     co_return false;
   }
 
-  redialing_ = true;
+  // Set from the stop until the body returns, however it returns.
+  const FlagHeld redialing(redialing_);
   setState(MenubarTunnelState::turningOff);
   manager_->stop();
   platform::Clock::Duration waited{0};
@@ -107,97 +122,48 @@ platform::Task<bool> MenubarTunnelModel::performRedial(std::int64_t generation, 
   const auto stillWanted = [this, generation, &proceed] {
     return generation == intentGeneration_ && !isBusy_ && proceed();
   };
-  if (!stillWanted()) {
-    redialing_ = false;
-    co_return false;
-  }
+  if (!stillWanted()) co_return false;
   if (!isDown(manager_->status())) {
-    setFailed(true);
-    setConnectedCity(std::nullopt);
-    takeStateFromStatus();
-    redialing_ = false;
+    markNotRestarted();
     co_return false;
   }
 
-  std::optional<TunnelConfigBlob> blob;
-  try {
-    platform::Task<std::optional<TunnelConfigBlob>> fetch = configProvider_->currentBlob();
-    blob = co_await std::move(fetch);
-  } catch (...) {
-    blob.reset();
-  }
-  if (!stillWanted()) {
-    redialing_ = false;
-    co_return false;
-  }
-  if (!blob) {
-    setFailed(true);
-    setConnectedCity(std::nullopt);
-    takeStateFromStatus();
-    redialing_ = false;
-    co_return false;
-  }
+  // A save that saved nothing is not asked about: the start follows at once.
+  auto goOn = [&stillWanted](BringUpStep after, bool saved) {
+    return (after == BringUpStep::save && !saved) || stillWanted();
+  };
+  platform::Task<BringUpEnd> bringingUp = bringUp(BringUp{false, goOn});
+  const BringUpEnd end = co_await std::move(bringingUp);
+  platform::Task<bool> finishing = finishRedial(end);
+  co_return co_await std::move(finishing);
+}
 
-  platform::Bytes reference;
-  const std::shared_ptr<const TunnelConfigWriting> writer = configWriter_;
-  const TunnelConfigBlob& toWrite = *blob;
-  auto write = [&writer, &toWrite] { return writer->save(toWrite); };
-  try {
-    reference = co_await platform::background(write);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) {
-    redialing_ = false;
-    markRedialFailed(error);
-    co_return false;
-  }
-  if (!stillWanted()) {
-    redialing_ = false;
-    co_return false;
-  }
-
-  bool saved = false;
-  try {
-    platform::Task<bool> save = saveIfChanged(profileOptions(reference));
-    saved = co_await std::move(save);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) {
-    redialing_ = false;
-    markRedialFailed(error);
-    co_return false;
-  }
-  if (saved && !stillWanted()) {
-    // The save may have armed on-demand again for a tunnel that stays off.
-    if (!isBusy_ && !isOn(state_)) {
-      try {
-        co_await disarmOnDemand();
-      } catch (...) {
-        error = std::current_exception();
+platform::Task<bool> MenubarTunnelModel::finishRedial(BringUpEnd end) {
+  switch (end.kind) {
+    case BringUpEnd::Kind::started:
+      co_return true;
+    case BringUpEnd::Kind::gaveUp:
+      // A save may have armed on-demand again for a tunnel that stays off.
+      if (end.step == BringUpStep::save && !isBusy_ && !isOn(state_)) {
+        platform::Task<void> disarming = disarmOnDemand();
+        const platform::Caught<void> disarmed = co_await platform::caught(std::move(disarming));
+        if (!disarmed) markRedialFailed(disarmed.error());
       }
-      if (error) markRedialFailed(error);
-    }
-    redialing_ = false;
-    co_return false;
+      co_return false;
+    case BringUpEnd::Kind::noBlob:
+      markNotRestarted();
+      co_return false;
+    case BringUpEnd::Kind::failed:
+      // Unlike a switch-on, a provider that failed counts as one without a
+      // blob.
+      if (end.step == BringUpStep::fetch) {
+        markNotRestarted();
+      } else {
+        markRedialFailed(end.error);
+      }
+      co_return false;
   }
-
-  pendingRearm_.reset();
-  const std::string& city = blob->server.city;
-  setConnectedCity(city.empty() ? std::nullopt : std::optional<std::string>(city));
-  setState(MenubarTunnelState::connecting);
-  try {
-    manager_->start();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  redialing_ = false;
-  if (error) {
-    markRedialFailed(error);
-    co_return false;
-  }
-  co_return true;
+  __builtin_unreachable();
 }
 
 platform::Task<void> MenubarTunnelModel::rearmOnDemand(std::int64_t generation, std::int64_t token, Proceed proceed) {
@@ -214,34 +180,18 @@ platform::Task<void> MenubarTunnelModel::rearmOnDemand(std::int64_t generation, 
   if (armedWithTheseRules()) co_return;
 
   const TunnelOnDemand armed{true, *rules};
-  bool saved = false;
-  try {
-    platform::Task<void> save = manager_->saveOnDemand(armed);
-    co_await std::move(save);
-    saved = true;
-  } catch (...) {
-  }
-  if (saved) {
-    if (savedOptions_) savedOptions_->onDemand = armed;
-    co_return;
-  }
+  platform::Task<void> saving = storeOnDemand(armed);
+  const platform::Caught<void> saved = co_await platform::caught(std::move(saving));
+  if (saved) co_return;
 
   loaded_ = false;
-  bool reloaded = false;
-  try {
-    co_await ensureLoaded();
-    reloaded = true;
-  } catch (...) {
-  }
+  platform::Task<void> loading = ensureLoaded();
+  const platform::Caught<void> reloaded = co_await platform::caught(std::move(loading));
   if (!reloaded || armedWithTheseRules()) co_return;
   if (generation != intentGeneration_ || isBusy_ || !proceed()) co_return;
-  try {
-    platform::Task<void> save = manager_->saveOnDemand(armed);
-    co_await std::move(save);
-    saved = true;
-  } catch (...) {
-  }
-  if (saved && savedOptions_) savedOptions_->onDemand = armed;
+  // Errors are dropped: the clean-up has nothing left to try.
+  platform::Task<void> savingAgain = storeOnDemand(armed);
+  (void)co_await platform::caught(std::move(savingAgain));
 }
 
 }  // namespace vesk

@@ -214,5 +214,51 @@ TEST_F(UpdateAvailableCoordinatorTests, OneResolutionForBothCallersThenDismissHi
   EXPECT_EQ(stateChanges, 2);
 }
 
+// Throws before it could ever answer `never`.
+template <class Result>
+platform::Task<Result> brokenResolution(Result never) {
+  throw std::logic_error("resolver bug");
+  co_return never;
+}
+
+template <class Coordinator>
+platform::Task<void> resolveNotingBugs(std::shared_ptr<Coordinator> coordinator, int* bugs) {
+  try {
+    co_await coordinator->resolve();
+  } catch (const std::logic_error&) {
+    ++*bugs;
+  }
+}
+
+TEST(UpdateCoordinatorsTests, AResolversProgrammingErrorReachesTheCallersAndTheResolutionStillEnds) {
+  platform::MainQueue queue;
+  int calls = 0;
+  const auto wall = UpdateWallCoordinator::make(
+      [&calls] {
+        ++calls;
+        return brokenResolution(UpdateWallResolution::determined({UpdateWallState::hidden(), ""}));
+      },
+      queue);
+  const auto offer = UpdateAvailableCoordinator::make(
+      [&calls] {
+        ++calls;
+        return brokenResolution(UpdateAvailableState::hidden());
+      },
+      queue);
+  int bugs = 0;
+  for (int round = 0; round < 2; ++round) {
+    platform::spawn(queue, resolveNotingBugs(wall, &bugs));
+    platform::spawn(queue, resolveNotingBugs(offer, &bugs));
+    queue.runUntilIdle();
+  }
+  EXPECT_EQ(bugs, 4) << "every caller hears of it, not a failure folded into nothing";
+  EXPECT_EQ(calls, 4) << "each round runs the resolver again";
+  EXPECT_FALSE(wall->isResolving());
+  EXPECT_FALSE(wall->hasResolutionInFlight());
+  EXPECT_FALSE(offer->hasResolutionInFlight());
+  EXPECT_EQ(wall->state(), UpdateWallState::hidden());
+  EXPECT_EQ(offer->state(), UpdateAvailableState::hidden());
+}
+
 }  // namespace
 }  // namespace vesk

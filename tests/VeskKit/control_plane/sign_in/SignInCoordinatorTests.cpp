@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -575,6 +576,24 @@ TEST_F(CoordinatorInterleavings, CancellationAndErrorsThatAreNotExceptionsAreNev
   EXPECT_THROW((void)runner.run(coordinator.requestCode("a@b.c")), platform::CancellationError);
   transport->on(socialPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse { throw 7; });
   EXPECT_THROW((void)runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), int);
+  // The flow that threw is over: a new one is let in.
+  transport->answer(socialPath, 401, R"({"error":"invalid_token"})");
+  EXPECT_EQ(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), SignInOutcome::restartRequired());
+}
+
+TEST_F(CoordinatorInterleavings, ProgrammingErrorsAreNeverFoldedIntoAnOutcome) {
+  EXPECT_THROW((void)SignInCoordinator::telegramFailureOutcome(std::make_exception_ptr(std::out_of_range("bug"))),
+               std::out_of_range);
+
+  transport->on(emailPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
+    throw std::logic_error("bug");
+  });
+  EXPECT_THROW((void)runner.run(coordinator.requestCode("a@b.c")), std::logic_error);
+  transport->on(socialPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
+    (void)std::optional<int>().value();
+    return {};
+  });
+  EXPECT_THROW((void)runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), std::bad_optional_access);
   // The flow that threw is over: a new one is let in.
   transport->answer(socialPath, 401, R"({"error":"invalid_token"})");
   EXPECT_EQ(runner.run(coordinator.signIn(SocialProvider::google, "id", "n")), SignInOutcome::restartRequired());

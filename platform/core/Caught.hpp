@@ -1,0 +1,70 @@
+#pragma once
+
+// A collaborator's failure as a value.
+//
+//   platform::Task<Bytes> writing = background(write);
+//   const Caught<Bytes> written = co_await caught(std::move(writing));
+//   if (!written) return markFailed(written.error());
+//
+// caught() awaits a task, or calls a plain callable, and hands back its
+// result, or the std::exception it threw as a std::exception_ptr. What is
+// not a failure of the collaborator passes through as thrown: a
+// CancellationError (the work was cancelled, and the caller ends as
+// cancelled too), a programming error (see passesThrough), and whatever is
+// not a std::exception at all.
+
+#include <concepts>
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "platform/core/Expected.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk::platform {
+
+template <class T>
+using Caught = Expected<T, std::exception_ptr>;
+
+// True for what no caller folds into a failure value: CancellationError, and
+// the programming errors std::logic_error and its kind, bad_optional_access,
+// bad_variant_access, bad_alloc, bad_cast, bad_typeid, bad_function_call
+// and bad_weak_ptr.
+bool passesThrough(const std::exception& error);
+
+template <class T>
+Task<Caught<T>> caught(Task<T> task) {
+  std::exception_ptr failure;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+      co_return Caught<void>{};
+    } else {
+      co_return co_await std::move(task);
+    }
+  } catch (const std::exception& error) {
+    if (passesThrough(error)) throw;
+    failure = std::current_exception();
+  }
+  co_return Unexpected{std::move(failure)};
+}
+
+// The same for a plain call, blocking work included.
+template <class F>
+  requires std::invocable<F&>
+Caught<std::invoke_result_t<F&>> caught(F&& call) {
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+      call();
+      return {};
+    } else {
+      return call();
+    }
+  } catch (const std::exception& error) {
+    if (passesThrough(error)) throw;
+    return Unexpected{std::current_exception()};
+  }
+}
+
+}  // namespace vesk::platform
