@@ -19,8 +19,9 @@
 // decodeSuccess are only the common mapping of the throwing calls (any
 // status outside 200 to 299 is ControlPlaneError::unexpectedStatus). Calls
 // that return failure values instead run their steps through attempt(),
-// which hands back every std::exception as a value for the call to fold into
-// its failure, and lets a cancellation and anything else propagate.
+// which hands back a failure the call meets (isCallFailure) as a value for
+// the call to fold into its failure, and lets a cancellation and a
+// programming error propagate.
 
 #include <chrono>
 #include <exception>
@@ -132,17 +133,25 @@ struct ControlPlaneCall {
     return decode<Result>(response);
   }
 
-  // What `run` gives, or the std::exception it threw as a value.
-  // platform::CancellationError is thrown on, and so is anything that is not
-  // a std::exception: neither is a failure of the call.
+  // Whether `error` is a failure a call meets on its way (the transport,
+  // the control plane, writing or reading a body, signing, the keychain, or
+  // a runtime error of a collaborator the app supplies) rather than a
+  // cancellation or a programming error (std::logic_error and its kind,
+  // std::bad_optional_access, std::bad_variant_access, std::bad_alloc and
+  // every other type).
+  static bool isCallFailure(const std::exception& error);
+
+  // What `run` gives, or what it threw as a value when that is a call
+  // failure (isCallFailure). Everything else is thrown on unchanged:
+  // platform::CancellationError, a programming error, and anything that is
+  // not a std::exception.
   template <class Run, class Result = std::invoke_result_t<Run&>>
   static Expected<Result, std::exception_ptr> attempt(Run&& run) {
     static_assert(!std::is_void_v<Result>, "attempt() hands back a value");
     try {
       return run();
-    } catch (const platform::CancellationError&) {
-      throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      if (!isCallFailure(error)) throw;
       return Unexpected{std::current_exception()};
     }
   }

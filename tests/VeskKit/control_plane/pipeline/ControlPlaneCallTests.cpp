@@ -6,12 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <typeinfo>
+#include <variant>
+#include <vector>
 
 #include "VeskKit/control_plane/devices/DeviceLabelRequest.hpp"
 #include "VeskKit/control_plane/pipeline/APIErrorEnvelope.hpp"
+#include "VeskKit/control_plane/pipeline/ControlPlaneOrigin.hpp"
+#include "VeskKit/control_plane/pipeline/DPoP.hpp"
+#include "VeskKit/control_plane/pipeline/DPoPRequestSigner.hpp"
+#include "VeskKit/control_plane/pipeline/KeychainDeviceKey.hpp"
+#include "VeskKit/control_plane/session_store/SessionStoreError.hpp"
 #include "platform/core/JSON.hpp"
+#include "platform/net/CryptoError.hpp"
+#include "platform/net/HTTPTransportError.hpp"
 #include "tests/support/net/SignedInRig.hpp"
 
 namespace vesk {
@@ -79,6 +93,71 @@ TEST(ControlPlaneCall, AttemptHandsBackFailuresAndLetsCancellationAndProgramming
   EXPECT_THROW((void)ControlPlaneCall::attempt([]() -> int { throw platform::CancellationError(); }),
                platform::CancellationError);
   EXPECT_THROW((void)ControlPlaneCall::attempt([]() -> int { throw 42; }), int);
+}
+
+// The type name of what attempt() let out of `run`; "" when it handed back
+// a value or a failure.
+std::string escaped(const std::function<int()>& run) {
+  try {
+    (void)ControlPlaneCall::attempt(run);
+  } catch (const std::exception& error) {
+    return typeid(error).name();
+  }
+  return "";
+}
+
+TEST(ControlPlaneCall, AttemptHandsBackEveryFailureACallMeets) {
+  using platform::HTTPTransportError;
+  const struct {
+    const char* name;
+    std::function<int()> run;
+  } cases[] = {
+      {"transport", []() -> int { throw HTTPTransportError(HTTPTransportError::Kind::offline, 7, "x"); }},
+      {"crypto", []() -> int { throw platform::CryptoError::fromOpenSSL("P-256 signing"); }},
+      {"undecodable body", [] { return ControlPlaneCall::decode<APIErrorEnvelope>({}).error.empty() ? 0 : 1; }},
+      {"unwritable body", [] { return ControlPlaneCall::encode(DeviceLabelRequest{"\xff"}).empty() ? 0 : 1; }},
+      {"control plane", []() -> int { throw ControlPlaneError::clockSkew(12); }},
+      {"no URL", []() -> int { throw ControlPlaneOrigin::ValidationError::missingURL(); }},
+      {"off the origin", []() -> int { throw ControlPlaneOrigin::ValidationError::hostNotPermitted("evil.test"); }},
+      {"unsignable request", []() -> int { throw DPoPRequestSigner::SigningError::missingHost(); }},
+      {"uncanonical host", []() -> int { throw DPoP::CanonicalizationError::nonASCIIHost("\xc3\xa9"); }},
+      {"device key", []() -> int { throw KeychainDeviceKey::KeyError::notProvisioned(); }},
+      {"session store", []() -> int { throw SessionStoreError::readFailed(-25308); }},
+      {"file",
+       []() -> int { throw std::filesystem::filesystem_error("write", std::make_error_code(std::errc::io_error)); }},
+      {"the app's own", []() -> int { throw std::runtime_error("keychain locked"); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escaped(c.run), "") << c.name;
+    EXPECT_FALSE(ControlPlaneCall::attempt(c.run)) << c.name;
+  }
+}
+
+// A bug shows where it happens instead of passing for an unreachable control
+// plane.
+TEST(ControlPlaneCall, AttemptLetsProgrammingErrorsThroughUnchanged) {
+  const struct {
+    const char* name;
+    std::function<int()> run;
+    std::string type;
+  } cases[] = {
+      {"vector::at", [] { return std::vector<int>{}.at(3); }, typeid(std::out_of_range).name()},
+      {"stoi", [] { return std::stoi("seven"); }, typeid(std::invalid_argument).name()},
+      {"broken invariant", []() -> int { throw std::logic_error("no"); }, typeid(std::logic_error).name()},
+      {"reserve",
+       [] {
+         std::vector<int>().reserve(std::vector<int>().max_size() + 1);
+         return 0;
+       },
+       typeid(std::length_error).name()},
+      {"empty optional", [] { return std::optional<int>().value(); }, typeid(std::bad_optional_access).name()},
+      {"wrong alternative", [] { return std::get<int>(std::variant<int, std::string>("x")); },
+       typeid(std::bad_variant_access).name()},
+      {"allocation", []() -> int { throw std::bad_alloc(); }, typeid(std::bad_alloc).name()},
+      {"cancellation", []() -> int { throw platform::CancellationError(); },
+       typeid(platform::CancellationError).name()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escaped(c.run), c.type) << c.name;
 }
 
 }  // namespace
