@@ -83,6 +83,47 @@ TEST(ControlPlaneCall, ABodyThatCannotBeWrittenSendsNothing) {
   EXPECT_TRUE(rig.plane.requests().empty());
 }
 
+// Names the step of the mapping an answer reached and the status it was
+// handed.
+constexpr ControlPlaneCall::FailureMapping<std::string> namedSteps{
+    .thrown = [](const std::exception_ptr&) { return std::string("thrown"); },
+    .refused = [](const platform::HTTPResponse& response) { return "refused " + std::to_string(response.statusCode); },
+    .undecodable =
+        [](const platform::HTTPResponse& response) { return "undecodable " + std::to_string(response.statusCode); },
+};
+
+TEST(ControlPlaneCall, ReadTakesTheMappingsStepsInOrder) {
+  SignedInRig rig;
+  const auto send = [&rig] { return ControlPlaneCall::publicGet(rig.client, "/v1/stats/global", "ios/1"); };
+  const struct {
+    int status;
+    const char* body;
+    std::string read;
+    std::string readVoid;
+  } cases[] = {
+      {200, R"({"error":"none"})", "none", "done"},
+      {202, "not json", "undecodable 202", "done"},
+      {404, R"({"error":"none"})", "refused 404", "refused 404"},
+      {301, "", "refused 301", "refused 301"},
+      {500, "not json", "refused 500", "refused 500"},
+  };
+  for (const auto& c : cases) {
+    rig.plane.script("GET", "/v1/stats/global", StandInControlPlane::Answer{c.status, c.body, {}, false}, 2);
+    const Expected<APIErrorEnvelope, std::string> read = ControlPlaneCall::read<APIErrorEnvelope>(namedSteps, send);
+    EXPECT_EQ(read ? read->error : read.error(), c.read) << c.status;
+    const Expected<void, std::string> done = ControlPlaneCall::read<void>(namedSteps, send);
+    EXPECT_EQ(done ? "done" : done.error(), c.readVoid) << c.status;
+  }
+
+  const auto unsent = []() -> platform::HTTPResponse {
+    throw platform::HTTPTransportError(platform::HTTPTransportError::Kind::timedOut, 28, "x");
+  };
+  EXPECT_EQ(ControlPlaneCall::read<APIErrorEnvelope>(namedSteps, unsent).error(), "thrown");
+  EXPECT_EQ(ControlPlaneCall::read<void>(namedSteps, unsent).error(), "thrown");
+  const auto broken = []() -> platform::HTTPResponse { throw std::logic_error("bug"); };
+  EXPECT_THROW((void)ControlPlaneCall::read<void>(namedSteps, broken), std::logic_error);
+}
+
 TEST(ControlPlaneCall, AttemptHandsBackFailuresAndLetsCancellationAndProgrammingErrorsThrough) {
   const auto gives = ControlPlaneCall::attempt([] { return 7; });
   ASSERT_TRUE(gives);
