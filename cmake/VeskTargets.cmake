@@ -60,11 +60,10 @@ endfunction()
 # several sources belongs in tests/support rather than in each source.
 option(VESK_UNITY "Compile the libraries' and tests' sources in batches (unity build)" ON)
 # Compiled one a unit all the same: the widget rooms and their tests, which
-# share local names by design, sources whose file-local helpers another of
-# their target repeats, and the benchmarks' allocation meter, which replaces
-# the allocator's functions.
+# share local names by design, and the benchmarks' allocation meter, which
+# replaces the allocator's functions.
 set(VESK_UNITY_SEPARATE_FOLDERS VeskWidgets tests/VeskWidgets)
-set(VESK_UNITY_SEPARATE_SOURCES VeskKit/support/calls/SupportCalls.cpp bench/MemoryMeter.cpp)
+set(VESK_UNITY_SEPARATE_SOURCES bench/MemoryMeter.cpp)
 
 # Batches the sources of `target` (from folder `dir`) unless they are to be
 # compiled one a unit.

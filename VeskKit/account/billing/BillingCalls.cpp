@@ -67,23 +67,32 @@ PurchaseReportFailure purchaseFailure(int status) {
   }
 }
 
+// For both reports: any failure thrown is a transport failure; a refused
+// answer is its status's failure; a body that does not decode is the
+// control plane's fault.
+constexpr ControlPlaneCall::FailureMapping<GiftReportFailure> giftReportFailures{
+    .thrown = [](const std::exception_ptr&) { return GiftReportFailure::transportFailure; },
+    .refused = [](const platform::HTTPResponse& response) { return giftFailure(response.statusCode); },
+    .undecodable = [](const platform::HTTPResponse&) { return GiftReportFailure::serverError; },
+};
+
+constexpr ControlPlaneCall::FailureMapping<PurchaseReportFailure> purchaseReportFailures{
+    .thrown = [](const std::exception_ptr&) { return PurchaseReportFailure::transportFailure; },
+    .refused = [](const platform::HTTPResponse& response) { return purchaseFailure(response.statusCode); },
+    .undecodable = [](const platform::HTTPResponse&) { return PurchaseReportFailure::serverError; },
+};
+
+// A 202 is pending with its body unread; only a 200 carries the code, so
+// every other status, another 2xx included, is refused.
 Expected<GiftReportOutcome, GiftReportFailure> giftOutcome(const platform::HTTPResponse& answer) {
   if (answer.statusCode == 202) return GiftReportOutcome::pending();
-  if (answer.statusCode != 200) return Unexpected{giftFailure(answer.statusCode)};
-  Expected<GiftPurchaseReportResponse, std::exception_ptr> body =
-      ControlPlaneCall::attempt([&] { return ControlPlaneCall::decode<GiftPurchaseReportResponse>(answer); });
-  if (!body) return Unexpected{GiftReportFailure::serverError};
+  if (answer.statusCode != 200) return Unexpected{giftReportFailures.refused(answer)};
+  const Expected<GiftPurchaseReportResponse, GiftReportFailure> body =
+      ControlPlaneCall::readBody<GiftPurchaseReportResponse>(giftReportFailures, answer);
+  if (!body) return Unexpected{body.error()};
   const bool minted = body->status() == "minted" || body->status() == "existing";
   if (!minted || !body->code() || body->code()->empty()) return Unexpected{GiftReportFailure::serverError};
   return GiftReportOutcome::minted(GiftCode(*body->code(), body->period(), body->expiresAt()));
-}
-
-Expected<PurchaseReportOutcome, PurchaseReportFailure> purchaseOutcome(const platform::HTTPResponse& answer) {
-  if (!ControlPlaneCall::isSuccess(answer)) return Unexpected{purchaseFailure(answer.statusCode)};
-  Expected<PurchaseReportResponse, std::exception_ptr> body =
-      ControlPlaneCall::attempt([&] { return ControlPlaneCall::decode<PurchaseReportResponse>(answer); });
-  if (!body) return Unexpected{PurchaseReportFailure::serverError};
-  return body->outcome();
 }
 
 }  // namespace
@@ -133,11 +142,11 @@ Expected<GiftReportOutcome, GiftReportFailure> reportGiftPurchase(const ControlP
   const GiftPurchaseReportRequest body{std::string(productID), std::string(purchaseToken)};
   if (!encodable(body)) return Unexpected{GiftReportFailure::rejected};
   if (provider.empty()) return Unexpected{GiftReportFailure::providerNotRegistered};
-  Expected<platform::HTTPResponse, std::exception_ptr> answer = ControlPlaneCall::attempt([&] {
+  const Expected<platform::HTTPResponse, GiftReportFailure> answer = ControlPlaneCall::answer(giftReportFailures, [&] {
     return ControlPlaneCall::signedSend(client, client.endpointURL(giftReportsPath).appendingPathComponent(provider),
                                         "POST", body, {bearer, key, std::string(nonce), unixSeconds});
   });
-  if (!answer) return Unexpected{GiftReportFailure::transportFailure};
+  if (!answer) return Unexpected{answer.error()};
   return giftOutcome(*answer);
 }
 
@@ -161,13 +170,14 @@ Expected<PurchaseReportOutcome, PurchaseReportFailure> reportPurchase(const Cont
   const PurchaseReportRequest body{std::string(purchaseToken)};
   if (!encodable(body)) return Unexpected{PurchaseReportFailure::rejected};
   if (provider.empty()) return Unexpected{PurchaseReportFailure::providerNotRegistered};
-  Expected<platform::HTTPResponse, std::exception_ptr> answer = ControlPlaneCall::attempt([&] {
-    return ControlPlaneCall::signedSend(client,
-                                        client.endpointURL(purchaseReportsPath).appendingPathComponent(provider),
-                                        "POST", body, {bearer, key, std::string(nonce), unixSeconds});
-  });
-  if (!answer) return Unexpected{PurchaseReportFailure::transportFailure};
-  return purchaseOutcome(*answer);
+  const Expected<PurchaseReportResponse, PurchaseReportFailure> answer =
+      ControlPlaneCall::read<PurchaseReportResponse>(purchaseReportFailures, [&] {
+        return ControlPlaneCall::signedSend(client,
+                                            client.endpointURL(purchaseReportsPath).appendingPathComponent(provider),
+                                            "POST", body, {bearer, key, std::string(nonce), unixSeconds});
+      });
+  if (!answer) return Unexpected{answer.error()};
+  return answer->outcome();
 }
 
 CheckoutResponse purchaseCorrelation(const ControlPlaneClient& client, std::string_view productSKU,

@@ -19,10 +19,11 @@
 // does not read. A 401 is thrown like any other status, so the
 // authenticated wrapper refreshes once for them.
 //
-// The two reports never throw but a CancellationError: every failure is a
-// value (every std::exception of the pipeline is transportFailure), so the
-// wrapper never refreshes for them and an app's reporter hands their result
-// to a rail unchanged. Their provider word goes into the path as exactly one
+// The two reports throw nothing but a CancellationError and a programming
+// error: every failure is a value (every failure the pipeline meets,
+// ControlPlaneCall::isCallFailure, is transportFailure), so the wrapper
+// never refreshes for them and an app's reporter hands their result to a
+// rail unchanged. Their provider word goes into the path as exactly one
 // segment, encoded once by the URL layer's segment encoder and signed as
 // sent (the path of GiftPurchaseReportRequest::path and
 // PurchaseReportRequest::path): a word holding "/" or one that is "." or

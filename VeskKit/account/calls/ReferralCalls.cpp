@@ -6,37 +6,35 @@ namespace vesk {
 
 namespace {
 
-template <class Result>
-Expected<Result, ReferralFailure> referralCall(const ControlPlaneClient& client, std::string_view path,
-                                               std::string_view method, const std::string& bearer,
-                                               const DeviceKey& key, std::string_view nonce,
-                                               std::int64_t unixSeconds) {
-  Expected<platform::HTTPResponse, std::exception_ptr> response = ControlPlaneCall::attempt([&] {
-    return ControlPlaneCall::signedSend(client, path, method, {bearer, key, std::string(nonce), unixSeconds});
-  });
-  if (!response) return Unexpected{ReferralFailure::unreachable};
-  if (!ControlPlaneCall::isSuccess(*response)) {
-    return Unexpected{response->statusCode == 401 ? ReferralFailure::signedOut : ReferralFailure::refused};
-  }
-  Expected<Result, std::exception_ptr> answer =
-      ControlPlaneCall::attempt([&] { return ControlPlaneCall::decode<Result>(*response); });
-  if (!answer) return Unexpected{ReferralFailure::refused};
-  return std::move(*answer);
-}
+// Any failure thrown is unreachable (offline is not told apart); a 401 is
+// signedOut, any other refusal and a 2xx body that does not decode refused.
+constexpr ControlPlaneCall::FailureMapping<ReferralFailure> referralFailures{
+    .thrown = [](const std::exception_ptr&) { return ReferralFailure::unreachable; },
+    .refused =
+        [](const platform::HTTPResponse& response) {
+          return response.statusCode == 401 ? ReferralFailure::signedOut : ReferralFailure::refused;
+        },
+    .undecodable = [](const platform::HTTPResponse&) { return ReferralFailure::refused; },
+};
 
 }  // namespace
 
 Expected<ReferralMintResponse, ReferralFailure> mintReferral(const ControlPlaneClient& client,
                                                              const std::string& bearer, const DeviceKey& key,
                                                              std::string_view nonce, std::int64_t unixSeconds) {
-  return referralCall<ReferralMintResponse>(client, "/v1/me/referrals", "POST", bearer, key, nonce, unixSeconds);
+  return ControlPlaneCall::read<ReferralMintResponse>(referralFailures, [&] {
+    return ControlPlaneCall::signedSend(client, "/v1/me/referrals", "POST",
+                                        {bearer, key, std::string(nonce), unixSeconds});
+  });
 }
 
 Expected<ReferralSummary, ReferralFailure> referralSummary(const ControlPlaneClient& client,
                                                            const std::string& bearer, const DeviceKey& key,
                                                            std::string_view nonce, std::int64_t unixSeconds) {
-  return referralCall<ReferralSummary>(client, "/v1/me/referrals/summary", "GET", bearer, key, nonce,
-                                       unixSeconds);
+  return ControlPlaneCall::read<ReferralSummary>(referralFailures, [&] {
+    return ControlPlaneCall::signedSend(client, "/v1/me/referrals/summary", "GET",
+                                        {bearer, key, std::string(nonce), unixSeconds});
+  });
 }
 
 }  // namespace vesk

@@ -1,7 +1,5 @@
 #include "VeskKit/control_plane/devices/CrossDeviceCalls.hpp"
 
-#include <optional>
-
 #include "VeskKit/control_plane/pipeline/ControlPlaneCall.hpp"
 #include "VeskKit/control_plane/pipeline/NoNetwork.hpp"
 
@@ -9,38 +7,30 @@ namespace vesk {
 
 namespace {
 
-template <class Result>
-std::optional<Result> decoded(const platform::HTTPResponse& response) {
-  Expected<Result, std::exception_ptr> result =
-      ControlPlaneCall::attempt([&] { return ControlPlaneCall::decode<Result>(response); });
-  if (!result) return std::nullopt;
-  return std::move(*result);
-}
+// Any failure thrown is unreachable; a refused answer is classified with its
+// body; a 2xx body that does not decode is refused.
+constexpr ControlPlaneCall::FailureMapping<CrossDeviceFailure> crossDeviceFailures{
+    .thrown = [](const std::exception_ptr&) { return CrossDeviceFailure::unreachable; },
+    .refused =
+        [](const platform::HTTPResponse& response) {
+          return classifyCrossDeviceFailure(response.statusCode, response.body);
+        },
+    .undecodable = [](const platform::HTTPResponse&) { return CrossDeviceFailure::refused; },
+};
 
-// The request written and posted; nothing when it could not be written or
-// the pipeline threw, in which case nothing more was sent.
-std::optional<platform::HTTPResponse> post(const ControlPlaneClient& client, std::string_view path,
-                                           const CrossDeviceApproveRequest& request,
-                                           const ControlPlaneCredentials& credentials) {
-  Expected<platform::HTTPResponse, std::exception_ptr> response =
-      ControlPlaneCall::attempt([&] { return ControlPlaneCall::signedSend(client, path, "POST", request, credentials); });
-  if (!response) return std::nullopt;
-  return std::move(*response);
-}
-
-template <class Result>
-Expected<Result, CrossDeviceFailure> exchange(const ControlPlaneClient& client, std::string_view path,
-                                              const CrossDeviceApproveRequest& request,
-                                              const ControlPlaneCredentials& credentials) {
-  const std::optional<platform::HTTPResponse> response = post(client, path, request, credentials);
-  if (!response) return Unexpected{CrossDeviceFailure::unreachable};
-  if (!ControlPlaneCall::isSuccess(*response)) {
-    return Unexpected{classifyCrossDeviceFailure(response->statusCode, response->body)};
-  }
-  std::optional<Result> result = decoded<Result>(*response);
-  if (!result) return Unexpected{CrossDeviceFailure::refused};
-  return std::move(*result);
-}
+// A failure thrown is offline when NoNetwork says so, else unreachable; a
+// refused answer is classified by its status alone; a 2xx body that does
+// not decode is refused.
+constexpr ControlPlaneCall::FailureMapping<CrossDeviceInviteFailure> crossDeviceInviteFailures{
+    .thrown =
+        [](const std::exception_ptr& error) {
+          using Failure = CrossDeviceInviteFailure;
+          return NoNetwork::isOffline(error) ? Failure::offline : Failure::unreachable;
+        },
+    .refused =
+        [](const platform::HTTPResponse& response) { return classifyCrossDeviceInviteFailure(response.statusCode); },
+    .undecodable = [](const platform::HTTPResponse&) { return CrossDeviceInviteFailure::refused; },
+};
 
 }  // namespace
 
@@ -49,19 +39,10 @@ Expected<CrossDeviceInvite, CrossDeviceInviteFailure> startCrossDeviceInvite(con
                                                                              const DeviceKey& key,
                                                                              std::string_view nonce,
                                                                              std::int64_t unixSeconds) {
-  const ControlPlaneCredentials credentials{bearer, key, std::string(nonce), unixSeconds};
-  const Expected<platform::HTTPResponse, std::exception_ptr> response = ControlPlaneCall::attempt(
-      [&] { return ControlPlaneCall::signedSend(client, "/v1/me/cross-device/start", "POST", credentials); });
-  if (!response) {
-    if (NoNetwork::isOffline(response.error())) return Unexpected{CrossDeviceInviteFailure::offline};
-    return Unexpected{CrossDeviceInviteFailure::unreachable};
-  }
-  if (!ControlPlaneCall::isSuccess(*response)) {
-    return Unexpected{classifyCrossDeviceInviteFailure(response->statusCode)};
-  }
-  std::optional<CrossDeviceInvite> invite = decoded<CrossDeviceInvite>(*response);
-  if (!invite) return Unexpected{CrossDeviceInviteFailure::refused};
-  return std::move(*invite);
+  return ControlPlaneCall::read<CrossDeviceInvite>(crossDeviceInviteFailures, [&] {
+    return ControlPlaneCall::signedSend(client, "/v1/me/cross-device/start", "POST",
+                                        {bearer, key, std::string(nonce), unixSeconds});
+  });
 }
 
 Expected<CrossDevicePending, CrossDeviceFailure> pendingCrossDevice(const ControlPlaneClient& client,
@@ -69,8 +50,10 @@ Expected<CrossDevicePending, CrossDeviceFailure> pendingCrossDevice(const Contro
                                                                     const std::string& bearer, const DeviceKey& key,
                                                                     std::string_view nonce,
                                                                     std::int64_t unixSeconds) {
-  return exchange<CrossDevicePending>(client, "/v1/me/cross-device/pending", request,
-                                      {bearer, key, std::string(nonce), unixSeconds});
+  return ControlPlaneCall::read<CrossDevicePending>(crossDeviceFailures, [&] {
+    return ControlPlaneCall::signedSend(client, "/v1/me/cross-device/pending", "POST", request,
+                                        {bearer, key, std::string(nonce), unixSeconds});
+  });
 }
 
 Expected<CrossDeviceApproved, CrossDeviceFailure> approveCrossDevice(const ControlPlaneClient& client,
@@ -78,21 +61,20 @@ Expected<CrossDeviceApproved, CrossDeviceFailure> approveCrossDevice(const Contr
                                                                      const std::string& bearer, const DeviceKey& key,
                                                                      std::string_view nonce,
                                                                      std::int64_t unixSeconds) {
-  return exchange<CrossDeviceApproved>(client, "/v1/me/cross-device/approve", request,
-                                       {bearer, key, std::string(nonce), unixSeconds});
+  return ControlPlaneCall::read<CrossDeviceApproved>(crossDeviceFailures, [&] {
+    return ControlPlaneCall::signedSend(client, "/v1/me/cross-device/approve", "POST", request,
+                                        {bearer, key, std::string(nonce), unixSeconds});
+  });
 }
 
 Expected<void, CrossDeviceFailure> denyCrossDevice(const ControlPlaneClient& client,
                                                    const CrossDeviceApproveRequest& request,
                                                    const std::string& bearer, const DeviceKey& key,
                                                    std::string_view nonce, std::int64_t unixSeconds) {
-  const std::optional<platform::HTTPResponse> response =
-      post(client, "/v1/me/cross-device/deny", request, {bearer, key, std::string(nonce), unixSeconds});
-  if (!response) return Unexpected{CrossDeviceFailure::unreachable};
-  if (!ControlPlaneCall::isSuccess(*response)) {
-    return Unexpected{classifyCrossDeviceFailure(response->statusCode, response->body)};
-  }
-  return {};
+  return ControlPlaneCall::read<void>(crossDeviceFailures, [&] {
+    return ControlPlaneCall::signedSend(client, "/v1/me/cross-device/deny", "POST", request,
+                                        {bearer, key, std::string(nonce), unixSeconds});
+  });
 }
 
 }  // namespace vesk

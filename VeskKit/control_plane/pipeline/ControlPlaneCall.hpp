@@ -1,7 +1,7 @@
 #pragma once
 
 // The mechanics every control-plane feature call shares, so that a call's
-// own code is its path, its body and its reading of the status:
+// own code is its path, its body and its reading of the answer:
 //
 //   WidgetList widgets(const ControlPlaneClient& client, const ControlPlaneCredentials& credentials) {
 //     const platform::HTTPResponse answer = ControlPlaneCall::signedSend(client, "/v1/widgets", "GET", credentials);
@@ -15,12 +15,28 @@
 // encoded once and the path signed is the path sent. Everything here blocks
 // on the network (run it through `background`) and keeps no state.
 //
-// Which status means what stays with each call: requireSuccess and
+// Which status means what stays with each feature: requireSuccess and
 // decodeSuccess are only the common mapping of the throwing calls (any
 // status outside 200 to 299 is ControlPlaneError::unexpectedStatus). Calls
-// that return failure values instead run their steps through attempt(),
-// which hands back every std::exception as a value for the call to fold into
-// its failure, and lets a cancellation and anything else propagate.
+// that return failure values instead give read() their sending steps and
+// their feature's FailureMapping, which says what a failure thrown on the
+// way, a refused answer and an undecodable body each become:
+//
+//   constexpr ControlPlaneCall::FailureMapping<WidgetFailure> widgetFailures{
+//       .thrown = [](const std::exception_ptr&) { return WidgetFailure::unreachable; },
+//       .refused = [](const platform::HTTPResponse&) { return WidgetFailure::refused; },
+//       .undecodable = [](const platform::HTTPResponse&) { return WidgetFailure::refused; },
+//   };
+//
+//   Expected<WidgetList, WidgetFailure> widgets(const ControlPlaneClient& client,
+//                                               const ControlPlaneCredentials& credentials) {
+//     return ControlPlaneCall::read<WidgetList>(widgetFailures, [&] {
+//       return ControlPlaneCall::signedSend(client, "/v1/widgets", "GET", credentials);
+//     });
+//   }
+//
+// A failure the steps throw (isCallFailure) becomes a value through
+// attempt(); a cancellation and a programming error propagate.
 
 #include <chrono>
 #include <exception>
@@ -132,17 +148,74 @@ struct ControlPlaneCall {
     return decode<Result>(response);
   }
 
-  // What `run` gives, or the std::exception it threw as a value.
-  // platform::CancellationError is thrown on, and so is anything that is not
-  // a std::exception: neither is a failure of the call.
+  // Whether `error` is a failure a call meets on its way (the transport,
+  // the control plane, writing or reading a body, signing, the keychain, or
+  // a runtime error of a collaborator the app supplies) rather than a
+  // cancellation or a programming error (std::logic_error and its kind,
+  // std::bad_optional_access, std::bad_variant_access, std::bad_alloc and
+  // every other type).
+  static bool isCallFailure(const std::exception& error);
+
+  // How a feature's calls turn what they meet into the feature's failure,
+  // one function per step: `thrown` for a call failure thrown before there
+  // is an answer (building the URL, writing the body, signing, sending, the
+  // pipeline's refusals); `refused` for an answer whose status is outside
+  // 200 to 299 (it reads the body only if the feature's mapping does);
+  // `undecodable` for a 2xx answer whose body does not decode as the call's
+  // result. A feature writes its mapping once, as a constant beside its
+  // calls.
+  template <class Failure>
+  struct FailureMapping {
+    Failure (*thrown)(const std::exception_ptr& error);
+    Failure (*refused)(const platform::HTTPResponse& response);
+    Failure (*undecodable)(const platform::HTTPResponse& response);
+  };
+
+  // The answer `send` gives (whatever its status), or mapping.thrown of the
+  // call failure it threw.
+  template <class Failure, class Send>
+  static Expected<platform::HTTPResponse, Failure> answer(const FailureMapping<Failure>& mapping, Send&& send) {
+    Expected<platform::HTTPResponse, std::exception_ptr> response = attempt(std::forward<Send>(send));
+    if (!response) return Unexpected{mapping.thrown(response.error())};
+    return std::move(*response);
+  }
+
+  // The body read as `Result` by the kit's decoder, whatever the status, or
+  // mapping.undecodable when it does not decode.
+  template <class Result, class Failure>
+  static Expected<Result, Failure> readBody(const FailureMapping<Failure>& mapping,
+                                            const platform::HTTPResponse& response) {
+    Expected<Result, std::exception_ptr> body = attempt([&response] { return decode<Result>(response); });
+    if (!body) return Unexpected{mapping.undecodable(response)};
+    return std::move(*body);
+  }
+
+  // `send`'s answer read in this order: a call failure it threw is
+  // mapping.thrown; a status outside 200 to 299 is mapping.refused; a 2xx is
+  // success with the body unread when `Result` is void, else readBody.
+  template <class Result, class Failure, class Send>
+  static Expected<Result, Failure> read(const FailureMapping<Failure>& mapping, Send&& send) {
+    const Expected<platform::HTTPResponse, Failure> response = answer(mapping, std::forward<Send>(send));
+    if (!response) return Unexpected{response.error()};
+    if (!isSuccess(*response)) return Unexpected{mapping.refused(*response)};
+    if constexpr (std::is_void_v<Result>) {
+      return {};
+    } else {
+      return readBody<Result>(mapping, *response);
+    }
+  }
+
+  // What `run` gives, or what it threw as a value when that is a call
+  // failure (isCallFailure). Everything else is thrown on unchanged:
+  // platform::CancellationError, a programming error, and anything that is
+  // not a std::exception.
   template <class Run, class Result = std::invoke_result_t<Run&>>
   static Expected<Result, std::exception_ptr> attempt(Run&& run) {
     static_assert(!std::is_void_v<Result>, "attempt() hands back a value");
     try {
       return run();
-    } catch (const platform::CancellationError&) {
-      throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      if (!isCallFailure(error)) throw;
       return Unexpected{std::current_exception()};
     }
   }

@@ -1,6 +1,5 @@
 #include "VeskKit/support/calls/SupportCalls.hpp"
 
-#include <exception>
 #include <optional>
 #include <utility>
 
@@ -26,7 +25,18 @@ constexpr std::string_view multipartContentType = "multipart/form-data; boundary
 // What the mark, close and reopen calls send.
 constexpr std::string_view emptyObject = "{}";
 
-using Answer = Expected<platform::HTTPResponse, SupportFailure>;
+// A failure thrown on the way is classified; a refused answer is the word
+// of its body, whatever its status; a 2xx body that does not decode is the
+// control plane's fault.
+constexpr ControlPlaneCall::FailureMapping<SupportFailure> supportFailures{
+    .thrown = &SupportFailure::classify,
+    .refused =
+        [](const platform::HTTPResponse& response) {
+          return SupportFailure::refused(supportErrorTokenFromErrorBody(response.body));
+        },
+    .undecodable =
+        [](const platform::HTTPResponse&) { return SupportFailure::refused(SupportErrorToken::serverError); },
+};
 
 ControlPlaneCredentials credentials(const std::string& bearer, const DeviceKey& key, std::string_view nonce,
                                     std::int64_t unixSeconds) {
@@ -52,46 +62,16 @@ bool holdsHeaderBreak(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// The answer of `send`, or the failure of what it threw.
-template <class Send>
-Answer sent(Send&& send) {
-  Expected<platform::HTTPResponse, std::exception_ptr> response = ControlPlaneCall::attempt(send);
-  if (!response) return Unexpected{SupportFailure::classify(response.error())};
-  return std::move(*response);
-}
-
-Expected<void, SupportFailure> refusal(const platform::HTTPResponse& response) {
-  if (ControlPlaneCall::isSuccess(response)) return {};
-  return Unexpected{SupportFailure::refused(supportErrorTokenFromErrorBody(response.body))};
-}
-
-template <class Result>
-Expected<Result, SupportFailure> read(const Answer& answer) {
-  if (!answer) return Unexpected{answer.error()};
-  if (const Expected<void, SupportFailure> refused = refusal(*answer); !refused) return Unexpected{refused.error()};
-  Expected<Result, std::exception_ptr> decoded =
-      ControlPlaneCall::attempt([&] { return ControlPlaneCall::decode<Result>(*answer); });
-  if (!decoded) return Unexpected{SupportFailure::refused(SupportErrorToken::serverError)};
-  return std::move(*decoded);
-}
-
-Expected<void, SupportFailure> done(const Answer& answer) {
-  if (!answer) return Unexpected{answer.error()};
-  return refusal(*answer);
-}
-
 Expected<void, SupportFailure> requireTicketID(std::string_view id) {
   if (id.empty()) return Unexpected{SupportFailure::refused(SupportErrorToken::invalidTicketID)};
   return {};
 }
 
 // POST the ticket path of `id` + `suffix` with "{}".
-Answer postEmptyObject(const ControlPlaneClient& client, std::string_view id, std::string_view suffix,
-                       const ControlPlaneCredentials& signing) {
-  return sent([&] {
-    return ControlPlaneCall::signedSend(client, ticketURL(client, id, suffix), "POST", platform::bytes(emptyObject),
-                                        ControlPlaneCall::jsonContentType, signing);
-  });
+platform::HTTPResponse postEmptyObject(const ControlPlaneClient& client, std::string_view id, std::string_view suffix,
+                                       const ControlPlaneCredentials& signing) {
+  return ControlPlaneCall::signedSend(client, ticketURL(client, id, suffix), "POST", platform::bytes(emptyObject),
+                                      ControlPlaneCall::jsonContentType, signing);
 }
 
 }  // namespace
@@ -102,31 +82,32 @@ std::string supportTicketPath(std::string_view id) {
 
 Expected<SupportContactResponse, SupportFailure> submitAnonymousContact(const ControlPlaneClient& client,
                                                                         const SupportContactRequest& request) {
-  return read<SupportContactResponse>(
-      sent([&] { return ControlPlaneCall::anonymousSend(client, anonymousContactPath, "POST", request); }));
+  return ControlPlaneCall::read<SupportContactResponse>(
+      supportFailures, [&] { return ControlPlaneCall::anonymousSend(client, anonymousContactPath, "POST", request); });
 }
 
 Expected<DeflectionContent, SupportFailure> supportDeflection(const ControlPlaneClient& client) {
-  return read<DeflectionContent>(sent([&] { return ControlPlaneCall::anonymousSend(client, deflectionPath, "GET"); }));
+  return ControlPlaneCall::read<DeflectionContent>(
+      supportFailures, [&] { return ControlPlaneCall::anonymousSend(client, deflectionPath, "GET"); });
 }
 
 Expected<SupportContactResponse, SupportFailure> submitContact(const ControlPlaneClient& client,
                                                                const SupportContactRequest& request,
                                                                const std::string& bearer, const DeviceKey& key,
                                                                std::string_view nonce, std::int64_t unixSeconds) {
-  return read<SupportContactResponse>(sent([&] {
+  return ControlPlaneCall::read<SupportContactResponse>(supportFailures, [&] {
     return ControlPlaneCall::signedSend(client, contactPath, "POST", request,
                                         credentials(bearer, key, nonce, unixSeconds));
-  }));
+  });
 }
 
 Expected<std::vector<CustomerTicketRow>, SupportFailure> supportTickets(const ControlPlaneClient& client,
                                                                         const std::string& bearer,
                                                                         const DeviceKey& key, std::string_view nonce,
                                                                         std::int64_t unixSeconds) {
-  Expected<CustomerTicketList, SupportFailure> list = read<CustomerTicketList>(sent([&] {
+  Expected<CustomerTicketList, SupportFailure> list = ControlPlaneCall::read<CustomerTicketList>(supportFailures, [&] {
     return ControlPlaneCall::signedSend(client, ticketsPath, "GET", credentials(bearer, key, nonce, unixSeconds));
-  }));
+  });
   if (!list) return Unexpected{list.error()};
   return std::move(list->tickets);
 }
@@ -135,10 +116,10 @@ Expected<CustomerTicketDetail, SupportFailure> supportTicket(const ControlPlaneC
                                                              const std::string& bearer, const DeviceKey& key,
                                                              std::string_view nonce, std::int64_t unixSeconds) {
   if (const auto valid = requireTicketID(id); !valid) return Unexpected{valid.error()};
-  return read<CustomerTicketDetail>(sent([&] {
+  return ControlPlaneCall::read<CustomerTicketDetail>(supportFailures, [&] {
     return ControlPlaneCall::signedSend(client, ticketURL(client, id, ""), "GET",
                                         credentials(bearer, key, nonce, unixSeconds));
-  }));
+  });
 }
 
 Expected<CustomerTicketDetail, SupportFailure> replyToSupportTicket(const ControlPlaneClient& client,
@@ -146,26 +127,29 @@ Expected<CustomerTicketDetail, SupportFailure> replyToSupportTicket(const Contro
                                                                     const std::string& bearer, const DeviceKey& key,
                                                                     std::string_view nonce, std::int64_t unixSeconds) {
   if (const auto valid = requireTicketID(id); !valid) return Unexpected{valid.error()};
-  return read<CustomerTicketDetail>(sent([&] {
+  return ControlPlaneCall::read<CustomerTicketDetail>(supportFailures, [&] {
     return ControlPlaneCall::signedSend(client, ticketURL(client, id, "/reply"), "POST",
                                         SupportReplyRequest(std::string(body)),
                                         credentials(bearer, key, nonce, unixSeconds));
-  }));
+  });
 }
 
 Expected<void, SupportFailure> markSupportTicketRead(const ControlPlaneClient& client, std::string_view id,
                                                      const std::string& bearer, const DeviceKey& key,
                                                      std::string_view nonce, std::int64_t unixSeconds) {
   if (const auto valid = requireTicketID(id); !valid) return valid;
-  return done(postEmptyObject(client, id, "/read", credentials(bearer, key, nonce, unixSeconds)));
+  return ControlPlaneCall::read<void>(supportFailures, [&] {
+    return postEmptyObject(client, id, "/read", credentials(bearer, key, nonce, unixSeconds));
+  });
 }
 
 Expected<CustomerTicketDetail, SupportFailure> closeSupportTicket(const ControlPlaneClient& client, std::string_view id,
                                                                   const std::string& bearer, const DeviceKey& key,
                                                                   std::string_view nonce, std::int64_t unixSeconds) {
   if (const auto valid = requireTicketID(id); !valid) return Unexpected{valid.error()};
-  return read<CustomerTicketDetail>(
-      postEmptyObject(client, id, "/close", credentials(bearer, key, nonce, unixSeconds)));
+  return ControlPlaneCall::read<CustomerTicketDetail>(supportFailures, [&] {
+    return postEmptyObject(client, id, "/close", credentials(bearer, key, nonce, unixSeconds));
+  });
 }
 
 Expected<CustomerTicketDetail, SupportFailure> reopenSupportTicket(const ControlPlaneClient& client,
@@ -173,8 +157,9 @@ Expected<CustomerTicketDetail, SupportFailure> reopenSupportTicket(const Control
                                                                    const DeviceKey& key, std::string_view nonce,
                                                                    std::int64_t unixSeconds) {
   if (const auto valid = requireTicketID(id); !valid) return Unexpected{valid.error()};
-  return read<CustomerTicketDetail>(
-      postEmptyObject(client, id, "/reopen", credentials(bearer, key, nonce, unixSeconds)));
+  return ControlPlaneCall::read<CustomerTicketDetail>(supportFailures, [&] {
+    return postEmptyObject(client, id, "/reopen", credentials(bearer, key, nonce, unixSeconds));
+  });
 }
 
 Expected<void, SupportFailure> uploadSupportAttachment(const ControlPlaneClient& client, std::string_view ticketID,
@@ -187,14 +172,14 @@ Expected<void, SupportFailure> uploadSupportAttachment(const ControlPlaneClient&
   }
   if (const auto valid = requireTicketID(ticketID); !valid) return valid;
   if (holdsHeaderBreak(mimeType)) return Unexpected{SupportFailure::refused(SupportErrorToken::invalidAttachmentType)};
-  return done(sent([&] {
+  return ControlPlaneCall::read<void>(supportFailures, [&] {
     const platform::URL url = ticketURL(client, ticketID, "/attachment");
     const std::string boundary = supportMultipartBoundary();
     return ControlPlaneCall::signedSend(client, url, "POST",
                                         supportMultipartBody(boundary, filename, mimeType, imageData),
                                         std::string(multipartContentType) + boundary,
                                         credentials(bearer, key, nonce, unixSeconds));
-  }));
+  });
 }
 
 }  // namespace vesk

@@ -466,6 +466,15 @@ TEST_F(SupportCallsTests, WhatIsThrownOnTheWayIsClassifiedAndNothingIsRetried) {
   }
 }
 
+// A bug below a call is no unreachable control plane: it leaves the call as
+// it was thrown.
+TEST_F(SupportCallsTests, AProgrammingErrorOnTheWayLeavesTheCall) {
+  const auto transport = std::make_shared<ThrowingSupportTransport>([] { (void)std::vector<int>{}.at(1); });
+  const ControlPlaneClient throwing = rig.clientOver(transport, false);
+  for (const NamedCall& call : everyCall()) EXPECT_THROW((void)call.call(throwing), std::out_of_range) << call.name;
+  EXPECT_EQ(transport->sends.load(), 10);
+}
+
 TEST_F(SupportCallsTests, NothingIsSentWhenNoRequestCanBeMade) {
   const auto transport = std::make_shared<ThrowingSupportTransport>([] { throw std::logic_error("nothing may be sent"); });
 
