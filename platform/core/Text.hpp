@@ -5,6 +5,7 @@
 // grapheme counts, trimming and locale-aware upper-casing.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,24 @@ std::string nfc(std::string_view text);
 // True when the two texts are canonically equivalent ("é" precomposed equals
 // "e" with a combining acute): their nfc forms are equal.
 bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// Texts of values compare as Unicode text: canonically equal, so two texts
+// that differ only in how their characters are composed are equal. Absent
+// equals only absent; lists are equal element by element.
+inline bool sameText(const std::string& a, const std::string& b) { return canonicallyEqual(a, b); }
+
+inline bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || sameText(*a, *b);
+}
+
+inline bool sameText(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!sameText(a[i], b[i])) return false;
+  }
+  return true;
+}
 
 // A hash that agrees for canonically equivalent texts: the hash of the nfc
 // form.

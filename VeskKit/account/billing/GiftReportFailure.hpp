@@ -10,7 +10,7 @@
 
 namespace vesk {
 
-enum class GiftReportFailure : std::uint8_t {
+enum class [[nodiscard]] GiftReportFailure : std::uint8_t {
   // A signed-in session is wanted (401).
   authenticationRequired,
   // The provider word is unknown to the control plane (404).

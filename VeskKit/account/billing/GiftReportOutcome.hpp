@@ -9,7 +9,7 @@
 
 namespace vesk {
 
-class GiftReportOutcome {
+class [[nodiscard]] GiftReportOutcome {
  public:
   enum class Kind { minted, pending };
 

@@ -17,7 +17,7 @@
 
 namespace vesk {
 
-enum class PurchaseReportOutcome : std::uint8_t { applied, replayed, processing, ignored, unrecognised };
+enum class [[nodiscard]] PurchaseReportOutcome : std::uint8_t { applied, replayed, processing, ignored, unrecognised };
 
 template <>
 inline std::span<const PurchaseReportOutcome> allCases<PurchaseReportOutcome>() {

@@ -6,6 +6,6 @@
 
 namespace vesk {
 
-enum class StorePurchaseFailure : std::uint8_t { productUnavailable, unverified, storeError };
+enum class [[nodiscard]] StorePurchaseFailure : std::uint8_t { productUnavailable, unverified, storeError };
 
 }  // namespace vesk

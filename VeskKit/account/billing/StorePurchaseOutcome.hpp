@@ -11,7 +11,7 @@
 
 namespace vesk {
 
-class StorePurchaseOutcome {
+class [[nodiscard]] StorePurchaseOutcome {
  public:
   enum class Kind { completed, failed, pending, cancelled };
 

@@ -10,7 +10,7 @@
 
 namespace vesk {
 
-class StoreRestoreOutcome {
+class [[nodiscard]] StoreRestoreOutcome {
  public:
   enum class Kind { completed, failed };
 

@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-enum class ReferralFailure { unreachable, signedOut, refused };
+enum class [[nodiscard]] ReferralFailure { unreachable, signedOut, refused };
 
 // The case's name, "signedOut".
 std::string_view name(ReferralFailure failure);

@@ -10,7 +10,7 @@
 
 namespace vesk {
 
-enum class VoucherFailure { invalidCode, offline, unreachable, signedOut };
+enum class [[nodiscard]] VoucherFailure { invalidCode, offline, unreachable, signedOut };
 
 // The case's name, "invalidCode".
 std::string_view name(VoucherFailure failure);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk::views {
 
-using wire::sameText;
+using platform::text::sameText;
 
 inline bool sameText(const std::optional<std::vector<std::string>>& a,
                      const std::optional<std::vector<std::string>>& b) {

@@ -9,7 +9,7 @@
 
 namespace vesk {
 
-struct UpdateWallVerdict {
+struct [[nodiscard]] UpdateWallVerdict {
   UpdateWallState state = UpdateWallState::hidden();
   std::string targetVersionName;
 

@@ -1,6 +1,6 @@
 #include "VeskKit/support/announcements/Announcement.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -20,10 +20,10 @@ std::string Announcement::localizedTitle(bool preferEnglish) const {
 std::string Announcement::localizedBody(bool preferEnglish) const { return chosenText(preferEnglish, body, bodyEN); }
 
 bool operator==(const Announcement& a, const Announcement& b) {
-  return wire::sameText(a.id, b.id) && a.kind == b.kind && wire::sameText(a.title, b.title) &&
-         wire::sameText(a.body, b.body) && wire::sameText(a.titleEN, b.titleEN) &&
-         wire::sameText(a.bodyEN, b.bodyEN) && a.image == b.image && wire::sameText(a.linkURL, b.linkURL) &&
-         wire::sameText(a.linkLabel, b.linkLabel) && a.action == b.action && a.expiryState == b.expiryState &&
+  return platform::text::sameText(a.id, b.id) && a.kind == b.kind && platform::text::sameText(a.title, b.title) &&
+         platform::text::sameText(a.body, b.body) && platform::text::sameText(a.titleEN, b.titleEN) &&
+         platform::text::sameText(a.bodyEN, b.bodyEN) && a.image == b.image && platform::text::sameText(a.linkURL, b.linkURL) &&
+         platform::text::sameText(a.linkLabel, b.linkLabel) && a.action == b.action && a.expiryState == b.expiryState &&
          a.createdAt == b.createdAt && a.read == b.read;
 }
 

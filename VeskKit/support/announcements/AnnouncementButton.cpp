@@ -1,12 +1,12 @@
 #include "VeskKit/support/announcements/AnnouncementButton.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
 bool operator==(const AnnouncementButton& a, const AnnouncementButton& b) {
-  return a.position == b.position && wire::sameText(a.label, b.label) && a.style == b.style &&
-         a.action == b.action && wire::sameText(a.url, b.url) && wire::sameText(a.screenKey, b.screenKey);
+  return a.position == b.position && platform::text::sameText(a.label, b.label) && a.style == b.style &&
+         a.action == b.action && platform::text::sameText(a.url, b.url) && platform::text::sameText(a.screenKey, b.screenKey);
 }
 
 }  // namespace vesk

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -30,9 +30,9 @@ std::optional<AnnouncementButton> AnnouncementDetail::primaryButton() const {
 }
 
 bool operator==(const AnnouncementDetail& a, const AnnouncementDetail& b) {
-  return wire::sameText(a.id, b.id) && a.kind == b.kind && wire::sameText(a.title, b.title) &&
-         wire::sameText(a.body, b.body) && wire::sameText(a.titleEN, b.titleEN) &&
-         wire::sameText(a.bodyEN, b.bodyEN) && a.createdAt == b.createdAt && a.media == b.media &&
+  return platform::text::sameText(a.id, b.id) && a.kind == b.kind && platform::text::sameText(a.title, b.title) &&
+         platform::text::sameText(a.body, b.body) && platform::text::sameText(a.titleEN, b.titleEN) &&
+         platform::text::sameText(a.bodyEN, b.bodyEN) && a.createdAt == b.createdAt && a.media == b.media &&
          a.buttons == b.buttons;
 }
 

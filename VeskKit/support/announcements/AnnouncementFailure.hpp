@@ -16,7 +16,7 @@
 
 namespace vesk {
 
-class AnnouncementFailure : public std::exception {
+class [[nodiscard]] AnnouncementFailure : public std::exception {
  public:
   enum class Kind { server, unreachable, signedOut };
 

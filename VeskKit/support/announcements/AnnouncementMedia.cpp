@@ -1,11 +1,11 @@
 #include "VeskKit/support/announcements/AnnouncementMedia.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
 bool operator==(const AnnouncementMedia& a, const AnnouncementMedia& b) {
-  return a.position == b.position && wire::sameText(a.mime, b.mime) && wire::sameText(a.alt, b.alt);
+  return a.position == b.position && platform::text::sameText(a.mime, b.mime) && platform::text::sameText(a.alt, b.alt);
 }
 
 }  // namespace vesk

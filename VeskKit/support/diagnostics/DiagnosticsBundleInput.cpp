@@ -1,11 +1,11 @@
 #include "VeskKit/support/diagnostics/DiagnosticsBundleInput.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
 bool operator==(const DiagnosticsBundleInput& a, const DiagnosticsBundleInput& b) {
-  using wire::sameText;
+  using platform::text::sameText;
   return sameText(a.appVersionName, b.appVersionName) && sameText(a.appBuildNumber, b.appBuildNumber) &&
          sameText(a.osVersion, b.osVersion) && sameText(a.deviceModel, b.deviceModel) &&
          sameText(a.networkType, b.networkType) && sameText(a.vpnState, b.vpnState) &&

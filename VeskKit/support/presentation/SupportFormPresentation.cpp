@@ -1,7 +1,6 @@
 #include "VeskKit/support/presentation/SupportFormPresentation.hpp"
 
 #include "VeskKit/support/wire/SupportLimits.hpp"
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
 #include "platform/core/Text.hpp"
 
 namespace vesk {
@@ -14,8 +13,8 @@ bool hasText(const std::optional<std::string>& text) { return text && !text->emp
 
 bool operator==(const SupportFormInput& a, const SupportFormInput& b) {
   return a.kind == b.kind && a.topic == b.topic && a.severity == b.severity &&
-         wire::sameText(a.message, b.message) && wire::sameText(a.typedEmail, b.typedEmail) &&
-         a.hasSession == b.hasSession && wire::sameText(a.accountEmail, b.accountEmail) &&
+         platform::text::sameText(a.message, b.message) && platform::text::sameText(a.typedEmail, b.typedEmail) &&
+         a.hasSession == b.hasSession && platform::text::sameText(a.accountEmail, b.accountEmail) &&
          a.isSubmitting == b.isSubmitting;
 }
 

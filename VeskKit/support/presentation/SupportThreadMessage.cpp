@@ -1,6 +1,6 @@
 #include "VeskKit/support/presentation/SupportThreadMessage.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -14,7 +14,7 @@ SupportThreadMessage::SupportThreadMessage(const CustomerMessage& message)
                            SupportDeliveryStatus::sent) {}
 
 bool operator==(const SupportThreadMessage& a, const SupportThreadMessage& b) {
-  return wire::sameText(a.localID, b.localID) && wire::sameText(a.body, b.body) &&
+  return platform::text::sameText(a.localID, b.localID) && platform::text::sameText(a.body, b.body) &&
          a.isFromCustomer == b.isFromCustomer && a.createdAt == b.createdAt && a.status == b.status;
 }
 

@@ -1,6 +1,6 @@
 #include "VeskKit/support/wire/CustomerMessage.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -8,7 +8,7 @@ CustomerMessage::CustomerMessage(std::string id, std::string author, std::string
     : id(std::move(id)), author(std::move(author)), body(std::move(body)), createdAt(createdAt) {}
 
 bool operator==(const CustomerMessage& a, const CustomerMessage& b) {
-  return wire::sameText(a.id, b.id) && wire::sameText(a.author, b.author) && wire::sameText(a.body, b.body) &&
+  return platform::text::sameText(a.id, b.id) && platform::text::sameText(a.author, b.author) && platform::text::sameText(a.body, b.body) &&
          a.createdAt == b.createdAt;
 }
 

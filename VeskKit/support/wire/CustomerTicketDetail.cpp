@@ -1,6 +1,6 @@
 #include "VeskKit/support/wire/CustomerTicketDetail.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -11,7 +11,7 @@ CustomerTicketDetail::CustomerTicketDetail(std::string id, std::string kind, std
       messages(std::move(messages)), number(number) {}
 
 bool operator==(const CustomerTicketDetail& a, const CustomerTicketDetail& b) {
-  return wire::sameText(a.id, b.id) && wire::sameText(a.kind, b.kind) && wire::sameText(a.subject, b.subject) &&
+  return platform::text::sameText(a.id, b.id) && platform::text::sameText(a.kind, b.kind) && platform::text::sameText(a.subject, b.subject) &&
          a.status == b.status && a.createdAt == b.createdAt && a.messages == b.messages && a.number == b.number;
 }
 

@@ -1,6 +1,6 @@
 #include "VeskKit/support/wire/CustomerTicketRow.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -13,9 +13,9 @@ CustomerTicketRow::CustomerTicketRow(std::string id, std::string kind, std::stri
       lastActivityAt(lastActivityAt), createdAt(createdAt), number(number) {}
 
 bool operator==(const CustomerTicketRow& a, const CustomerTicketRow& b) {
-  return wire::sameText(a.id, b.id) && wire::sameText(a.kind, b.kind) && wire::sameText(a.subject, b.subject) &&
+  return platform::text::sameText(a.id, b.id) && platform::text::sameText(a.kind, b.kind) && platform::text::sameText(a.subject, b.subject) &&
          a.status == b.status && a.messageCount == b.messageCount && a.unreadCount == b.unreadCount &&
-         wire::sameText(a.lastMessagePreview, b.lastMessagePreview) && a.lastActivityAt == b.lastActivityAt &&
+         platform::text::sameText(a.lastMessagePreview, b.lastMessagePreview) && a.lastActivityAt == b.lastActivityAt &&
          a.createdAt == b.createdAt && a.number == b.number;
 }
 

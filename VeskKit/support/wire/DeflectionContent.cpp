@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
 #include "platform/core/Text.hpp"
 
 namespace vesk {
@@ -27,8 +26,8 @@ DeflectionSuggestion::DeflectionSuggestion(std::string titleKey, std::string bod
     : titleKey(std::move(titleKey)), bodyKey(std::move(bodyKey)), icon(std::move(icon)) {}
 
 bool operator==(const DeflectionSuggestion& a, const DeflectionSuggestion& b) {
-  return wire::sameText(a.titleKey, b.titleKey) && wire::sameText(a.bodyKey, b.bodyKey) &&
-         wire::sameText(a.icon, b.icon);
+  return platform::text::sameText(a.titleKey, b.titleKey) && platform::text::sameText(a.bodyKey, b.bodyKey) &&
+         platform::text::sameText(a.icon, b.icon);
 }
 
 DeflectionContent::DeflectionContent(std::int64_t version, std::map<std::string, DeflectionCategory> categories)

@@ -1,6 +1,6 @@
 #include "VeskKit/support/wire/SupportContactRequest.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -14,9 +14,9 @@ SupportContactRequest::SupportContactRequest(SupportTicketKind kind, std::string
       diagnostics(std::move(diagnostics)) {}
 
 bool operator==(const SupportContactRequest& a, const SupportContactRequest& b) {
-  return a.kind == b.kind && wire::sameText(a.subject, b.subject) && wire::sameText(a.body, b.body) &&
-         wire::sameText(a.contactEmail, b.contactEmail) && wire::sameText(a.appVersion, b.appVersion) &&
-         wire::sameText(a.platform, b.platform) && wire::sameText(a.locale, b.locale) &&
+  return a.kind == b.kind && platform::text::sameText(a.subject, b.subject) && platform::text::sameText(a.body, b.body) &&
+         platform::text::sameText(a.contactEmail, b.contactEmail) && platform::text::sameText(a.appVersion, b.appVersion) &&
+         platform::text::sameText(a.platform, b.platform) && platform::text::sameText(a.locale, b.locale) &&
          a.diagnostics == b.diagnostics;
 }
 

@@ -1,6 +1,6 @@
 #include "VeskKit/support/wire/SupportContactResponse.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -8,7 +8,7 @@ SupportContactResponse::SupportContactResponse(std::string id, Date receivedAt)
     : id(std::move(id)), receivedAt(receivedAt) {}
 
 bool operator==(const SupportContactResponse& a, const SupportContactResponse& b) {
-  return wire::sameText(a.id, b.id) && a.receivedAt == b.receivedAt;
+  return platform::text::sameText(a.id, b.id) && a.receivedAt == b.receivedAt;
 }
 
 }  // namespace vesk

@@ -1,7 +1,7 @@
 #include "VeskKit/support/wire/SupportDiagnostics.hpp"
 
 #include "VeskKit/support/wire/SupportLimits.hpp"
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -19,8 +19,8 @@ bool SupportDiagnostics::fitsServerCap(const platform::json::JSONEncoder& encode
 }
 
 bool operator==(const SupportDiagnostics& a, const SupportDiagnostics& b) {
-  return wire::sameText(a.os, b.os) && wire::sameText(a.device, b.device) &&
-         wire::sameText(a.networkKind, b.networkKind) && wire::sameText(a.appVersion, b.appVersion);
+  return platform::text::sameText(a.os, b.os) && platform::text::sameText(a.device, b.device) &&
+         platform::text::sameText(a.networkKind, b.networkKind) && platform::text::sameText(a.appVersion, b.appVersion);
 }
 
 }  // namespace vesk

@@ -1,11 +1,11 @@
 #include "VeskKit/support/wire/SupportErrorEnvelope.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
 bool operator==(const SupportErrorEnvelope& a, const SupportErrorEnvelope& b) {
-  return wire::sameText(a.error, b.error);
+  return platform::text::sameText(a.error, b.error);
 }
 
 }  // namespace vesk

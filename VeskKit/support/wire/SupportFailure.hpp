@@ -15,7 +15,7 @@
 
 namespace vesk {
 
-class SupportFailure : public std::exception {
+class [[nodiscard]] SupportFailure : public std::exception {
  public:
   enum class Kind { refused, unreachable, offline, signedOut };
 

@@ -1,12 +1,12 @@
 #include "VeskKit/support/wire/SupportReplyRequest.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
 SupportReplyRequest::SupportReplyRequest(std::string body) : body(std::move(body)) {}
 
-bool operator==(const SupportReplyRequest& a, const SupportReplyRequest& b) { return wire::sameText(a.body, b.body); }
+bool operator==(const SupportReplyRequest& a, const SupportReplyRequest& b) { return platform::text::sameText(a.body, b.body); }
 
 }  // namespace vesk
 

@@ -2,12 +2,12 @@
 
 #include <ostream>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
 bool operator==(const RealityPlan::Transport& a, const RealityPlan::Transport& b) {
-  return a.case_ == b.case_ && wire::sameText(a.path_, b.path_) && wire::sameText(a.mode_, b.mode_);
+  return a.case_ == b.case_ && platform::text::sameText(a.path_, b.path_) && platform::text::sameText(a.mode_, b.mode_);
 }
 
 std::string RealityPlan::description() const {
@@ -20,7 +20,7 @@ platform::Mirror RealityPlan::customMirror() {
 }
 
 bool operator==(const RealityPlan& a, const RealityPlan& b) {
-  using wire::sameText;
+  using platform::text::sameText;
   return sameText(a.endpointHost, b.endpointHost) && a.port == b.port && sameText(a.sni, b.sni) &&
          a.serverPubkey == b.serverPubkey && sameText(a.uuid, b.uuid) && a.transport == b.transport &&
          sameText(a.fingerprint, b.fingerprint);

@@ -4,7 +4,6 @@
 #include <ostream>
 #include <utility>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
 #include "VeskKit/tunnel_config/wire/TunnelProtocolName.hpp"
 #include "platform/core/Text.hpp"
 
@@ -260,7 +259,7 @@ platform::Mirror TunnelPlan::customMirror() const {
 }
 
 bool operator==(const TunnelPlan& a, const TunnelPlan& b) {
-  using wire::sameText;
+  using platform::text::sameText;
   return a.server == b.server && sameText(a.interfaceAddress, b.interfaceAddress) &&
          sameText(a.dnsServers, b.dnsServers) && a.mtu == b.mtu && a.peerPublicKey == b.peerPublicKey &&
          a.peerPreSharedKey == b.peerPreSharedKey && sameText(a.peerEndpointHost, b.peerEndpointHost) &&

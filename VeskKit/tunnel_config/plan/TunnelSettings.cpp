@@ -1,13 +1,13 @@
 #include "VeskKit/tunnel_config/plan/TunnelSettings.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
 bool operator==(const TunnelSettings& a, const TunnelSettings& b) {
   return a.customKeepaliveSeconds == b.customKeepaliveSeconds && a.customMTU == b.customMTU &&
          a.leakProtection == b.leakProtection && a.lanBypass == b.lanBypass &&
-         wire::sameText(a.customDNSIPv4, b.customDNSIPv4);
+         platform::text::sameText(a.customDNSIPv4, b.customDNSIPv4);
 }
 
 }  // namespace vesk

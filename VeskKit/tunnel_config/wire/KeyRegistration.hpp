@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/core/JSON.hpp"
 
 namespace vesk {
@@ -21,7 +21,7 @@ struct WGKeyRegistrationRequest {
   explicit WGKeyRegistrationRequest(std::string wgPublicKey) : wgPublicKey(std::move(wgPublicKey)) {}
 
   friend bool operator==(const WGKeyRegistrationRequest& a, const WGKeyRegistrationRequest& b) {
-    return wire::sameText(a.wgPublicKey, b.wgPublicKey);
+    return platform::text::sameText(a.wgPublicKey, b.wgPublicKey);
   }
 };
 
@@ -32,7 +32,7 @@ struct RealityKeyRegistrationRequest {
       : realityPublicKey(std::move(realityPublicKey)) {}
 
   friend bool operator==(const RealityKeyRegistrationRequest& a, const RealityKeyRegistrationRequest& b) {
-    return wire::sameText(a.realityPublicKey, b.realityPublicKey);
+    return platform::text::sameText(a.realityPublicKey, b.realityPublicKey);
   }
 };
 
@@ -45,7 +45,7 @@ struct WGKeyRegistration {
   explicit WGKeyRegistration(std::string assignedIPv4) : assignedIPv4(std::move(assignedIPv4)) {}
 
   friend bool operator==(const WGKeyRegistration& a, const WGKeyRegistration& b) {
-    return wire::sameText(a.assignedIPv4, b.assignedIPv4);
+    return platform::text::sameText(a.assignedIPv4, b.assignedIPv4);
   }
 };
 

@@ -3,13 +3,13 @@
 #include <ostream>
 #include <utility>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/net/Base64.hpp"
 
 namespace vesk {
 
 bool operator==(const RealityXhttpBlock& a, const RealityXhttpBlock& b) {
-  return wire::sameText(a.path, b.path) && wire::sameText(a.xhttpMode, b.xhttpMode);
+  return platform::text::sameText(a.path, b.path) && platform::text::sameText(a.xhttpMode, b.xhttpMode);
 }
 
 RealityConnectBlock::RealityConnectBlock(std::int64_t listenPort, std::string sni, std::string serverPubkey,
@@ -51,7 +51,7 @@ platform::Mirror RealityConnectBlock::customMirror() const {
 }
 
 bool operator==(const RealityConnectBlock& a, const RealityConnectBlock& b) {
-  using wire::sameText;
+  using platform::text::sameText;
   return a.listenPort == b.listenPort && sameText(a.sni, b.sni) && sameText(a.serverPubkey, b.serverPubkey) &&
          sameText(a.uuid, b.uuid) && sameText(a.fingerprint, b.fingerprint) && a.xhttp == b.xhttp;
 }

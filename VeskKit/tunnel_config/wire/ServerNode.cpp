@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -31,7 +31,7 @@ std::string ServerNode::cityName(const std::optional<std::string>& languageCode)
 }
 
 bool operator==(const ServerNode& a, const ServerNode& b) {
-  using wire::sameText;
+  using platform::text::sameText;
   return sameText(a.nodeID, b.nodeID) && sameText(a.region, b.region) && sameText(a.country, b.country) &&
          sameText(a.displayName, b.displayName) && sameText(a.cityRu, b.cityRu) && a.lat == b.lat &&
          a.lon == b.lon && sameText(a.endpointIPv4, b.endpointIPv4) && a.wgListenPort == b.wgListenPort &&

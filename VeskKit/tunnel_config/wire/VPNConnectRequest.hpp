@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/core/JSON.hpp"
 
 namespace vesk {
@@ -27,7 +27,7 @@ struct VPNConnectRequest {
       : nodeID(std::move(nodeID)), requestedProtocol(std::move(requestedProtocol)) {}
 
   friend bool operator==(const VPNConnectRequest& a, const VPNConnectRequest& b) {
-    return wire::sameText(a.nodeID, b.nodeID) && wire::sameText(a.requestedProtocol, b.requestedProtocol);
+    return platform::text::sameText(a.nodeID, b.nodeID) && platform::text::sameText(a.requestedProtocol, b.requestedProtocol);
   }
 };
 
@@ -37,7 +37,7 @@ struct VPNDisconnectRequest {
   explicit VPNDisconnectRequest(std::string nodeID) : nodeID(std::move(nodeID)) {}
 
   friend bool operator==(const VPNDisconnectRequest& a, const VPNDisconnectRequest& b) {
-    return wire::sameText(a.nodeID, b.nodeID);
+    return platform::text::sameText(a.nodeID, b.nodeID);
   }
 };
 

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "VeskKit/foundations/VeskJSON.hpp"
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
 #include "VeskKit/tunnel_config/wire/TunnelProtocolName.hpp"
 #include "platform/core/Text.hpp"
 #include "platform/net/Base64.hpp"
@@ -91,7 +90,7 @@ platform::Mirror VPNConnectResponse::customMirror() const {
 }
 
 bool operator==(const VPNConnectResponse& a, const VPNConnectResponse& b) {
-  using wire::sameText;
+  using platform::text::sameText;
   return sameText(a.tunnelID, b.tunnelID) && sameText(a.nodeID, b.nodeID) && sameText(a.endpoint, b.endpoint) &&
          sameText(a.serverPubkey, b.serverPubkey) && sameText(a.psk, b.psk) &&
          sameText(a.assignedIPv4, b.assignedIPv4) && sameText(a.allowedIPs, b.allowedIPs) &&

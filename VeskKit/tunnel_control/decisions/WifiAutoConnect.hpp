@@ -26,7 +26,7 @@ struct WifiAutoConnect {
   // Times the name is read again while readable but not yet known.
   static constexpr std::int64_t maxNameRereads = 3;
 
-  enum class Decision { connect, nothing, readNameAgain };
+  enum class [[nodiscard]] Decision { connect, nothing, readNameAgain };
 
   struct Memory {
     // The network the memory belongs to; none while no name was known.

@@ -1,6 +1,6 @@
 #include "VeskKit/tunnel_control/profile/TunnelProfileOptions.hpp"
 
-#include "VeskKit/tunnel_config/wire/TextEquality.hpp"
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
@@ -17,9 +17,9 @@ TunnelProfileOptions TunnelProfileOptions::standard(const std::optional<std::str
 }
 
 bool operator==(const TunnelProfileOptions& a, const TunnelProfileOptions& b) {
-  return wire::sameText(a.providerBundleIdentifier, b.providerBundleIdentifier) &&
-         wire::sameText(a.serverAddress, b.serverAddress) &&
-         wire::sameText(a.localizedDescription, b.localizedDescription) && a.killSwitch == b.killSwitch &&
+  return platform::text::sameText(a.providerBundleIdentifier, b.providerBundleIdentifier) &&
+         platform::text::sameText(a.serverAddress, b.serverAddress) &&
+         platform::text::sameText(a.localizedDescription, b.localizedDescription) && a.killSwitch == b.killSwitch &&
          a.configReference == b.configReference && a.onDemand == b.onDemand;
 }
 

@@ -1,4 +1,4 @@
-#include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
+#include "VeskKit/control_plane/session_store/KeychainSessionStore.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
+#include "VeskKit/control_plane/session_store/KeychainSessionStore.hpp"
 #include "platform/keychain/SecretServiceKeychain.hpp"
 #include "tests/platform/keychain/TestKeyring.hpp"
 #include "tests/support/TemporaryDirectory.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
+#include "VeskKit/control_plane/session_store/KeychainSessionStore.hpp"
 #include "VeskKit/control_plane/session/SessionRefresher.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
 #include "tests/support/SignInDoubles.hpp"

@@ -13,7 +13,7 @@
 #include "VeskKit/control_plane/pipeline/Base64URL.hpp"
 #include "VeskKit/control_plane/pipeline/DeviceIdentity.hpp"
 #include "VeskKit/control_plane/pipeline/KeychainKeyProvider.hpp"
-#include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
+#include "VeskKit/control_plane/session_store/KeychainSessionStore.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceGrantSchedule.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceGrantUserCode.hpp"
 #include "VeskKit/control_plane/sign_in/PairingCanonical.hpp"

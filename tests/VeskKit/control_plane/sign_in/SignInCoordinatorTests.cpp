@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "VeskKit/control_plane/pipeline/KeychainKeyProvider.hpp"
-#include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
+#include "VeskKit/control_plane/session_store/KeychainSessionStore.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
 #include "platform/net/HTTPTransportError.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
