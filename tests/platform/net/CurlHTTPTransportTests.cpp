@@ -640,6 +640,29 @@ TEST_F(CurlHTTPTransportTests, TheTimeoutBoundsTheWholeExchange) {
   }
 }
 
+// A wrapper's cap on the timeout is given beside the request, which keeps
+// its own: the cap bounds the send, and a cap that is not positive is refused
+// whatever the request asked for.
+TEST_F(CurlHTTPTransportTests, AGivenTimeoutBoundsTheSendInPlaceOfTheRequests) {
+  server.route("GET", "/stall", [this](const httplib::Request&, httplib::Response&) { server.waitUntilStopping(); });
+  CurlHTTPTransport transport(options());
+  HTTPRequest r = request(url("/stall"));
+  r.timeout = std::chrono::seconds(60);
+  const struct {
+    std::chrono::nanoseconds cap;
+    Kind kind;
+  } cases[] = {{std::chrono::milliseconds(300), Kind::timedOut}, {std::chrono::nanoseconds(0), Kind::invalidRequest}};
+  for (const auto& c : cases) {
+    try {
+      transport.send(r, c.cap);
+      ADD_FAILURE() << "an answer came";
+    } catch (const HTTPTransportError& error) {
+      EXPECT_EQ(error.kind(), c.kind) << c.cap.count();
+    }
+  }
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(CurlHTTPTransportTests, OfflineAndUnreachableFollowTheLinuxRule) {
   CurlHTTPTransport transport(options());
 
