@@ -98,11 +98,10 @@ class ControlPlaneClient {
   // `contentType` is sent only with a body; "Authorization: Bearer <token>"
   // only with a bearer token. The body is kept in one request that every
   // send signs anew, so a body moved in is never copied. Throws
-  // ControlPlaneOrigin::ValidationError,
-  // the signer's errors (DPoPRequestSigner::SigningError,
-  // DPoP::CanonicalizationError, the key's own error) before the send they
-  // concern, platform::HTTPTransportError from any send, and
-  // ControlPlaneError::clockSkew as above.
+  // ControlPlaneOrigin::ValidationError, the signer's errors
+  // (DPoPRequestSigner::SigningError, DPoP::CanonicalizationError, the key's
+  // own error) before the send they concern, platform::HTTPTransportError
+  // from any send, and ControlPlaneError::clockSkew as above.
   platform::HTTPResponse signedRequest(std::string_view path, std::string_view method,
                                        std::optional<platform::Bytes> body, std::string_view contentType,
                                        const std::optional<std::string>& bearer, const DeviceKey& key,
