@@ -162,9 +162,9 @@ class BareSameWork {
     char hex[65];
     for (unsigned i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     char canonical[512];
-    const int canonicalLength =
-        std::snprintf(canonical, sizeof canonical, "vesk-dpop-v1\nPOST\napi.vesk.example\n/v1/vpn/connect\n%s\n%lld\n%s",
-                      nonce, static_cast<long long>(seconds), hex);
+    const int canonicalLength = std::snprintf(canonical, sizeof canonical,
+                                              "vesk-dpop-v1\nPOST\napi.vesk.example\n/v1/vpn/connect\n%s\n%lld\n%s",
+                                              nonce, static_cast<long long>(seconds), hex);
     if (canonicalOut != nullptr) canonicalOut->assign(canonical, static_cast<std::size_t>(canonicalLength));
 
     unsigned char canonicalDigest[32];
@@ -183,8 +183,8 @@ class BareSameWork {
   }
 
   PKey key_ = bareKey();
-  std::unique_ptr<EVP_PKEY_CTX, void (*)(EVP_PKEY_CTX*)> signer_{EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr),
-                                                                EVP_PKEY_CTX_free};
+  std::unique_ptr<EVP_PKEY_CTX, void (*)(EVP_PKEY_CTX*)> signer_{
+      EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr), EVP_PKEY_CTX_free};
   std::size_t bodyLength_ = std::strlen(body);
 };
 

@@ -109,7 +109,9 @@ class DiscardingServer {
         server_([this](SSL_CTX& context) {
           bool ready = SSL_CTX_use_certificate(&context, identity_.leaf.certificate()) == 1 &&
                        SSL_CTX_use_PrivateKey(&context, identity_.leaf.key()) == 1;
-          for (const auto& link : identity_.chain) ready = ready && SSL_CTX_add1_chain_cert(&context, link.certificate()) == 1;
+          for (const auto& link : identity_.chain) {
+            ready = ready && SSL_CTX_add1_chain_cert(&context, link.certificate()) == 1;
+          }
           return ready;
         }) {
     server_.set_tcp_nodelay(true);
