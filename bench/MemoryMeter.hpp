@@ -3,7 +3,9 @@
 // Heap use of the benchmark process, counted by the bench binary's own
 // malloc, free, calloc, realloc and aligned allocations (operator new and
 // every library that allocates through the C heap land there), so parsers
-// with their own allocators are measured alike. Single-threaded use.
+// with their own allocators are measured alike. Every thread's heap is
+// counted: a peak taken while other threads run (a loopback server) holds
+// what they allocate meanwhile. Read and reset from one thread.
 
 #include <cstddef>
 #include <utility>

@@ -3,7 +3,10 @@
 //   on the Secret Service (only inside a throw-away test keyring, see below),
 //   and with a key held in memory;
 // - a bare OpenSSL program doing the same work: SHA-256 of the body, the
-//   canonical text, an ECDSA P-256 signature and its base64url form;
+//   canonical text, an ECDSA P-256 signature on a signing context set up
+//   once and reused, as the kit's key reuses its pooled ones, and its
+//   base64url form; checked before timing to sign the kit's canonical text
+//   with a signature that verifies;
 // - the limit: a reused EVP_PKEY_sign context signing a SHA-256 digest.
 // Keyed runs sign once before timing: the first signature reads the key.
 //
@@ -27,8 +30,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "VeskKit/control_plane/pipeline/Base64URL.hpp"
 #include "VeskKit/control_plane/pipeline/DPoP.hpp"
 #include "VeskKit/control_plane/pipeline/DPoPRequestSigner.hpp"
 #include "VeskKit/control_plane/pipeline/KeychainKeyProvider.hpp"
@@ -119,27 +124,54 @@ using PKey = std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)>;
 PKey bareKey() { return PKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free); }
 
 // What a program on OpenSSL alone would write for one request: hash the
-// body, print the canonical text, sign it, encode the signature.
+// body, print the canonical text, sign it on the context it set up once,
+// encode the signature.
 class BareSameWork {
  public:
-  void once() const {
+  BareSameWork() {
+    EVP_PKEY_sign_init(signer_.get());
+    EVP_PKEY_CTX_set_signature_md(signer_.get(), EVP_sha256());
+  }
+
+  void once() const { benchmark::DoNotOptimize(signedText()); }
+
+  // Whether the work signs the kit's canonical text for the same request
+  // with a signature that verifies under the key.
+  bool verifies() const {
+    std::string signedCanonical;
+    const std::string text = signedText(&signedCanonical);
+    const vesk::platform::Bytes canonical =
+        vesk::DPoP::buildCanonical("POST", "api.vesk.example", "/v1/vpn/connect", nonce, seconds,
+                                   vesk::platform::asBytes(body));
+    if (vesk::platform::string(canonical) != signedCanonical) return false;
+    const std::optional<vesk::platform::Bytes> signature = vesk::Base64URL::decodeNoPad(text);
+    if (!signature) return false;
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> verifier(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    return EVP_DigestVerifyInit(verifier.get(), nullptr, EVP_sha256(), nullptr, key_.get()) == 1 &&
+           EVP_DigestVerify(verifier.get(), signature->data(), signature->size(), canonical.data(),
+                            canonical.size()) == 1;
+  }
+
+ private:
+  // The signature's text; the canonical text it signs goes to `canonicalOut`
+  // when one is given.
+  std::string signedText(std::string* canonicalOut = nullptr) const {
     unsigned char digest[32];
     unsigned int digestLength = 0;
     EVP_Digest(body, bodyLength_, digest, &digestLength, EVP_sha256(), nullptr);
     char hex[65];
     for (unsigned i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     char canonical[512];
-    const int canonicalLength =
-        std::snprintf(canonical, sizeof canonical, "vesk-dpop-v1\nPOST\napi.vesk.example\n/v1/vpn/connect\n%s\n%lld\n%s",
-                      nonce, static_cast<long long>(seconds), hex);
+    const int canonicalLength = std::snprintf(canonical, sizeof canonical,
+                                              "vesk-dpop-v1\nPOST\napi.vesk.example\n/v1/vpn/connect\n%s\n%lld\n%s",
+                                              nonce, static_cast<long long>(seconds), hex);
+    if (canonicalOut != nullptr) canonicalOut->assign(canonical, static_cast<std::size_t>(canonicalLength));
 
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    unsigned char canonicalDigest[32];
+    EVP_Digest(canonical, static_cast<std::size_t>(canonicalLength), canonicalDigest, nullptr, EVP_sha256(), nullptr);
     unsigned char signature[80];
     std::size_t signatureLength = sizeof signature;
-    EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key_.get());
-    EVP_DigestSign(context, signature, &signatureLength, reinterpret_cast<const unsigned char*>(canonical),
-                   static_cast<std::size_t>(canonicalLength));
-    EVP_MD_CTX_free(context);
+    EVP_PKEY_sign(signer_.get(), signature, &signatureLength, canonicalDigest, sizeof canonicalDigest);
 
     unsigned char encoded[112];
     int encodedLength = EVP_EncodeBlock(encoded, signature, static_cast<int>(signatureLength));
@@ -147,11 +179,12 @@ class BareSameWork {
     std::string text(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLength));
     std::replace(text.begin(), text.end(), '+', '-');
     std::replace(text.begin(), text.end(), '/', '_');
-    benchmark::DoNotOptimize(text);
+    return text;
   }
 
- private:
   PKey key_ = bareKey();
+  std::unique_ptr<EVP_PKEY_CTX, void (*)(EVP_PKEY_CTX*)> signer_{
+      EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr), EVP_PKEY_CTX_free};
   std::size_t bodyLength_ = std::strlen(body);
 };
 
@@ -195,7 +228,18 @@ BENCHMARK(BM_SignWithSecretServiceKey);
 void BM_SignWithMemoryKey(benchmark::State& state) { run(state, Signer(std::make_shared<MemoryDeviceKey>())); }
 BENCHMARK(BM_SignWithMemoryKey);
 
-void BM_BareOpenSSLSameWork(benchmark::State& state) { run(state, BareSameWork()); }
+// Whether the bare work signs what the kit signs; skips the benchmark when
+// not, since its times would then mean nothing.
+bool signsAsTheKit(benchmark::State& state, const BareSameWork& work) {
+  if (work.verifies()) return true;
+  state.SkipWithError("the bare work does not sign the kit's canonical text verifiably");
+  return false;
+}
+
+void BM_BareOpenSSLSameWork(benchmark::State& state) {
+  const BareSameWork work;
+  if (signsAsTheKit(state, work)) run(state, work);
+}
 BENCHMARK(BM_BareOpenSSLSameWork);
 
 void BM_ReusedContextSignLimit(benchmark::State& state) { run(state, ReusedContextLimit()); }
@@ -228,12 +272,14 @@ void pair(benchmark::State& state, const Measured& measured, const Reference& re
 }
 
 void BM_PairFileKeychainKeyToBareSameWork(benchmark::State& state) {
-  pair(state, FileKeychainSigner(), BareSameWork());
+  const BareSameWork bare;
+  if (signsAsTheKit(state, bare)) pair(state, FileKeychainSigner(), bare);
 }
 BENCHMARK(BM_PairFileKeychainKeyToBareSameWork);
 
 void BM_PairSecretServiceKeyToBareSameWork(benchmark::State& state) {
-  if (throwAwayKeyring(state)) pair(state, SecretServiceSigner(), BareSameWork());
+  const BareSameWork bare;
+  if (throwAwayKeyring(state) && signsAsTheKit(state, bare)) pair(state, SecretServiceSigner(), bare);
 }
 BENCHMARK(BM_PairSecretServiceKeyToBareSameWork);
 

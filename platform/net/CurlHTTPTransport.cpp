@@ -35,7 +35,7 @@ bool isToken(std::string_view text) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) { return headerNamesEqual(a, b); }
 
-void checkRequest(const HTTPRequest& request) {
+void checkRequest(const HTTPRequest& request, std::chrono::nanoseconds timeout) {
   if (!request.url) throw HTTPTransportError::invalidRequest("the request has no URL");
   // A URL value of any scheme but "file" has a host: reading it (a parse of
   // the whole URL) waits for a new connection's chain check.
@@ -51,7 +51,7 @@ void checkRequest(const HTTPRequest& request) {
       throw HTTPTransportError::invalidRequest("the value of header \"" + name + "\" holds CR, LF or NUL");
     }
   }
-  if (request.timeout <= std::chrono::nanoseconds::zero()) {
+  if (timeout <= std::chrono::nanoseconds::zero()) {
     throw HTTPTransportError::invalidRequest("the timeout is not positive");
   }
 }
@@ -505,9 +505,11 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   return exchange;
 }
 
-HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request) {
-  checkRequest(request);
-  const steady_clock::time_point deadline = steady_clock::now() + request.timeout;
+HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request) { return send(request, request.timeout); }
+
+HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request, std::chrono::nanoseconds timeout) {
+  checkRequest(request, timeout);
+  const steady_clock::time_point deadline = steady_clock::now() + timeout;
   std::optional<HTTPRequest> redirected;
   const HTTPRequest* current = &request;
   for (int followed = 0;; ++followed) {

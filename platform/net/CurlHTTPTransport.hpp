@@ -128,6 +128,9 @@ class CurlHTTPTransport final : public HTTPTransport {
   //
   // Throws HTTPTransportError.
   HTTPResponse send(const HTTPRequest& request) override;
+  // The same with `timeout` bounding the send in place of the request's own
+  // (a wrapper's cap), so no copy of the request is made to change it.
+  HTTPResponse send(const HTTPRequest& request, std::chrono::nanoseconds timeout);
 
  private:
   struct Handle;

@@ -62,8 +62,7 @@ platform::HTTPResponse ControlPlaneCall::signedSend(const ControlPlaneClient& cl
                                                     std::string_view method, platform::Bytes body,
                                                     std::string_view contentType,
                                                     const ControlPlaneCredentials& credentials) {
-  const std::optional<platform::Bytes> written(std::move(body));
-  return client.signedRequest(url, method, written, contentType, credentials.bearer, credentials.key,
+  return client.signedRequest(url, method, std::move(body), contentType, credentials.bearer, credentials.key,
                               credentials.nonce, credentials.unixSeconds);
 }
 

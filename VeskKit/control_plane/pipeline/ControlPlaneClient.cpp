@@ -41,22 +41,26 @@ platform::URL ControlPlaneClient::endpointURL(std::string_view path) const {
   return std::move(*url);
 }
 
-platform::HTTPResponse ControlPlaneClient::sendSigned(const platform::URL& url, std::string_view method,
-                                                      const std::optional<platform::Bytes>& body,
-                                                      std::string_view contentType,
-                                                      const std::optional<std::string>& bearer, const DeviceKey& key,
-                                                      std::string_view nonce, std::int64_t unixSeconds) const {
+platform::HTTPRequest ControlPlaneClient::unsignedRequest(const platform::URL& url, std::string_view method,
+                                                          std::optional<platform::Bytes> body,
+                                                          std::string_view contentType,
+                                                          const std::optional<std::string>& bearer) {
   platform::HTTPRequest request(url);
   request.timeout = std::chrono::seconds(60);
   request.method = std::string(method);
   request.headers.set(clientTagHeader, bundleClientTag());
   if (body) {
-    request.body = *body;
+    request.body = std::move(body);
     request.headers.set("Content-Type", std::string(contentType));
   }
   if (bearer) request.headers.set("Authorization", "Bearer " + *bearer);
-  const platform::HTTPRequest signedRequest = DPoPRequestSigner::sign(request, key, nonce, unixSeconds, origin_);
-  return transport_->send(signedRequest);
+  return request;
+}
+
+platform::HTTPResponse ControlPlaneClient::sendSigned(platform::HTTPRequest& request, const DeviceKey& key,
+                                                      std::string_view nonce, std::int64_t unixSeconds) const {
+  request = DPoPRequestSigner::sign(std::move(request), key, nonce, unixSeconds, origin_);
+  return transport_->send(request);
 }
 
 std::optional<std::string> ControlPlaneClient::captureServerNonce(const platform::HTTPResponse& response) const {
@@ -94,22 +98,23 @@ ControlPlaneError ControlPlaneClient::clockSkew() const {
 }
 
 platform::HTTPResponse ControlPlaneClient::signedRequest(std::string_view path, std::string_view method,
-                                                         const std::optional<platform::Bytes>& body,
+                                                         std::optional<platform::Bytes> body,
                                                          std::string_view contentType,
                                                          const std::optional<std::string>& bearer,
                                                          const DeviceKey& key, std::string_view nonce,
                                                          std::int64_t unixSeconds) const {
-  return signedRequest(endpointURL(path), method, body, contentType, bearer, key, nonce, unixSeconds);
+  return signedRequest(endpointURL(path), method, std::move(body), contentType, bearer, key, nonce, unixSeconds);
 }
 
 platform::HTTPResponse ControlPlaneClient::signedRequest(const platform::URL& url, std::string_view method,
-                                                         const std::optional<platform::Bytes>& body,
+                                                         std::optional<platform::Bytes> body,
                                                          std::string_view contentType,
                                                          const std::optional<std::string>& bearer,
                                                          const DeviceKey& key, std::string_view nonce,
                                                          std::int64_t unixSeconds) const {
+  platform::HTTPRequest request = unsignedRequest(url, method, std::move(body), contentType, bearer);
   const auto send = [&](std::string_view signedNonce, std::int64_t signedSeconds) {
-    return sendSigned(url, method, body, contentType, bearer, key, signedNonce, signedSeconds);
+    return sendSigned(request, key, signedNonce, signedSeconds);
   };
 
   platform::HTTPResponse first = send(nonce, unixSeconds);

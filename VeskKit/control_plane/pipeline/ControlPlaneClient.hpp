@@ -33,6 +33,7 @@
 #include "VeskKit/control_plane/pipeline/ServerClock.hpp"
 #include "platform/core/URL.hpp"
 #include "platform/net/Bytes.hpp"
+#include "platform/net/HTTPRequest.hpp"
 #include "platform/net/HTTPResponse.hpp"
 #include "platform/net/HTTPTransport.hpp"
 #include "platform/store/Bundle.hpp"
@@ -95,13 +96,14 @@ class ControlPlaneClient {
   // its status (a 401 that is neither refusal included).
   //
   // `contentType` is sent only with a body; "Authorization: Bearer <token>"
-  // only with a bearer token. Throws ControlPlaneOrigin::ValidationError,
-  // the signer's errors (DPoPRequestSigner::SigningError,
-  // DPoP::CanonicalizationError, the key's own error) before the send they
-  // concern, platform::HTTPTransportError from any send, and
-  // ControlPlaneError::clockSkew as above.
+  // only with a bearer token. The body is kept in one request that every
+  // send signs anew, so a body moved in is never copied. Throws
+  // ControlPlaneOrigin::ValidationError, the signer's errors
+  // (DPoPRequestSigner::SigningError, DPoP::CanonicalizationError, the key's
+  // own error) before the send they concern, platform::HTTPTransportError
+  // from any send, and ControlPlaneError::clockSkew as above.
   platform::HTTPResponse signedRequest(std::string_view path, std::string_view method,
-                                       const std::optional<platform::Bytes>& body, std::string_view contentType,
+                                       std::optional<platform::Bytes> body, std::string_view contentType,
                                        const std::optional<std::string>& bearer, const DeviceKey& key,
                                        std::string_view nonce, std::int64_t unixSeconds) const;
 
@@ -111,18 +113,9 @@ class ControlPlaneClient {
   // encoded again; one off the origin is refused by the signer before
   // anything is sent.
   platform::HTTPResponse signedRequest(const platform::URL& url, std::string_view method,
-                                       const std::optional<platform::Bytes>& body, std::string_view contentType,
+                                       std::optional<platform::Bytes> body, std::string_view contentType,
                                        const std::optional<std::string>& bearer, const DeviceKey& key,
                                        std::string_view nonce, std::int64_t unixSeconds) const;
-
-  // One signed send of the same inputs to a ready URL: "X-Vesk-Client", the
-  // body with its "Content-Type", "Authorization" when there is a bearer,
-  // then the three signature headers. A signing error is thrown and nothing
-  // is sent; a transport error is thrown.
-  platform::HTTPResponse sendSigned(const platform::URL& url, std::string_view method,
-                                    const std::optional<platform::Bytes>& body, std::string_view contentType,
-                                    const std::optional<std::string>& bearer, const DeviceKey& key,
-                                    std::string_view nonce, std::int64_t unixSeconds) const;
 
   // The answer's "X-Vesk-Server-Nonce" when DPoPNonceStore::isAcceptable,
   // kept in the nonce store (when there is one) for serverNonceLifetime
@@ -138,6 +131,16 @@ class ControlPlaneClient {
     bool clockChanged = false;
     std::optional<std::string> freshNonce;
   };
+  // The request every send of signedRequest signs: "X-Vesk-Client", the
+  // body with its "Content-Type", "Authorization" when there is a bearer.
+  static platform::HTTPRequest unsignedRequest(const platform::URL& url, std::string_view method,
+                                               std::optional<platform::Bytes> body, std::string_view contentType,
+                                               const std::optional<std::string>& bearer);
+  // Signs `request` in place (the three signature headers, replacing those
+  // of an earlier send) and sends it. A signing error is thrown and nothing
+  // is sent; a transport error is thrown.
+  platform::HTTPResponse sendSigned(platform::HTTPRequest& request, const DeviceKey& key, std::string_view nonce,
+                                    std::int64_t unixSeconds) const;
   Fed feed(const platform::HTTPResponse& response) const;
   static bool isSkewRefusal(const platform::HTTPResponse& response);
   ControlPlaneError clockSkew() const;

@@ -4,7 +4,7 @@
 
 namespace vesk::DPoPRequestSigner {
 
-platform::HTTPRequest sign(const platform::HTTPRequest& request, const DeviceKey& key, std::string_view nonce,
+platform::HTTPRequest sign(platform::HTTPRequest request, const DeviceKey& key, std::string_view nonce,
                            std::int64_t unixSeconds, const ControlPlaneOrigin& origin) {
   if (!request.url) throw SigningError::missingURL();
   const platform::URL& url = *request.url;
@@ -24,10 +24,9 @@ platform::HTTPRequest sign(const platform::HTTPRequest& request, const DeviceKey
   const platform::ByteView body = request.body ? platform::ByteView(*request.body) : platform::ByteView();
   const DPoP::Headers headers = DPoP::sign(key, method, host, pathQuery, nonce, unixSeconds, body);
 
-  platform::HTTPRequest signedRequest = request;
   const platform::HTTPHeaders fields = headers.headerFields();
-  for (const auto& [name, value] : fields.fields()) signedRequest.headers.set(name, value);
-  return signedRequest;
+  for (const auto& [name, value] : fields.fields()) request.headers.set(name, value);
+  return request;
 }
 
 }  // namespace vesk::DPoPRequestSigner

@@ -32,17 +32,20 @@ class SigningError : public std::exception {
   Kind kind_;
 };
 
-// A copy of the request carrying "X-Vesk-Signature", "X-Vesk-Nonce" and
+// The request carrying "X-Vesk-Signature", "X-Vesk-Nonce" and
 // "X-Vesk-Timestamp" (replacing any value under those names); method, body
 // and every other header unchanged. Signs the method ("GET" when empty), the
 // URL's host with its port, the URL's percent-encoded path ("/" when empty)
 // with "?" and the query when the query is not empty, and the body.
 //
+// Taken by value: a request moved in is signed and handed back without its
+// body ever being copied.
+//
 // Throws SigningError for a request without URL or host,
 // ControlPlaneOrigin::ValidationError for a URL off the origin,
 // DPoP::CanonicalizationError, or whatever the key throws; nothing is signed
 // then.
-platform::HTTPRequest sign(const platform::HTTPRequest& request, const DeviceKey& key, std::string_view nonce,
+platform::HTTPRequest sign(platform::HTTPRequest request, const DeviceKey& key, std::string_view nonce,
                            std::int64_t unixSeconds, const ControlPlaneOrigin& origin);
 
 }  // namespace vesk::DPoPRequestSigner

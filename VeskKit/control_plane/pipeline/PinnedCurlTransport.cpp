@@ -36,9 +36,7 @@ std::chrono::nanoseconds PinnedCurlTransport::effectiveTimeout(std::chrono::nano
 }
 
 platform::HTTPResponse PinnedCurlTransport::send(const platform::HTTPRequest& request) {
-  platform::HTTPRequest capped = request;
-  capped.timeout = effectiveTimeout(request.timeout);
-  return engine_.send(capped);
+  return engine_.send(request, effectiveTimeout(request.timeout));
 }
 
 }  // namespace vesk

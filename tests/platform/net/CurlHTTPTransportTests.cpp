@@ -640,6 +640,28 @@ TEST_F(CurlHTTPTransportTests, TheTimeoutBoundsTheWholeExchange) {
   }
 }
 
+// A wrapper's cap on the timeout is given beside the request, which keeps
+// its own: the cap bounds the send, and a cap that is not positive is refused
+// before anything is sent, whatever the request asked for.
+TEST_F(CurlHTTPTransportTests, AGivenTimeoutBoundsTheSendInPlaceOfTheRequests) {
+  server.route("GET", "/stall", [this](const httplib::Request&, httplib::Response&) { server.waitUntilStopping(); });
+  CurlHTTPTransport transport(options());
+  const auto failure = [&](const std::string& path, std::chrono::nanoseconds cap) {
+    HTTPRequest r = request(url(path));
+    r.timeout = std::chrono::seconds(60);
+    try {
+      transport.send(r, cap);
+    } catch (const HTTPTransportError& error) {
+      return error.kind();
+    }
+    ADD_FAILURE() << "an answer came for " << path;
+    return Kind::invalidRequest;
+  };
+  EXPECT_EQ(failure("/stall", std::chrono::milliseconds(300)), Kind::timedOut);
+  EXPECT_EQ(failure("/hello", std::chrono::nanoseconds(0)), Kind::invalidRequest);
+  for (const auto& recorded : server.requests()) EXPECT_NE(recorded.path, "/hello");
+}
+
 TEST_F(CurlHTTPTransportTests, OfflineAndUnreachableFollowTheLinuxRule) {
   CurlHTTPTransport transport(options());
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "VeskKit/control_plane/pipeline/ControlPlaneCall.hpp"
 #include "VeskKit/control_plane/pipeline/ControlPlaneRouting.hpp"
 #include "VeskKit/control_plane/pipeline/DPoP.hpp"
 #include "VeskKit/control_plane/pipeline/DPoPRequestSigner.hpp"
@@ -496,6 +497,55 @@ TEST_F(ControlPlaneClientTests, TwoCallsRefusedForTheNonceEachRetryWithANonceOfT
   EXPECT_EQ(plane.requests().size(), 4u);
   EXPECT_EQ(plane.outstandingNonces(), 0u);
   EXPECT_FALSE(nonces->hasUsableNonce(Date::now()));
+}
+
+// A 3 MiB attachment must not be copied by the pipeline: the bytes a caller
+// moves in are the very bytes the transport is handed, on the send that a
+// nonce refusal repeats too.
+TEST_F(ControlPlaneClientTests, ABodyMovedInIsSentWithoutACopyOnEverySend) {
+  const platform::URL url = client().endpointURL("/v1/upload");
+  const struct {
+    const char* what;
+    std::function<HTTPResponse(const ControlPlaneClient&, Bytes)> send;
+  } cases[] = {
+      {"the client's pipeline",
+       [&](const ControlPlaneClient& c, Bytes body) {
+         return c.signedRequest(url, "POST", std::move(body), "application/octet-stream", std::string("token-1"),
+                                key, "stale", rigServerUnix);
+       }},
+      {"a call's written body",
+       [&](const ControlPlaneClient& c, Bytes body) {
+         return ControlPlaneCall::signedSend(c, url, "POST", std::move(body), "application/octet-stream",
+                                             ControlPlaneCredentials{std::string("token-1"), key, "stale",
+                                                                     rigServerUnix});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto scripted = std::make_shared<testing::ScriptedTransport>();
+    std::vector<const std::uint8_t*> sent;
+    const auto answer = [&sent](int status, std::optional<std::string> serverNonce) {
+      return [&sent, status, serverNonce](const platform::HTTPRequest& request) {
+        sent.push_back(request.body ? request.body->data() : nullptr);
+        HTTPResponse response;
+        response.statusCode = status;
+        if (serverNonce) response.headers.set("X-Vesk-Server-Nonce", *serverNonce);
+        return response;
+      };
+    };
+    scripted->on("/v1/upload", answer(401, "fresh-nonce"));
+    scripted->on("/v1/upload", answer(204, std::nullopt));
+
+    Bytes body(64 * 1024, 0x5a);
+    const std::uint8_t* const data = body.data();
+    EXPECT_EQ(c.send(rig.clientOver(scripted), std::move(body)).statusCode, 204);
+    EXPECT_EQ(sent, (std::vector<const std::uint8_t*>{data, data}));
+    // The retry's signature replaced the first one's in the same request.
+    const auto requests = scripted->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers.value("X-Vesk-Nonce"), "fresh-nonce");
+    EXPECT_EQ(requests[1].headers.fields().size(), requests[0].headers.fields().size());
+  }
 }
 
 }  // namespace
