@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "VeskKit/control_plane/session/KeychainSessionStore.hpp"
+#include "VeskKit/control_plane/session_store/KeychainSessionStore.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
 
 namespace {
