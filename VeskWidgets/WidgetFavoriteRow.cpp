@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include "platform/core/ICUText.hpp"
@@ -17,8 +16,7 @@ namespace {
 std::string lowercased(const std::string& text) {
   std::optional<icu::UnicodeString> unicode = platform::icuString(text);
   if (!unicode) return text;
-  unicode->toLower(icu::Locale::getRoot());
-  return platform::icuUTF8(*unicode).value_or(text);
+  return platform::icuUTF8(platform::icuRootCased(*unicode, platform::ICUCase::lower)).value_or(text);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ sudo_if_needed() {
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   libssl-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcpp-httplib-dev liburiparser-dev
   libcairo2-dev libpango1.0-dev librsvg2-dev libfontconfig-dev

@@ -31,9 +31,11 @@ std::optional<WidgetSnapshot> read(const platform::UserDefaults& defaults) {
   if (!value) return std::nullopt;
   const auto* data = value->asData();
   if (!data) return std::nullopt;
+  // A snapshot is a few hundred bytes: parse() reads it, not the fast reader
+  // kept for the large answers, so nothing the widget host runs needs simdjson.
   try {
-    return platform::json::decode<WidgetSnapshot>(
-        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    return platform::json::decodeValue<WidgetSnapshot>(
+        platform::json::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size())));
   } catch (const platform::json::DecodingError&) {
     return std::nullopt;
   }

@@ -14,6 +14,7 @@
 
 #include <unicode/stringpiece.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace vesk::platform {
 
@@ -44,6 +45,37 @@ inline std::optional<std::string> icuUTF8(const icu::UnicodeString& text) {
   text.toUTF8String(out);
   // ICU writes all or nothing, and every UTF-16 unit gives at least one byte.
   if (out.empty() && !text.isEmpty()) return std::nullopt;
+  return out;
+}
+
+enum class ICUCase { upper, lower };
+
+// The text in upper or lower case by the root locale's rules, as
+// UnicodeString::toUpper and toLower give them with Locale::getRoot(), but
+// without making ICU Locale objects: ICU's first one sets up its locale cache
+// and reads the default locale from the environment, which brings much of
+// ICU's code into memory in a short-lived program such as the widget host.
+// Bogus when ICU fails.
+inline icu::UnicodeString icuRootCased(const icu::UnicodeString& text, ICUCase to) {
+  const auto map = to == ICUCase::upper ? u_strToUpper : u_strToLower;
+  // "" is the root locale; a null locale would be the default one.
+  constexpr const char* root = "";
+  icu::UnicodeString out;
+  UErrorCode status = U_ZERO_ERROR;
+  const std::int32_t length = map(nullptr, 0, text.getBuffer(), text.length(), root, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) status = U_ZERO_ERROR;
+  if (U_FAILURE(status) || length == 0) {
+    if (U_FAILURE(status)) out.setToBogus();
+    return out;
+  }
+  char16_t* buffer = out.getBuffer(length);
+  if (buffer == nullptr) {
+    out.setToBogus();
+    return out;
+  }
+  map(buffer, length, text.getBuffer(), text.length(), root, &status);
+  out.releaseBuffer(U_SUCCESS(status) ? length : 0);
+  if (U_FAILURE(status)) out.setToBogus();
   return out;
 }
 

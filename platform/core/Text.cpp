@@ -217,16 +217,17 @@ std::string removingWhitespaceAndNewlines(std::string_view text) {
 }
 
 std::string uppercased(std::string_view text, std::string_view localeTag) {
-  icu::Locale locale = icu::Locale::getRoot();
+  std::optional<icu::Locale> locale;
   const std::optional<icu::StringPiece> tag = icuPiece(localeTag);
   if (!localeTag.empty() && tag) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale tagged = icu::Locale::forLanguageTag(*tag, status);
-    if (U_SUCCESS(status)) locale = tagged;
+    icu::Locale tagged = icu::Locale::forLanguageTag(*tag, status);
+    if (U_SUCCESS(status)) locale = std::move(tagged);
   }
   std::optional<icu::UnicodeString> unicode = icuString(text);
   if (!unicode) return std::string(text);
-  unicode->toUpper(locale);
+  if (locale) unicode->toUpper(*locale);
+  else *unicode = icuRootCased(*unicode, ICUCase::upper);
   std::optional<std::string> upper = icuUTF8(*unicode);
   return upper ? std::move(*upper) : std::string(text);
 }

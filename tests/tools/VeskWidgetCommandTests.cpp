@@ -108,6 +108,22 @@ TEST_F(VeskWidgetCommandTest, DescribePrintsTheConfiguration) {
   EXPECT_EQ(out["families"], json::Value({"systemSmall", "systemMedium"}));
 }
 
+// The host draws with cairo, pango and librsvg and reads its bundle and the
+// defaults. It never loads the network stack or the keychain, nor ICU's i18n
+// library (it formats no dates or amounts) or simdjson (its snapshot is
+// small): each would weigh on every render's memory.
+TEST_F(VeskWidgetCommandTest, TheHostLoadsNoLibraryItDoesNotUse) {
+  // The dynamic loader lists what it would load for the command, and stops.
+  const std::string line = "env LD_TRACE_LOADED_OBJECTS=1 " + quoted(command().string()) + " >" +
+                           quoted(file("loaded.txt").string()) + " 2>&1";
+  ASSERT_EQ(std::system(line.c_str()), 0);
+  const std::string loaded = platform::readFile(file("loaded.txt")).value_or("");
+  ASSERT_NE(loaded.find("libcairo.so"), std::string::npos) << loaded;
+  for (const char* library : {"libcurl", "libsecret", "libicui18n", "libsimdjson"}) {
+    EXPECT_EQ(loaded.find(library), std::string::npos) << library << " is loaded:\n" << loaded;
+  }
+}
+
 TEST_F(VeskWidgetCommandTest, NothingStoredGivesTheSignedOutRooms) {
   for (const std::string family : {"small", "medium"}) {
     const json::Value elements = render("timeline", family);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
+#include "platform/core/ICUText.hpp"
 #include "tests/support/MappedText.hpp"
 
 namespace vesk::platform::text {
@@ -202,6 +204,39 @@ TEST(Uppercased, ALocaleTagTooLongForICUIsTheRootLocale) {
     const MappedText tag(size, "tr");
     EXPECT_EQ(uppercased("istanbul", tag.view()), "ISTANBUL") << size;
   }
+}
+
+// Root casing is the same whatever ICU's default locale: here Turkish, whose
+// own rules would dot the capital I and drop the dot from the small one.
+TEST(RootCasing, FollowsTheRootRulesWhateverTheDefaultLocale) {
+  const icu::Locale previous = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  struct Case {
+    ICUCase to;
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {ICUCase::upper, "istanbul", "ISTANBUL"},
+      // Full mappings: one letter may become two.
+      {ICUCase::upper, "stra\xC3\x9F" "e", "STRASSE"},
+      {ICUCase::upper, "\xEF\xAC\x81" "le", "FILE"},
+      {ICUCase::lower, "ISTANBUL", "istanbul"},
+      {ICUCase::lower, "DE", "de"},
+      // Capital dotted I keeps its dot as a combining mark.
+      {ICUCase::lower, "\xC4\xB0" "STANBUL", "i\xCC\x87" "stanbul"},
+      // Sigma is final at the end of a word.
+      {ICUCase::lower, "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},
+      {ICUCase::lower, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(icuUTF8(icuRootCased(*icuString(c.text), c.to)), c.expected) << c.text;
+    if (c.to == ICUCase::upper) {
+      EXPECT_EQ(uppercased(c.text), c.expected) << c.text;
+    }
+  }
+  icu::Locale::setDefault(previous, status);
 }
 
 TEST(QuotedDebug, EscapesQuotesBackslashesAndControlCharacters) {
