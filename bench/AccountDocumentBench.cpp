@@ -275,9 +275,9 @@ std::optional<std::vector<std::string>> ladderByHand(const hand::Member& member)
   }
 }
 
-AccountByHand decodeAccountByHand(simdjson::dom::parser& parser, const std::string& json) {
+AccountByHand decodeAccountByHand(simdjson::dom::parser& parser, std::string_view json) {
   simdjson::dom::element document;
-  if (parser.parse(json).get(document) != simdjson::SUCCESS) hand::refuse("not JSON");
+  if (parser.parse(json.data(), json.size()).get(document) != simdjson::SUCCESS) hand::refuse("not JSON");
   hand::Member user, email, subscription, devices, settings, credits, clientVersion, clientVersions, features, ladder;
   for (const simdjson::dom::key_value_pair field : hand::object(document)) {
     const std::string_view key = field.key;
@@ -372,13 +372,11 @@ void BM_MeResponseDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_MeResponseDecode)->Unit(benchmark::kMicrosecond);
 
-// The floor the decode is measured against: the same values by hand, with a
-// parser kept across documents as the kit keeps one per thread.
+// The floor the decode is measured against: the same values by hand.
 void BM_MeResponseSimdjsonByHand(benchmark::State& state) {
   const std::string& document = checkedAccountDocument();
-  simdjson::dom::parser parser;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(decodeAccountByHand(parser, document));
+    benchmark::DoNotOptimize(hand::withParser(document, decodeAccountByHand));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(document.size()));
 }

@@ -116,6 +116,22 @@ inline std::vector<std::string> texts(dom::element e) {
   return out;
 }
 
+// Reads `json` with `read(parser, json)` on a parser chosen as the kit
+// chooses its own: one kept by the thread for texts up to 256 KiB, so a
+// small answer costs no allocation, and one of the text's own for a larger
+// one, whose memory (some fifteen bytes per byte of text) goes with it
+// rather than staying with the thread for good.
+template <class Read>
+auto withParser(std::string_view json, Read read) {
+  constexpr std::size_t keptUpTo = 256 * 1024;
+  if (json.size() <= keptUpTo) {
+    thread_local dom::parser kept;
+    return read(kept, json);
+  }
+  dom::parser own;
+  return read(own, json);
+}
+
 // The optional forms: missing and null are none.
 template <class Read>
 auto ifPresent(const Member& member, Read read) -> std::optional<decltype(read(*member))> {

@@ -1,7 +1,9 @@
 // The kit's coding layer against simdjson decoding by hand, on server lists
 // of 50, 5,000 and 50,000 nodes (about 19 kB, 1.9 MB and 19 MB): both build
-// the same ServersResponse, checked equal once before either is timed. Run
-// the pairs in one process, e.g.
+// the same ServersResponse from the same view of the text, checked equal once
+// before either is timed, each with its parser chosen alike (one kept by the
+// thread for a small answer, a fresh one for a large answer). Run the pairs
+// in one process, e.g.
 //   build/bench/vesk_bench --benchmark_filter=ServerList --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true  (one command line)
 // "peak_bytes" is the heap one decoding takes at its highest, the answer
@@ -100,9 +102,9 @@ ServerNode nodeByHand(dom::element e) {
                     hand::texts(required(protocols)), hand::ifPresent(proxy, proxyByHand));
 }
 
-ServersResponse decodeByHand(dom::parser& parser, const std::string& json) {
+ServersResponse decodeByHand(dom::parser& parser, std::string_view json) {
   dom::element document;
-  if (parser.parse(json).get(document) != simdjson::SUCCESS) hand::refuse("not JSON");
+  if (parser.parse(json.data(), json.size()).get(document) != simdjson::SUCCESS) hand::refuse("not JSON");
   hand::Member list;
   for (const dom::key_value_pair field : hand::object(document)) {
     if (field.key == "servers") list = field.value;
@@ -158,13 +160,22 @@ BENCHMARK(BM_ServerListParsedValue)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_ServerListSimdjsonByHand(benchmark::State& state) {
   const std::string& json = serverList(static_cast<int>(state.range(0)));
-  dom::parser parser;
-  for (auto _ : state) benchmark::DoNotOptimize(decodeByHand(parser, json));
+  for (auto _ : state) benchmark::DoNotOptimize(hand::withParser(json, decodeByHand));
   reportServerList(state, json, vesk::bench::peakHeapBytesOf([&] {
-           dom::parser fresh;
-           benchmark::DoNotOptimize(decodeByHand(fresh, json));
-         }));
+                     benchmark::DoNotOptimize(hand::withParser(json, decodeByHand));
+                   }));
 }
 BENCHMARK(BM_ServerListSimdjsonByHand)->Arg(50)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// Not a floor: the same reading with one parser kept whatever the answer's
+// size, which saves a large answer's parser its fresh memory (and holds
+// fifteen bytes per byte of the largest answer for good). Beside the floor,
+// it shows what not keeping that memory costs both readers.
+void BM_ServerListSimdjsonByHandParserKept(benchmark::State& state) {
+  const std::string& json = serverList(static_cast<int>(state.range(0)));
+  dom::parser parser;
+  for (auto _ : state) benchmark::DoNotOptimize(decodeByHand(parser, json));
+}
+BENCHMARK(BM_ServerListSimdjsonByHandParserKept)->Arg(50)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
