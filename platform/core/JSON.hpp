@@ -299,13 +299,11 @@ inline Decoder::Decoder(const Decoder& parent, detail::PathStep step, detail::Do
 
 // An object being read member by member. A repeated key reads as its last
 // value. Keys are best read in the order the object usually holds them: an
-// object of the fast reader's document of up to `indexedMembers` members is
-// indexed on the first lookup, and each lookup then starts where the last
-// one ended; a larger object is searched whole for each key.
+// object of the fast reader's document of up to 64 members is indexed on the
+// first lookup, and each lookup then starts where the last one ended; a
+// larger object is searched whole for each key.
 class KeyedDecoder {
  public:
-  static constexpr std::size_t indexedMembers = 64;
-
   explicit KeyedDecoder(const Decoder& decoder) : decoder_(decoder) {}
 
   const CodingPath& codingPath() const { return decoder_.codingPath(); }
@@ -375,6 +373,7 @@ class KeyedDecoder {
     std::uint32_t size;
     std::uint32_t offset;
   };
+  static constexpr std::size_t indexedMembers = 64;
   static constexpr std::size_t inlineSlots = 16;
   enum class Index : std::uint8_t { unbuilt, built, unindexed };
 
