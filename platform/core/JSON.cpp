@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -168,10 +171,17 @@ Value toValue(dom::element element) {
 
 namespace detail {
 struct DecoderAccess {
-  static Decoder root(dom::element element, std::shared_ptr<const DecodingOptions> options) {
+  // The top-level decoder of a document read with `options`, which outlive it.
+  static Decoder root(dom::element element, const DecodingOptions& options) {
     Decoder d;
     d.node_ = nodeOf(element);
-    d.options_ = std::move(options);
+    d.options_ = &options;
+    return d;
+  }
+  static Decoder root(const Value& value, const DecodingOptions& options) {
+    Decoder d;
+    d.value_ = &value;
+    d.options_ = &options;
     return d;
   }
 };
@@ -180,7 +190,8 @@ struct DecoderAccess {
 Decoder::Decoder(const Value& value, CodingPath path, std::shared_ptr<const DecodingOptions> options)
     : value_(&value),
       base_(path.empty() ? nullptr : std::make_shared<const CodingPath>(std::move(path))),
-      options_(std::move(options)) {}
+      options_(options.get()),
+      ownedOptions_(std::move(options)) {}
 
 const Value& Decoder::value() const {
   if (value_ != nullptr) return *value_;
@@ -194,7 +205,7 @@ const CodingPath& Decoder::codingPath() const {
   if (!base_ && stepCount_ == 0) return top;
   CodingPath path = base_ ? *base_ : CodingPath{};
   for (std::size_t i = 0; i < stepCount_; ++i) {
-    const detail::PathStep& step = steps_[i];
+    const detail::PathStep& step = steps_.at[i];
     path.push_back(step.index >= 0 ? CodingKey::index(step.index)
                                    : CodingKey::key(std::string_view(step.name, step.size)));
   }
@@ -206,25 +217,10 @@ bool Decoder::isNull() const {
   return value_ != nullptr ? value_->is_null() : elementOf(node_).is_null();
 }
 
-Decoder Decoder::step(detail::PathStep step, detail::DocumentNode node, const Value* value) const {
-  Decoder child;
-  child.value_ = value;
-  child.node_ = node;
-  child.base_ = base_;
-  std::copy(steps_, steps_ + stepCount_, child.steps_);
-  child.stepCount_ = stepCount_;
-  child.options_ = options_;
-  child.pushStep(step);
-  return child;
-}
-
-void Decoder::pushStep(detail::PathStep step) {
-  if (stepCount_ == inlineSteps) {
-    base_ = std::make_shared<const CodingPath>(codingPath());
-    stepCount_ = 0;
-  }
+void Decoder::spillSteps() {
+  base_ = std::make_shared<const CodingPath>(codingPath());
+  stepCount_ = 0;
   path_.reset();
-  steps_[stepCount_++] = step;
 }
 
 KeyedDecoder Decoder::keyed() const {
@@ -269,29 +265,52 @@ detail::Number Decoder::decodeNumber(std::string_view expectedType) const {
     }
     return n;
   }
-  const dom::element element = elementOf(node_);
+  const detail::Scalar scalar = detail::scalarAt(node_);
+  if (scalar.kind != detail::Scalar::Kind::number) throwTypeMismatch(expectedType);
+  return scalar.number;
+}
+
+namespace detail {
+Scalar scalarAt(DocumentNode node) {
+  Scalar s;
+  const dom::element element = elementOf(node);
   switch (element.type()) {
+    case dom::element_type::STRING:
+      s.kind = Scalar::Kind::string;
+      s.string = element.get_string().value_unsafe();
+      break;
+    case dom::element_type::BOOL:
+      s.kind = Scalar::Kind::boolean;
+      s.boolean = element.get_bool().value_unsafe();
+      break;
     case dom::element_type::INT64: {
+      // Non-negative integers are unsigned, as parse() builds them.
+      s.kind = Scalar::Kind::number;
       const std::int64_t i = element.get_int64().value_unsafe();
       if (i >= 0) {
-        n.unsignedValue = static_cast<std::uint64_t>(i);
+        s.number.unsignedValue = static_cast<std::uint64_t>(i);
       } else {
-        n.kind = detail::Number::Kind::signedInteger;
-        n.signedValue = i;
+        s.number.kind = Number::Kind::signedInteger;
+        s.number.signedValue = i;
       }
-      return n;
+      break;
     }
     case dom::element_type::UINT64:
-      n.unsignedValue = element.get_uint64().value_unsafe();
-      return n;
+      s.kind = Scalar::Kind::number;
+      s.number.unsignedValue = element.get_uint64().value_unsafe();
+      break;
     case dom::element_type::DOUBLE:
-      n.kind = detail::Number::Kind::floating;
-      n.floatingValue = element.get_double().value_unsafe();
-      return n;
-    default:
-      throwTypeMismatch(expectedType);
+      s.kind = Scalar::Kind::number;
+      s.number.kind = Number::Kind::floating;
+      s.number.floatingValue = element.get_double().value_unsafe();
+      break;
+    case dom::element_type::NULL_VALUE: s.kind = Scalar::Kind::null; break;
+    case dom::element_type::ARRAY:
+    case dom::element_type::OBJECT: break;
   }
+  return s;
 }
+}  // namespace detail
 
 ElementCursor Decoder::elements(std::string_view expectedType) const {
   const bool isArray =
@@ -310,7 +329,9 @@ MemberCursor Decoder::members(std::string_view expectedType) const {
 Decoder Decoder::child(CodingKey key, const Value& value) const {
   CodingPath path = codingPath();
   path.push_back(std::move(key));
-  return Decoder(value, std::move(path), options_);
+  Decoder d(value, std::move(path), ownedOptions_);
+  d.options_ = options_;
+  return d;
 }
 
 void Decoder::throwTypeMismatch(std::string_view expectedType) const {
@@ -332,7 +353,7 @@ DecodingError Decoder::dataCorrupted(std::string description) const {
   return DecodingError(DecodingErrorKind::dataCorrupted, codingPath(), std::move(description));
 }
 
-ElementCursor::ElementCursor(const Decoder& array) : current_(array.step({nullptr, 0, 0}, {}, nullptr)) {
+ElementCursor::ElementCursor(const Decoder& array) : current_(array, {nullptr, 0, 0}, {}, nullptr) {
   if (array.value_ != nullptr) {
     array_ = array.value_;
     size_ = array_->size();
@@ -345,7 +366,7 @@ ElementCursor::ElementCursor(const Decoder& array) : current_(array.step({nullpt
 }
 
 const Decoder* ElementCursor::next() {
-  detail::PathStep& step = current_.steps_[current_.stepCount_ - 1];
+  detail::PathStep& step = current_.steps_.at[current_.stepCount_ - 1];
   if (array_ != nullptr) {
     if (read_ == size_) return nullptr;
     current_.value_ = &(*array_)[read_];
@@ -361,39 +382,60 @@ const Decoder* ElementCursor::next() {
   return &current_;
 }
 
-MemberCursor::MemberCursor(const Decoder& object) : current_(object.step({}, {}, nullptr)) {
+namespace {
+
+using detail::sameKey;
+
+// Gives `members` each key once, in the place of its first appearance, with
+// the value of its last, as parse() builds an object: in O(n) for n members,
+// a few compared directly and more through a table of their places.
+template <class Member>
+void settleRepeatedKeys(std::vector<Member>& members) {
+  const std::size_t count = members.size();
+  std::size_t kept = 0;
+  const auto keep = [&](std::size_t i, std::size_t place) {
+    if (place == kept) {
+      members[kept++] = members[i];
+    } else {
+      members[place].node = members[i].node;
+    }
+  };
+  constexpr std::size_t directLimit = 16;
+  if (count <= directLimit) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t place = 0;
+      while (place < kept && !sameKey(members[place].key, members[i].key)) ++place;
+      keep(i, place);
+    }
+  } else {
+    // Open addressing over the kept members' places, at most half full.
+    constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
+    const std::size_t mask = std::bit_ceil(2 * count) - 1;
+    std::vector<std::uint32_t> places(mask + 1, empty);
+    const std::hash<std::string_view> hash;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t at = hash(members[i].key) & mask;
+      while (places[at] != empty && !sameKey(members[places[at]].key, members[i].key)) at = (at + 1) & mask;
+      if (places[at] == empty) places[at] = static_cast<std::uint32_t>(kept);
+      keep(i, places[at]);
+    }
+  }
+  members.resize(kept);
+}
+
+}  // namespace
+
+MemberCursor::MemberCursor(const Decoder& object) : current_(object, {}, {}, nullptr) {
   if (object.value_ != nullptr) {
     for (auto it = object.value_->begin(); it != object.value_->end(); ++it) {
       members_.push_back({it.key(), &it.value(), {}});
     }
     return;
   }
-  // A repeated key keeps its first place and takes its last value, as parse()
-  // builds it.
   const dom::object fields = elementOf(object.node_).get_object().value_unsafe();
-  constexpr std::size_t linearLimit = 16;
-  std::unordered_map<std::string_view, std::size_t> places;
-  for (const dom::key_value_pair field : fields) {
-    std::size_t place = members_.size();
-    if (places.empty()) {
-      for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (members_[i].key == field.key) {
-          place = i;
-          break;
-        }
-      }
-    } else {
-      place = places.emplace(field.key, members_.size()).first->second;
-    }
-    if (place == members_.size()) {
-      members_.push_back({field.key, nullptr, nodeOf(field.value)});
-      if (places.empty() && members_.size() == linearLimit) {
-        for (std::size_t i = 0; i < members_.size(); ++i) places.emplace(members_[i].key, i);
-      }
-    } else {
-      members_[place].node = nodeOf(field.value);
-    }
-  }
+  if (const std::size_t count = fields.size(); count < 0xFFFFFF) members_.reserve(count);
+  for (const dom::key_value_pair field : fields) members_.push_back({field.key, nullptr, nodeOf(field.value)});
+  settleRepeatedKeys(members_);
 }
 
 const Decoder* MemberCursor::next() {
@@ -401,56 +443,111 @@ const Decoder* MemberCursor::next() {
   const Member& member = members_[read_++];
   current_.value_ = member.value;
   current_.node_ = member.node;
-  current_.steps_[current_.stepCount_ - 1] = keyStep(member.key);
+  current_.steps_.at[current_.stepCount_ - 1] = keyStep(member.key);
   current_.path_.reset();
   current_.materialized_.reset();
   return &current_;
 }
 
-std::optional<Decoder> KeyedDecoder::find(std::string_view key) const {
+namespace {
+
+// Where a key falls in an index's filter of repeated keys: its length and
+// outer bytes, mixed.
+std::uint64_t filterBit(std::string_view key) {
+  const auto first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
+  const auto last = key.empty() ? 0u : static_cast<unsigned char>(key.back());
+  const std::uint32_t mixed = static_cast<std::uint32_t>(key.size()) * 0x9E3779B1u ^ first * 0x85EBCA77u ^
+                              last * 0xC2B2AE3Du;
+  return std::uint64_t{1} << (mixed >> 26);
+}
+
+}  // namespace
+
+void KeyedDecoder::buildIndex() const {
+  index_ = Index::unindexed;
+  const dom::element element = elementOf(decoder_.node_);
+  if (element.type() != dom::element_type::OBJECT) return;
+  const dom::object fields = element.get_object().value_unsafe();
+  const std::size_t count = fields.size();
+  if (count > indexedMembers) return;
+  Slot* slots = inline_;
+  if (count > inlineSlots) {
+    spilled_.resize(count);
+    slots = spilled_.data();
+  }
+  // A repeated key keeps its first place and takes its last value, as
+  // parse() builds it. Keys that pass the filter apart are surely distinct;
+  // only the others are compared with the slots so far.
+  const std::size_t objectIndex = decoder_.node_.index;
+  std::uint64_t seen = 0;
+  std::size_t used = 0;
+  for (const dom::key_value_pair field : fields) {
+    const std::size_t offset = nodeOf(field.value).index - objectIndex;
+    if (offset > std::numeric_limits<std::uint32_t>::max()) {
+      spilled_.clear();
+      return;
+    }
+    const std::uint64_t bit = filterBit(field.key);
+    std::size_t place = used;
+    if ((seen & bit) != 0) {
+      for (std::size_t i = 0; i < used; ++i) {
+        if (sameKey(std::string_view(slots[i].key, slots[i].size), field.key)) {
+          place = i;
+          break;
+        }
+      }
+    }
+    seen |= bit;
+    if (place == used) {
+      slots[used++] = {field.key.data(), static_cast<std::uint32_t>(field.key.size()), 0};
+    }
+    slots[place].offset = static_cast<std::uint32_t>(offset);
+  }
+  slotCount_ = static_cast<std::uint8_t>(used);
+  index_ = Index::built;
+}
+
+KeyedDecoder::Member KeyedDecoder::findUnindexed(std::string_view key) const {
+  Member member;
   if (decoder_.value_ != nullptr) {
     const auto it = decoder_.value_->find(key);
-    if (it == decoder_.value_->end()) return std::nullopt;
-    return decoder_.step(keyStep(it.key()), {}, &*it);
+    if (it == decoder_.value_->end()) return member;
+    member.present = true;
+    member.step = keyStep(it.key());
+    member.value = &*it;
+    return member;
+  }
+  if (index_ == Index::unbuilt) {
+    buildIndex();
+    if (index_ == Index::built) return find(key);
   }
   // A repeated key reads as its last value; a value that is no object has no
   // members, as with a parsed Value.
   const dom::element element = elementOf(decoder_.node_);
-  if (element.type() != dom::element_type::OBJECT) return std::nullopt;
-  std::optional<dom::key_value_pair> found;
+  if (element.type() != dom::element_type::OBJECT) return member;
   const dom::object fields = element.get_object().value_unsafe();
   for (const dom::key_value_pair field : fields) {
-    if (field.key == key) found = field;
+    if (field.key == key) {
+      member.present = true;
+      member.step = keyStep(field.key);
+      member.node = nodeOf(field.value);
+    }
   }
-  if (!found) return std::nullopt;
-  return decoder_.step(keyStep(found->key), nodeOf(found->value), nullptr);
+  return member;
 }
 
-bool KeyedDecoder::contains(std::string_view key) const {
-  if (decoder_.value_ != nullptr) return decoder_.value_->contains(key);
-  const dom::element element = elementOf(decoder_.node_);
-  if (element.type() != dom::element_type::OBJECT) return false;
-  const dom::object fields = element.get_object().value_unsafe();
-  for (const dom::key_value_pair field : fields) {
-    if (field.key == key) return true;
-  }
-  return false;
-}
+bool KeyedDecoder::contains(std::string_view key) const { return find(key).present; }
 
 bool KeyedDecoder::isAbsentOrNull(std::string_view key) const {
-  const std::optional<Decoder> member = find(key);
-  return !member || member->isNull();
+  const Member found = find(key);
+  return !found.present || Decoder(decoder_, found.step, found.node, found.value).isNull();
 }
 
-Decoder KeyedDecoder::nested(std::string_view key) const {
-  std::optional<Decoder> member = find(key);
-  if (!member) {
-    throw DecodingError(DecodingErrorKind::keyNotFound, decoder_.codingPath(),
-                        fmt::format("No value associated with key CodingKeys(stringValue: \"{0}\", intValue: nil) "
-                                    "(\"{0}\").",
-                                    key));
-  }
-  return std::move(*member);
+void KeyedDecoder::throwKeyNotFound(std::string_view key) const {
+  throw DecodingError(DecodingErrorKind::keyNotFound, decoder_.codingPath(),
+                      fmt::format("No value associated with key CodingKeys(stringValue: \"{0}\", intValue: nil) "
+                                  "(\"{0}\").",
+                                  key));
 }
 
 Encoder::Encoder(std::shared_ptr<const EncodingOptions> options, CodingPath path)
@@ -756,11 +853,11 @@ void readDocument(std::string_view text, const DecodingOptions& options, void (*
     // A number the fast reader cannot hold (an integer past 64 bits reads as
     // a double here) or nesting past its depth: parse() decides.
     const Value value = parse(text);
-    read(Decoder(value, {}, std::make_shared<const DecodingOptions>(options)), context);
+    read(DecoderAccess::root(value, options), context);
     return;
   }
   if (error != simdjson::SUCCESS) throwNotJSON();
-  read(DecoderAccess::root(parsed.value_unsafe(), std::make_shared<const DecodingOptions>(options)), context);
+  read(DecoderAccess::root(parsed.value_unsafe(), options), context);
 }
 }  // namespace detail
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -119,12 +121,101 @@ struct Number {
   double floatingValue = 0;
 };
 
+// A scalar of the fast reader's document, as it is held there; `other` for
+// an array or an object.
+struct Scalar {
+  enum class Kind : std::uint8_t { null, boolean, string, number, other };
+  Kind kind = Kind::other;
+  bool boolean = false;
+  std::string_view string;  // a view into the document
+  Number number;
+};
+Scalar scalarAt(DocumentNode node);
+
+// The integer T a number reads as, as the decoder reads it: in range, and a
+// zero fraction (34.0) allowed; none when it does not fit.
+template <class T>
+std::optional<T> fitting(const Number& v) {
+  if (v.kind == Number::Kind::unsignedInteger) {
+    const auto u = v.unsignedValue;
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(u);
+  } else if (v.kind == Number::Kind::signedInteger) {
+    const auto i = v.signedValue;
+    if (std::in_range<T>(i)) return static_cast<T>(i);
+  } else {
+    const double f = v.floatingValue;
+    if (std::isfinite(f) && std::trunc(f) == f && f >= static_cast<double>(std::numeric_limits<T>::min()) &&
+        f < std::ldexp(1.0, std::numeric_limits<T>::digits)) {
+      return static_cast<T>(f);
+    }
+  }
+  return std::nullopt;
+}
+
+template <class T>
+T floating(const Number& v) {
+  switch (v.kind) {
+    case Number::Kind::unsignedInteger: return static_cast<T>(v.unsignedValue);
+    case Number::Kind::signedInteger: return static_cast<T>(v.signedValue);
+    case Number::Kind::floating: break;
+  }
+  return static_cast<T>(v.floatingValue);
+}
+
+// The types a keyed decoder reads straight from the document when the value
+// is what the type's coding accepts, without making the member's decoder.
+template <class T>
+inline constexpr bool readsInPlace = std::is_same_v<T, std::string> || std::is_arithmetic_v<T>;
+
+// The number or Bool T as its coding would read it from `s`; none where the
+// coding must decide, which it then does, failing with its own error.
+template <class T>
+std::optional<T> readInPlace(const Scalar& s) {
+  if constexpr (std::is_same_v<T, bool>) {
+    if (s.kind == Scalar::Kind::boolean) return s.boolean;
+  } else if constexpr (std::is_integral_v<T>) {
+    if (s.kind == Scalar::Kind::number) return fitting<T>(s.number);
+  } else {
+    if (s.kind == Scalar::Kind::number) return floating<T>(s.number);
+  }
+  return std::nullopt;
+}
+
 struct DecoderAccess;
+
+template <class Word>
+Word loadWord(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Whether two keys are the same text. Keys are short: compared in place by
+// words that may overlap, rather than by a call to memcmp.
+inline bool sameKey(std::string_view a, std::string_view b) {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (loadWord<std::uint64_t>(x + at) != loadWord<std::uint64_t>(y + at)) return false;
+    }
+    return loadWord<std::uint64_t>(x + size - 8) == loadWord<std::uint64_t>(y + size - 8);
+  }
+  if (size >= 4) {
+    return loadWord<std::uint32_t>(x) == loadWord<std::uint32_t>(y) &&
+           loadWord<std::uint32_t>(x + size - 4) == loadWord<std::uint32_t>(y + size - 4);
+  }
+  return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
+}
 }  // namespace detail
 
 // One value being read, with where it sits in the document. A decoder made by
 // decode() reads the document of the fast reader in place; one made from a
-// Value reads that Value. Both follow the same rules.
+// Value reads that Value. Both follow the same rules. A decoder, and every
+// decoder made from it, reads the document (or Value) and the options of the
+// decoding it belongs to, and is valid only while that decoding runs.
 class Decoder {
  public:
   Decoder(const Value& value, CodingPath path, std::shared_ptr<const DecodingOptions> options);
@@ -171,26 +262,49 @@ class Decoder {
   friend class MemberCursor;
   static constexpr std::size_t inlineSteps = 6;
 
+  // The path's last steps, copied whole: a copy of fixed size is a few moves.
+  struct Steps {
+    detail::PathStep at[inlineSteps];
+  };
+
   Decoder() = default;
-  // This decoder one step further down, at `node` or `value`.
-  Decoder step(detail::PathStep step, detail::DocumentNode node, const Value* value) const;
-  void pushStep(detail::PathStep step);
+  // `parent` one step further down, at `node` or `value`.
+  Decoder(const Decoder& parent, detail::PathStep step, detail::DocumentNode node, const Value* value);
+  // Moves the inline steps into base_, making room for more.
+  void spillSteps();
 
   const Value* value_ = nullptr;  // null when reading the fast reader's document
   detail::DocumentNode node_;
   std::shared_ptr<const CodingPath> base_;  // the path's leading keys, owned
-  detail::PathStep steps_[inlineSteps];
+  Steps steps_;
   std::uint8_t stepCount_ = 0;
-  std::shared_ptr<const DecodingOptions> options_;
+  // The decoding's options; only a decoder made by the public constructor
+  // holds them, the decoders it makes point to them.
+  const DecodingOptions* options_ = nullptr;
+  std::shared_ptr<const DecodingOptions> ownedOptions_;
   mutable std::shared_ptr<const CodingPath> path_;
   mutable std::shared_ptr<const Value> materialized_;
 };
 
+inline Decoder::Decoder(const Decoder& parent, detail::PathStep step, detail::DocumentNode node, const Value* value)
+    : value_(value),
+      node_(node),
+      base_(parent.base_),
+      steps_(parent.steps_),
+      stepCount_(parent.stepCount_),
+      options_(parent.options_) {
+  if (stepCount_ == inlineSteps) spillSteps();
+  steps_.at[stepCount_++] = step;
+}
+
 // An object being read member by member. A repeated key reads as its last
-// value.
+// value. Keys are best read in the order the object usually holds them: an
+// object of the fast reader's document of up to 64 members is indexed on the
+// first lookup, and each lookup then starts where the last one ended; a
+// larger object is searched whole for each key.
 class KeyedDecoder {
  public:
-  explicit KeyedDecoder(Decoder decoder) : decoder_(std::move(decoder)) {}
+  explicit KeyedDecoder(const Decoder& decoder) : decoder_(decoder) {}
 
   const CodingPath& codingPath() const { return decoder_.codingPath(); }
   const Decoder& decoder() const { return decoder_; }
@@ -199,25 +313,101 @@ class KeyedDecoder {
   bool isAbsentOrNull(std::string_view key) const;
 
   // The member's decoder; key-not-found when missing.
-  Decoder nested(std::string_view key) const;
+  Decoder nested(std::string_view key) const {
+    const Member found = find(key);
+    if (!found.present) throwKeyNotFound(key);
+    return Decoder(decoder_, found.step, found.node, found.value);
+  }
 
   template <class T>
   T decode(std::string_view key) const {
-    return Coding<T>::decode(nested(key));
+    const Member found = find(key);
+    if (!found.present) throwKeyNotFound(key);
+    if constexpr (detail::readsInPlace<T>) {
+      if (found.value == nullptr) {
+        const detail::Scalar scalar = detail::scalarAt(found.node);
+        if constexpr (std::is_same_v<T, std::string>) {
+          if (scalar.kind == detail::Scalar::Kind::string) return std::string(scalar.string);
+        } else if (const std::optional<T> read = detail::readInPlace<T>(scalar)) {
+          return *read;
+        }
+      }
+    }
+    return Coding<T>::decode(Decoder(decoder_, found.step, found.node, found.value));
   }
 
   // Missing and null both read as absent.
   template <class T>
   std::optional<T> decodeIfPresent(std::string_view key) const {
-    const std::optional<Decoder> member = find(key);
-    if (!member || member->isNull()) return std::nullopt;
-    return Coding<T>::decode(*member);
+    const Member found = find(key);
+    if (!found.present) return std::nullopt;
+    if constexpr (detail::readsInPlace<T>) {
+      if (found.value == nullptr) {
+        const detail::Scalar scalar = detail::scalarAt(found.node);
+        if (scalar.kind == detail::Scalar::Kind::null) return std::nullopt;
+        if constexpr (std::is_same_v<T, std::string>) {
+          if (scalar.kind == detail::Scalar::Kind::string) return std::optional<T>(std::in_place, scalar.string);
+        } else if (const std::optional<T> read = detail::readInPlace<T>(scalar)) {
+          return read;
+        }
+      }
+    }
+    const Decoder member(decoder_, found.step, found.node, found.value);
+    if (member.isNull()) return std::nullopt;
+    return Coding<T>::decode(member);
   }
 
  private:
-  std::optional<Decoder> find(std::string_view key) const;
+  // Where a member's value sits, when the object has the member.
+  struct Member {
+    bool present = false;
+    detail::PathStep step;
+    detail::DocumentNode node;
+    const Value* value = nullptr;
+  };
+
+  // One member of an indexed object: its key, and its value's place in the
+  // document counted from the object's.
+  struct Slot {
+    const char* key;
+    std::uint32_t size;
+    std::uint32_t offset;
+  };
+  static constexpr std::size_t indexedMembers = 64;
+  static constexpr std::size_t inlineSlots = 16;
+  enum class Index : std::uint8_t { unbuilt, built, unindexed };
+
+  Member find(std::string_view key) const {
+    if (index_ != Index::built) return findUnindexed(key);
+    // Starting where the last lookup ended, so that keys read in the
+    // object's order are each found at the first try.
+    const Slot* slots = this->slots();
+    const std::size_t count = slotCount_;
+    std::size_t at = nextSlot_;
+    for (std::size_t tried = 0; tried < count; ++tried) {
+      const Slot& slot = slots[at];
+      if (++at == count) at = 0;
+      if (detail::sameKey(std::string_view(slot.key, slot.size), key)) {
+        nextSlot_ = static_cast<std::uint8_t>(at);
+        return {true, {slot.key, slot.size, -1}, {decoder_.node_.document, decoder_.node_.index + slot.offset}, nullptr};
+      }
+    }
+    return {};
+  }
+  // find() for an object not (yet) indexed, or read from a parsed Value.
+  Member findUnindexed(std::string_view key) const;
+  void buildIndex() const;
+  [[noreturn]] void throwKeyNotFound(std::string_view key) const;
+  const Slot* slots() const { return spilled_.empty() ? inline_ : spilled_.data(); }
 
   Decoder decoder_;
+  // Each key once, in the place of its first appearance, with the place of
+  // its last value; built on the first lookup.
+  mutable Slot inline_[inlineSlots];
+  mutable std::vector<Slot> spilled_;
+  mutable std::uint8_t slotCount_ = 0;
+  mutable std::uint8_t nextSlot_ = 0;
+  mutable Index index_ = Index::unbuilt;
 };
 
 // The elements of an array in order. The decoder next() gives stays valid
@@ -421,20 +611,7 @@ template <class T>
 struct Coding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static T decode(const Decoder& d) {
     const detail::Number v = d.decodeNumber(detail::integerName<T>());
-    if (v.kind == detail::Number::Kind::unsignedInteger) {
-      const auto u = v.unsignedValue;
-      if (u <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(u);
-    } else if (v.kind == detail::Number::Kind::signedInteger) {
-      const auto i = v.signedValue;
-      if (std::in_range<T>(i)) return static_cast<T>(i);
-    } else {
-      const double f = v.floatingValue;
-      // A number written with a zero fraction (34.0) still reads as an integer.
-      if (std::isfinite(f) && std::trunc(f) == f && f >= static_cast<double>(std::numeric_limits<T>::min()) &&
-          f < std::ldexp(1.0, std::numeric_limits<T>::digits)) {
-        return static_cast<T>(f);
-      }
-    }
+    if (const std::optional<T> fits = detail::fitting<T>(v)) return *fits;
     throw d.dataCorrupted("Parsed JSON number <" + detail::numberText(v) + "> does not fit in " +
                           std::string(detail::integerName<T>()) + ".");
   }
@@ -444,13 +621,7 @@ struct Coding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
 template <class T>
 struct Coding<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static T decode(const Decoder& d) {
-    const detail::Number v = d.decodeNumber(std::is_same_v<T, float> ? "Float" : "Double");
-    switch (v.kind) {
-      case detail::Number::Kind::unsignedInteger: return static_cast<T>(v.unsignedValue);
-      case detail::Number::Kind::signedInteger: return static_cast<T>(v.signedValue);
-      case detail::Number::Kind::floating: break;
-    }
-    return static_cast<T>(v.floatingValue);
+    return detail::floating<T>(d.decodeNumber(std::is_same_v<T, float> ? "Float" : "Double"));
   }
   static Value encode(T v, const Encoder& e) {
     if (!std::isfinite(v)) {

@@ -30,6 +30,12 @@ struct Whole {
   Value value;
 };
 
+// Reads an object's members out of their order, some twice, some missing,
+// and writes down what each read gave.
+struct Probe {
+  std::vector<std::string> read;
+};
+
 }  // namespace
 
 template <>
@@ -54,6 +60,22 @@ struct Coding<Wrapped> {
 template <>
 struct Coding<Whole> {
   static Whole decode(const Decoder& d) { return {d.value()}; }
+};
+
+template <>
+struct Coding<Probe> {
+  static Probe decode(const Decoder& d) {
+    const KeyedDecoder k = d.keyed();
+    Probe p;
+    p.read.push_back(std::to_string(k.decode<std::int64_t>("dup")));
+    for (const char* key : {"k0", "k16", "k15", "k64", "k63", "k1", "k0", "absent", "k199"}) {
+      p.read.push_back(k.decodeIfPresent<std::string>(key).value_or("none"));
+    }
+    p.read.push_back(k.contains("k17") ? "has k17" : "no k17");
+    p.read.push_back(k.isAbsentOrNull("nul") ? "nul absent" : "nul present");
+    p.read.push_back(k.nested("k13").decode<std::string>());
+    return p;
+  }
 };
 
 namespace {
@@ -147,6 +169,11 @@ std::string shown(const Pair& p) {
   return (p.a ? std::to_string(*p.a) : "none") + ", " + (p.b ? *p.b : "none");
 }
 std::string shown(const Value& v) { return v.dump(); }
+std::string shown(const Probe& p) {
+  std::string out;
+  for (const std::string& read : p.read) out += read + "; ";
+  return out;
+}
 
 template <class T>
 std::string outcomeOf(const std::function<T()>& read) {
@@ -185,6 +212,49 @@ TEST(JSONReader, AnswersOfManyMembersReadInTimeLinearInTheirSize) {
       EXPECT_EQ(readWhole.substr(0, 5), expected.substr(0, 5)) << last << " " << size;
       EXPECT_EQ(readLenient.substr(0, 5), expectedLenient.substr(0, 5)) << last << " " << size;
     }
+  }
+}
+
+TEST(JSONReader, KeysReadAsParseReadsThemInObjectsOfEverySize) {
+  // Objects below, at and past the sizes where a keyed decoder indexes an
+  // object in place, in a table of its own or not at all; "dup" appears
+  // first and last, so only its last value may be read, in its first place.
+  const auto object = [](std::size_t members, std::string_view first, std::string_view last) {
+    std::string text = "{\"dup\":" + std::string(first);
+    for (std::size_t i = 0; i < members; ++i) text += ",\"k" + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    return text + ",\"nul\":null,\"dup\":" + std::string(last) + "}";
+  };
+  struct Dup {
+    const char* first;
+    const char* last;
+  };
+  for (const std::size_t members : {0, 1, 13, 14, 15, 60, 61, 62, 200}) {
+    for (const Dup dup : {Dup{"\"x\"", "7"}, Dup{"7", "\"y\""}, Dup{"null", "-2"}, Dup{"1", "1.5"}}) {
+      const std::string text = object(members, dup.first, dup.last);
+      const std::string fast = outcomeOf<Probe>([&] { return decode<Probe>(text); });
+      EXPECT_EQ(fast, outcomeOf<Probe>([&] { return viaParse<Probe>(text); })) << text;
+      if (std::string_view(dup.last) == "7" && members > 16) {
+        EXPECT_EQ(fast, "value 7; v0; v16; v15; " + std::string(members > 64 ? "v64; " : "none; ") +
+                            (members > 63 ? "v63; " : "none; ") + "v1; v0; none; " +
+                            (members > 199 ? "v199; " : "none; ") + "has k17; nul absent; v13; ")
+            << text;
+      }
+    }
+  }
+  // A required key that is missing names the object; one of the wrong type
+  // names itself, in any object.
+  for (const std::size_t members : {0, 20, 100}) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < members; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"end\":true}";
+    EXPECT_EQ(outcomeOf<Probe>([&] { return decode<Probe>(text); }),
+              "error 2 at \"\": No value associated with key CodingKeys(stringValue: \"dup\", intValue: nil) (\"dup\").")
+        << text;
+    const std::string typed = "{\"dup\":3," + text.substr(1);
+    EXPECT_EQ(outcomeOf<Probe>([&] { return decode<Probe>(typed); }),
+              members > 0 ? "error 0 at \"k0\": Expected to decode String but found a number instead."
+                          : "error 2 at \"\": No value associated with key CodingKeys(stringValue: \"k13\", intValue: nil) (\"k13\").")
+        << typed;
   }
 }
 
