@@ -2,6 +2,7 @@
 
 #include "platform/core/Caught.hpp"
 #include "platform/core/ResumeOn.hpp"
+#include "platform/core/ScopeEnd.hpp"
 
 namespace vesk {
 
@@ -35,11 +36,7 @@ platform::Task<void> UpdateAvailableCoordinator::resolution(std::shared_ptr<Upda
   // However the resolver ends, the resolution ends, on the main queue where
   // endOn() leaves this task: a cancellation or a programming error passes
   // on to those who wait for it.
-  struct Ending {
-    UpdateAvailableCoordinator& coordinator;
-    ~Ending() { coordinator.endResolution(); }
-  };
-  const Ending ending{*self};
+  const platform::ScopeEnd ending([&self] { self->endResolution(); });
   platform::Task<UpdateAvailableState> asking = ask(self);
   platform::Task<UpdateAvailableState> answered = platform::endOn(&self->mainQueue_, std::move(asking));
   platform::Caught<UpdateAvailableState> result = co_await platform::caught(std::move(answered));

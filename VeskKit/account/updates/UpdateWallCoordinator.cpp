@@ -2,6 +2,7 @@
 
 #include "platform/core/Caught.hpp"
 #include "platform/core/ResumeOn.hpp"
+#include "platform/core/ScopeEnd.hpp"
 
 namespace vesk {
 
@@ -38,11 +39,7 @@ platform::Task<void> UpdateWallCoordinator::resolution(std::shared_ptr<UpdateWal
   // However the resolver ends, the resolution ends, on the main queue where
   // endOn() leaves this task: a cancellation or a programming error passes
   // on to those who wait for it.
-  struct Ending {
-    UpdateWallCoordinator& coordinator;
-    ~Ending() { coordinator.endResolution(); }
-  };
-  const Ending ending{*self};
+  const platform::ScopeEnd ending([&self] { self->endResolution(); });
   platform::Task<UpdateWallResolution> asking = ask(self);
   platform::Task<UpdateWallResolution> answered = platform::endOn(&self->mainQueue_, std::move(asking));
   const platform::Caught<UpdateWallResolution> result = co_await platform::caught(std::move(answered));

@@ -17,26 +17,9 @@
 #include "platform/core/Background.hpp"
 #include "platform/core/Caught.hpp"
 #include "platform/core/JSON.hpp"
+#include "platform/core/ScopeEnd.hpp"
 
 namespace vesk {
-
-namespace {
-
-// Clears verifyInFlight when a token flow that took it returns, whatever
-// it returns.
-template <class End>
-class ScopeEnd {
- public:
-  explicit ScopeEnd(End end) : end_(std::move(end)) {}
-  ScopeEnd(const ScopeEnd&) = delete;
-  ScopeEnd& operator=(const ScopeEnd&) = delete;
-  ~ScopeEnd() { end_(); }
-
- private:
-  End end_;
-};
-
-}  // namespace
 
 SignInCoordinator::SignInCoordinator(AuthClient client, std::shared_ptr<SessionStoring> sessionStore,
                                      std::shared_ptr<DPoPNonceStore> nonceStore,
@@ -245,7 +228,8 @@ RequestCodeOutcome SignInCoordinator::requestCodeNow(const std::string& email) {
 }
 
 SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code, const TokenFlow& flow) {
-  const ScopeEnd end([this] { endTokenFlow(); });
+  // Clears verifyInFlight when the token flow returns, whatever it returns.
+  const platform::ScopeEnd end([this] { endTokenFlow(); });
   const std::string& requestID = flow.requestID;
   const std::int64_t generation = flow.generation;
 
@@ -274,7 +258,8 @@ SignInOutcome SignInCoordinator::submitCodeNow(const std::string& code, const To
 
 SignInOutcome SignInCoordinator::signInNow(SocialProvider provider, const std::string& idToken,
                                            const std::string& nonce, const TokenFlow& flow) {
-  const ScopeEnd end([this] { endTokenFlow(); });
+  // Clears verifyInFlight when the token flow returns, whatever it returns.
+  const platform::ScopeEnd end([this] { endTokenFlow(); });
   const std::int64_t generation = flow.generation;
 
   auto signIn = [this, provider, &idToken, &nonce] {
@@ -294,7 +279,8 @@ SignInOutcome SignInCoordinator::signInNow(SocialProvider provider, const std::s
 }
 
 SignInOutcome SignInCoordinator::signInWithTelegramNow(const TelegramWidgetRequest& request, const TokenFlow& flow) {
-  const ScopeEnd end([this] { endTokenFlow(); });
+  // Clears verifyInFlight when the token flow returns, whatever it returns.
+  const platform::ScopeEnd end([this] { endTokenFlow(); });
   const std::int64_t generation = flow.generation;
 
   auto signIn = [this, &request] { return client_.telegramWidget(request); };

@@ -6,6 +6,7 @@
 #include "VeskKit/tunnel_control/profile/MenubarTunnelHoldError.hpp"
 #include "platform/core/Background.hpp"
 #include "platform/core/Caught.hpp"
+#include "platform/core/ScopeEnd.hpp"
 
 namespace vesk {
 
@@ -203,21 +204,11 @@ void MenubarTunnelModel::releaseBusy() { setIsBusy(false); }
 platform::Task<void> MenubarTunnelModel::stopTunnel() {
   // The tunnel is stopped however the disarm ends, a cancelled one included;
   // the disarm's failure reaches the caller after the stop.
-  class StopOnLeaving {
-   public:
-    explicit StopOnLeaving(MenubarTunnelModel& model) : model_(model) {}
-    StopOnLeaving(const StopOnLeaving&) = delete;
-    StopOnLeaving& operator=(const StopOnLeaving&) = delete;
-    ~StopOnLeaving() {
-      if (isOn(model_.state_)) model_.setState(MenubarTunnelState::turningOff);
-      model_.setConnectedCity(std::nullopt);
-      model_.manager_->stop();
-    }
-
-   private:
-    MenubarTunnelModel& model_;
-  };
-  const StopOnLeaving stop(*this);
+  const platform::ScopeEnd stop([this] {
+    if (isOn(state_)) setState(MenubarTunnelState::turningOff);
+    setConnectedCity(std::nullopt);
+    manager_->stop();
+  });
   co_await disarmOnDemand();
 }
 

@@ -2,6 +2,7 @@
 #include "VeskKit/tunnel_control/model/MenubarTunnelModel.hpp"
 #include "platform/core/Background.hpp"
 #include "platform/core/Caught.hpp"
+#include "platform/core/ScopeEnd.hpp"
 
 namespace vesk {
 
@@ -10,18 +11,6 @@ namespace {
 bool isDown(TunnelManagerStatus status) {
   return status == TunnelManagerStatus::disconnected || status == TunnelManagerStatus::invalid;
 }
-
-// Holds a flag set for as long as it lives.
-class FlagHeld {
- public:
-  explicit FlagHeld(bool& flag) : flag_(flag) { flag_ = true; }
-  FlagHeld(const FlagHeld&) = delete;
-  FlagHeld& operator=(const FlagHeld&) = delete;
-  ~FlagHeld() { flag_ = false; }
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -109,7 +98,8 @@ platform::Task<bool> MenubarTunnelModel::performRedial(std::int64_t generation, 
   }
 
   // Set from the stop until the body returns, however it returns.
-  const FlagHeld redialing(redialing_);
+  redialing_ = true;
+  const platform::ScopeEnd redialingEnds([this] { redialing_ = false; });
   setState(MenubarTunnelState::turningOff);
   manager_->stop();
   platform::Clock::Duration waited{0};
