@@ -27,6 +27,12 @@ namespace vesk::platform {
 template <class T>
 using Caught = Expected<T, std::exception_ptr>;
 
+// True when `error` is of one of `Kinds` or derives from one.
+template <class... Kinds>
+bool isAnyOf(const std::exception& error) {
+  return (... || (dynamic_cast<const Kinds*>(&error) != nullptr));
+}
+
 // True for what no caller folds into a failure value: CancellationError, and
 // the programming errors std::logic_error and its kind, bad_optional_access,
 // bad_variant_access, bad_alloc, bad_cast, bad_typeid, bad_function_call

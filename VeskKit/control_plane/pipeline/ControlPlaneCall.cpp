@@ -9,22 +9,14 @@
 #include "VeskKit/control_plane/pipeline/KeychainDeviceKey.hpp"
 #include "VeskKit/control_plane/session_store/SessionStoreError.hpp"
 #include "platform/core/Cancellation.hpp"
+#include "platform/core/Caught.hpp"
 #include "platform/net/HTTPRequest.hpp"
 
 namespace vesk {
 
-namespace {
-
-template <class... Errors>
-bool isAnyOf(const std::exception& error) {
-  return ((dynamic_cast<const Errors*>(&error) != nullptr) || ...);
-}
-
-}  // namespace
-
 bool ControlPlaneCall::isCallFailure(const std::exception& error) {
-  if (dynamic_cast<const platform::CancellationError*>(&error) != nullptr) return false;
-  return isAnyOf<
+  if (platform::isAnyOf<platform::CancellationError>(error)) return false;
+  return platform::isAnyOf<
       // The platform's transport (HTTPTransportError), crypto (CryptoError),
       // JSON coding (EncodingError, DecodingError) and file errors are
       // runtime errors, and so is what a device key, transport or session
