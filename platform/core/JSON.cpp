@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,60 +76,67 @@ std::string_view foundKind(dom::element_type type) {
 // An object's members as they are read, before repeated keys are settled.
 using Members = std::vector<std::pair<std::string, Value>>;
 
-// The object of `members` as parse() has always built it: each key once, in
-// the place of its first appearance, with the value of its last. Settling
-// repeated keys once the object is complete costs O(n) for n members, where
-// inserting each member by key would scan the members before it: quadratic,
-// minutes of work for a few megabytes of hostile text.
-Value objectOf(Members members) {
-  const std::size_t count = members.size();
-  std::vector<std::size_t> firstPlace;
-  if (count > 1) {
-    firstPlace.resize(count);
-    bool repeated = false;
-    // A few members compare directly; more are indexed by key. The views
-    // stay valid: `members` does not change while they are held.
-    constexpr std::size_t directLimit = 8;
-    if (count <= directLimit) {
-      for (std::size_t i = 0; i < count; ++i) {
-        firstPlace[i] = i;
-        for (std::size_t j = 0; j < i; ++j) {
-          if (members[j].first == members[i].first) {
-            firstPlace[i] = firstPlace[j];
-            repeated = true;
-            break;
-          }
-        }
-      }
-    } else {
-      std::unordered_map<std::string_view, std::size_t> places;
-      places.reserve(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        const auto [at, inserted] = places.emplace(members[i].first, i);
-        firstPlace[i] = at->second;
-        repeated = repeated || !inserted;
-      }
+// Settles the repeated keys of an object's `count` members as parse() has
+// always built an object: each key once, in the place of its first
+// appearance, with the value of its last. The members are visited in order:
+// `keyOf(i)` is member i's key, and `keep(i, place, isNew)` keeps member i at
+// `place` among those kept so far, either as a new key (`place` is then the
+// number kept before it) or as a later value for the key kept there; keyOf
+// must then give a kept key at its new place. Returns the number kept. Takes
+// O(n) for n members, where looking each key up among the members before it
+// would be quadratic: minutes of work for a few megabytes of hostile text. A
+// few members are compared directly, more go through a table of places.
+template <class KeyOf, class Keep>
+std::size_t settleRepeatedKeys(std::size_t count, KeyOf keyOf, Keep keep) {
+  using detail::sameKey;
+  std::size_t kept = 0;
+  const auto settle = [&](std::size_t i, std::size_t place) {
+    const bool isNew = place == kept;
+    keep(i, place, isNew);
+    if (isNew) ++kept;
+  };
+  constexpr std::size_t directLimit = 16;
+  if (count <= directLimit) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view key = keyOf(i);
+      std::size_t place = 0;
+      while (place < kept && !sameKey(keyOf(place), key)) ++place;
+      settle(i, place);
     }
-    if (repeated) {
-      // Later values move into their key's first place, in order, so the
-      // last one stays.
-      for (std::size_t i = 0; i < count; ++i) {
-        if (firstPlace[i] != i) members[firstPlace[i]].second = std::move(members[i].second);
-      }
-    } else {
-      firstPlace.clear();
-    }
+    return kept;
   }
+  // Open addressing over the kept members' places, at most half full.
+  constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
+  const std::size_t mask = std::bit_ceil(2 * count) - 1;
+  std::vector<std::uint32_t> places(mask + 1, empty);
+  const std::hash<std::string_view> hash;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view key = keyOf(i);
+    std::size_t at = hash(key) & mask;
+    while (places[at] != empty && !sameKey(keyOf(places[at]), key)) at = (at + 1) & mask;
+    if (places[at] == empty) places[at] = static_cast<std::uint32_t>(kept);
+    settle(i, places[at]);
+  }
+  return kept;
+}
+
+// The object of `members`, its repeated keys settled.
+Value objectOf(Members members) {
+  const std::size_t kept = settleRepeatedKeys(
+      members.size(), [&members](std::size_t i) { return std::string_view(members[i].first); },
+      [&members](std::size_t i, std::size_t place, bool isNew) {
+        if (!isNew) {
+          members[place].second = std::move(members[i].second);
+        } else if (place != i) {
+          members[place] = std::move(members[i]);
+        }
+      });
   Value out = Value::object();
   auto& object = out.get_ref<Value::object_t&>();
   // Reserved whole: the object's elements hold a constant key, so growing
   // it would copy every value built so far instead of moving it.
-  object.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (firstPlace.empty() || firstPlace[i] == i) {
-      object.emplace_back(std::move(members[i].first), std::move(members[i].second));
-    }
-  }
+  object.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) object.emplace_back(std::move(members[i].first), std::move(members[i].second));
   return out;
 }
 
@@ -382,49 +389,6 @@ const Decoder* ElementCursor::next() {
   return &current_;
 }
 
-namespace {
-
-using detail::sameKey;
-
-// Gives `members` each key once, in the place of its first appearance, with
-// the value of its last, as parse() builds an object: in O(n) for n members,
-// a few compared directly and more through a table of their places.
-template <class Member>
-void settleRepeatedKeys(std::vector<Member>& members) {
-  const std::size_t count = members.size();
-  std::size_t kept = 0;
-  const auto keep = [&](std::size_t i, std::size_t place) {
-    if (place == kept) {
-      members[kept++] = members[i];
-    } else {
-      members[place].node = members[i].node;
-    }
-  };
-  constexpr std::size_t directLimit = 16;
-  if (count <= directLimit) {
-    for (std::size_t i = 0; i < count; ++i) {
-      std::size_t place = 0;
-      while (place < kept && !sameKey(members[place].key, members[i].key)) ++place;
-      keep(i, place);
-    }
-  } else {
-    // Open addressing over the kept members' places, at most half full.
-    constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
-    const std::size_t mask = std::bit_ceil(2 * count) - 1;
-    std::vector<std::uint32_t> places(mask + 1, empty);
-    const std::hash<std::string_view> hash;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::size_t at = hash(members[i].key) & mask;
-      while (places[at] != empty && !sameKey(members[places[at]].key, members[i].key)) at = (at + 1) & mask;
-      if (places[at] == empty) places[at] = static_cast<std::uint32_t>(kept);
-      keep(i, places[at]);
-    }
-  }
-  members.resize(kept);
-}
-
-}  // namespace
-
 MemberCursor::MemberCursor(const Decoder& object) : current_(object, {}, {}, nullptr) {
   if (object.value_ != nullptr) {
     for (auto it = object.value_->begin(); it != object.value_->end(); ++it) {
@@ -435,7 +399,15 @@ MemberCursor::MemberCursor(const Decoder& object) : current_(object, {}, {}, nul
   const dom::object fields = elementOf(object.node_).get_object().value_unsafe();
   if (const std::size_t count = fields.size(); count < 0xFFFFFF) members_.reserve(count);
   for (const dom::key_value_pair field : fields) members_.push_back({field.key, nullptr, nodeOf(field.value)});
-  settleRepeatedKeys(members_);
+  members_.resize(settleRepeatedKeys(
+      members_.size(), [this](std::size_t i) { return members_[i].key; },
+      [this](std::size_t i, std::size_t place, bool isNew) {
+        if (!isNew) {
+          members_[place].node = members_[i].node;
+        } else if (place != i) {
+          members_[place] = members_[i];
+        }
+      }));
 }
 
 const Decoder* MemberCursor::next() {
@@ -491,7 +463,7 @@ void KeyedDecoder::buildIndex() const {
     std::size_t place = used;
     if ((seen & bit) != 0) {
       for (std::size_t i = 0; i < used; ++i) {
-        if (sameKey(std::string_view(slots[i].key, slots[i].size), field.key)) {
+        if (detail::sameKey(std::string_view(slots[i].key, slots[i].size), field.key)) {
           place = i;
           break;
         }

@@ -167,11 +167,14 @@ T floating(const Number& v) {
 template <class T>
 inline constexpr bool readsInPlace = std::is_same_v<T, std::string> || std::is_arithmetic_v<T>;
 
-// The number or Bool T as its coding would read it from `s`; none where the
-// coding must decide, which it then does, failing with its own error.
+// The text, number or Bool T as its coding would read it from `s`; none
+// where the coding must decide, which it then does, failing with its own
+// error.
 template <class T>
 std::optional<T> readInPlace(const Scalar& s) {
-  if constexpr (std::is_same_v<T, bool>) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (s.kind == Scalar::Kind::string) return std::optional<T>(std::in_place, s.string);
+  } else if constexpr (std::is_same_v<T, bool>) {
     if (s.kind == Scalar::Kind::boolean) return s.boolean;
   } else if constexpr (std::is_integral_v<T>) {
     if (s.kind == Scalar::Kind::number) return fitting<T>(s.number);
@@ -325,12 +328,7 @@ class KeyedDecoder {
     if (!found.present) throwKeyNotFound(key);
     if constexpr (detail::readsInPlace<T>) {
       if (found.value == nullptr) {
-        const detail::Scalar scalar = detail::scalarAt(found.node);
-        if constexpr (std::is_same_v<T, std::string>) {
-          if (scalar.kind == detail::Scalar::Kind::string) return std::string(scalar.string);
-        } else if (const std::optional<T> read = detail::readInPlace<T>(scalar)) {
-          return *read;
-        }
+        if (std::optional<T> read = detail::readInPlace<T>(detail::scalarAt(found.node))) return std::move(*read);
       }
     }
     return Coding<T>::decode(Decoder(decoder_, found.step, found.node, found.value));
@@ -345,11 +343,7 @@ class KeyedDecoder {
       if (found.value == nullptr) {
         const detail::Scalar scalar = detail::scalarAt(found.node);
         if (scalar.kind == detail::Scalar::Kind::null) return std::nullopt;
-        if constexpr (std::is_same_v<T, std::string>) {
-          if (scalar.kind == detail::Scalar::Kind::string) return std::optional<T>(std::in_place, scalar.string);
-        } else if (const std::optional<T> read = detail::readInPlace<T>(scalar)) {
-          return read;
-        }
+        if (std::optional<T> read = detail::readInPlace<T>(scalar)) return read;
       }
     }
     const Decoder member(decoder_, found.step, found.node, found.value);
