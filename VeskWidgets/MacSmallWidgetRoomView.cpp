@@ -4,27 +4,11 @@
 #include "VeskWidgets/RoomConventions.hpp"
 #include "VeskWidgets/WidgetActionControl.hpp"
 #include "VeskWidgets/WidgetRoomFit.hpp"
-#include "platform/core/ICUText.hpp"
-
-#include <optional>
-
-#include <unicode/unistr.h>
+#include "platform/core/Text.hpp"
 
 namespace vesk {
 
 using platform::View;
-
-namespace {
-
-// Locale-independent, as the region code is no text of any language. A text
-// ICU cannot take stays as it is.
-std::string lowercased(const std::string& text) {
-  std::optional<icu::UnicodeString> unicode = platform::icuString(text);
-  if (!unicode) return text;
-  return platform::icuUTF8(platform::icuRootCased(*unicode, platform::ICUCase::lower)).value_or(text);
-}
-
-}  // namespace
 
 MacSmallWidgetRoomProps MacSmallWidgetRoomView::props(const WidgetPresentation& p) {
   const bool signedOut = roomIsSignedOut(p);
@@ -33,7 +17,7 @@ MacSmallWidgetRoomProps MacSmallWidgetRoomView::props(const WidgetPresentation& 
   props.wSignedIn = !signedOut;
   props.wArc = roomShowsArc(p);
   props.wStatusKey = roomStatusKey(p.headline);
-  props.wRegionFlag = p.countryCode ? lowercased(*p.countryCode) : std::string();
+  props.wRegionFlag = p.countryCode ? platform::text::lowercased(*p.countryCode) : std::string();
   props.wCity = p.city;
   props.wSignedOut = signedOut;
   props.showSignedOutWordmark = signedOut;

@@ -103,10 +103,6 @@ std::optional<std::string> normalizedNFC(std::string_view text) {
   return icuUTF8(normalized);
 }
 
-}  // namespace
-
-namespace {
-
 // Where the first ill-formed sequence starts; the text's size when none does.
 std::size_t validPrefix(std::string_view text) {
   std::size_t at = 0;
@@ -230,6 +226,13 @@ std::string uppercased(std::string_view text, std::string_view localeTag) {
   else *unicode = icuRootCased(*unicode, ICUCase::upper);
   std::optional<std::string> upper = icuUTF8(*unicode);
   return upper ? std::move(*upper) : std::string(text);
+}
+
+std::string lowercased(std::string_view text) {
+  const std::optional<icu::UnicodeString> unicode = icuString(text);
+  if (!unicode) return std::string(text);
+  std::optional<std::string> lower = icuUTF8(icuRootCased(*unicode, ICUCase::lower));
+  return lower ? std::move(*lower) : std::string(text);
 }
 
 std::string quotedDebug(std::string_view text) {

@@ -76,6 +76,10 @@ std::string removingWhitespaceAndNewlines(std::string_view text);
 // cannot take comes back unchanged.
 std::string uppercased(std::string_view text, std::string_view localeTag = "");
 
+// Lower case by the root locale's rules, the same whatever the process's
+// locale; a text ICU cannot take comes back unchanged.
+std::string lowercased(std::string_view text);
+
 // The quoted debug form: in double quotes, with a backslash before `"`, `'`
 // and `\`, `\0`, `\t`, `\n`, `\r`, other control characters as `\u{X}`.
 std::string quotedDebug(std::string_view text);

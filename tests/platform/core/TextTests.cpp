@@ -234,6 +234,8 @@ TEST(RootCasing, FollowsTheRootRulesWhateverTheDefaultLocale) {
     EXPECT_EQ(icuUTF8(icuRootCased(*icuString(c.text), c.to)), c.expected) << c.text;
     if (c.to == ICUCase::upper) {
       EXPECT_EQ(uppercased(c.text), c.expected) << c.text;
+    } else {
+      EXPECT_EQ(lowercased(c.text), c.expected) << c.text;
     }
   }
   icu::Locale::setDefault(previous, status);
