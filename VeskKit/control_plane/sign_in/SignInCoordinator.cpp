@@ -113,12 +113,14 @@ SignInFailure SignInCoordinator::fallbackFailure(const std::exception_ptr& error
 }
 
 SignInOutcome SignInCoordinator::telegramFailureOutcome(const std::exception_ptr& error) {
-  if (const std::optional<AuthTransportError> refusal = refusalIn(error)) {
-    if (refusal->status() == 401) return SignInOutcome::restartRequired();
-    if (refusal->status() == 429) return SignInOutcome::rateLimited();
-    return SignInOutcome::failed(SignInFailure::server(refusal->status(), refusal->code()));
-  }
+  if (const std::optional<AuthTransportError> refusal = refusalIn(error)) return providerRefusalOutcome(*refusal);
   return SignInOutcome::failed(fallbackFailure(error));
+}
+
+SignInOutcome SignInCoordinator::providerRefusalOutcome(const AuthTransportError& refusal) {
+  if (refusal.status() == 401) return SignInOutcome::restartRequired();
+  if (refusal.status() == 429) return SignInOutcome::rateLimited();
+  return SignInOutcome::failed(SignInFailure::server(refusal.status(), refusal.code()));
 }
 
 std::optional<AuthTransportError> SignInCoordinator::refusalIn(const std::exception_ptr& error) {
@@ -270,9 +272,7 @@ SignInOutcome SignInCoordinator::signInNow(SocialProvider provider, const std::s
     const std::optional<AuthTransportError> refusal = refusalIn(answer.error());
     if (!refusal) return SignInOutcome::failed(fallbackFailure(answer.error()));
     if (generationMoved(generation)) return SignInOutcome::restartRequired();
-    if (refusal->status() == 401) return SignInOutcome::restartRequired();
-    if (refusal->status() == 429) return SignInOutcome::rateLimited();
-    return SignInOutcome::failed(SignInFailure::server(refusal->status(), refusal->code()));
+    return providerRefusalOutcome(*refusal);
   }
   if (generationMoved(generation)) return SignInOutcome::restartRequired();
   return exchange(answer->verificationToken);

@@ -208,6 +208,9 @@ class SignInCoordinator {
   std::optional<PossessionProof> proveDeviceKey() const;
   SignInOutcome exchange(const std::string& verificationToken);
   static SignInOutcome exchangeFailureOutcome(const AuthTransportError& error);
+  // The service's refusal of a provider's token (social or Telegram): 401
+  // restartRequired, 429 rateLimited, any other status failed(server).
+  static SignInOutcome providerRefusalOutcome(const AuthTransportError& refusal);
   // `linkCancellation` (the link's, for a device link or grant) also ends
   // the poll's transfer.
   SignInOutcome awaitPairing(const std::string& nonce, const std::string& expectedClientNonce,
