@@ -383,7 +383,8 @@ class KeyedDecoder {
       if (++at == count) at = 0;
       if (detail::sameKey(std::string_view(slot.key, slot.size), key)) {
         nextSlot_ = static_cast<std::uint8_t>(at);
-        return {true, {slot.key, slot.size, -1}, {decoder_.node_.document, decoder_.node_.index + slot.offset}, nullptr};
+        const detail::DocumentNode node{decoder_.node_.document, decoder_.node_.index + slot.offset};
+        return {true, {slot.key, slot.size, -1}, node, nullptr};
       }
     }
     return {};

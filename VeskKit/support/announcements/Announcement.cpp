@@ -20,11 +20,11 @@ std::string Announcement::localizedTitle(bool preferEnglish) const {
 std::string Announcement::localizedBody(bool preferEnglish) const { return chosenText(preferEnglish, body, bodyEN); }
 
 bool operator==(const Announcement& a, const Announcement& b) {
-  return platform::text::sameText(a.id, b.id) && a.kind == b.kind && platform::text::sameText(a.title, b.title) &&
-         platform::text::sameText(a.body, b.body) && platform::text::sameText(a.titleEN, b.titleEN) &&
-         platform::text::sameText(a.bodyEN, b.bodyEN) && a.image == b.image && platform::text::sameText(a.linkURL, b.linkURL) &&
-         platform::text::sameText(a.linkLabel, b.linkLabel) && a.action == b.action && a.expiryState == b.expiryState &&
-         a.createdAt == b.createdAt && a.read == b.read;
+  using platform::text::sameText;
+  return sameText(a.id, b.id) && a.kind == b.kind && sameText(a.title, b.title) && sameText(a.body, b.body) &&
+         sameText(a.titleEN, b.titleEN) && sameText(a.bodyEN, b.bodyEN) && a.image == b.image &&
+         sameText(a.linkURL, b.linkURL) && sameText(a.linkLabel, b.linkLabel) && a.action == b.action &&
+         a.expiryState == b.expiryState && a.createdAt == b.createdAt && a.read == b.read;
 }
 
 }  // namespace vesk

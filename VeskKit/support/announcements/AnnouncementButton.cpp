@@ -5,8 +5,9 @@
 namespace vesk {
 
 bool operator==(const AnnouncementButton& a, const AnnouncementButton& b) {
-  return a.position == b.position && platform::text::sameText(a.label, b.label) && a.style == b.style &&
-         a.action == b.action && platform::text::sameText(a.url, b.url) && platform::text::sameText(a.screenKey, b.screenKey);
+  using platform::text::sameText;
+  return a.position == b.position && sameText(a.label, b.label) && a.style == b.style && a.action == b.action &&
+         sameText(a.url, b.url) && sameText(a.screenKey, b.screenKey);
 }
 
 }  // namespace vesk

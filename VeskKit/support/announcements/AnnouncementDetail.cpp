@@ -30,10 +30,10 @@ std::optional<AnnouncementButton> AnnouncementDetail::primaryButton() const {
 }
 
 bool operator==(const AnnouncementDetail& a, const AnnouncementDetail& b) {
-  return platform::text::sameText(a.id, b.id) && a.kind == b.kind && platform::text::sameText(a.title, b.title) &&
-         platform::text::sameText(a.body, b.body) && platform::text::sameText(a.titleEN, b.titleEN) &&
-         platform::text::sameText(a.bodyEN, b.bodyEN) && a.createdAt == b.createdAt && a.media == b.media &&
-         a.buttons == b.buttons;
+  using platform::text::sameText;
+  return sameText(a.id, b.id) && a.kind == b.kind && sameText(a.title, b.title) && sameText(a.body, b.body) &&
+         sameText(a.titleEN, b.titleEN) && sameText(a.bodyEN, b.bodyEN) && a.createdAt == b.createdAt &&
+         a.media == b.media && a.buttons == b.buttons;
 }
 
 }  // namespace vesk

@@ -5,7 +5,8 @@
 namespace vesk {
 
 bool operator==(const AnnouncementMedia& a, const AnnouncementMedia& b) {
-  return a.position == b.position && platform::text::sameText(a.mime, b.mime) && platform::text::sameText(a.alt, b.alt);
+  using platform::text::sameText;
+  return a.position == b.position && sameText(a.mime, b.mime) && sameText(a.alt, b.alt);
 }
 
 }  // namespace vesk

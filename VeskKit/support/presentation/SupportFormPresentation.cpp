@@ -12,10 +12,10 @@ bool hasText(const std::optional<std::string>& text) { return text && !text->emp
 }  // namespace
 
 bool operator==(const SupportFormInput& a, const SupportFormInput& b) {
-  return a.kind == b.kind && a.topic == b.topic && a.severity == b.severity &&
-         platform::text::sameText(a.message, b.message) && platform::text::sameText(a.typedEmail, b.typedEmail) &&
-         a.hasSession == b.hasSession && platform::text::sameText(a.accountEmail, b.accountEmail) &&
-         a.isSubmitting == b.isSubmitting;
+  using platform::text::sameText;
+  return a.kind == b.kind && a.topic == b.topic && a.severity == b.severity && sameText(a.message, b.message) &&
+         sameText(a.typedEmail, b.typedEmail) && a.hasSession == b.hasSession &&
+         sameText(a.accountEmail, b.accountEmail) && a.isSubmitting == b.isSubmitting;
 }
 
 std::string SupportFormPresentation::effectiveEmail() const {

@@ -14,8 +14,9 @@ SupportThreadMessage::SupportThreadMessage(const CustomerMessage& message)
                            SupportDeliveryStatus::sent) {}
 
 bool operator==(const SupportThreadMessage& a, const SupportThreadMessage& b) {
-  return platform::text::sameText(a.localID, b.localID) && platform::text::sameText(a.body, b.body) &&
-         a.isFromCustomer == b.isFromCustomer && a.createdAt == b.createdAt && a.status == b.status;
+  using platform::text::sameText;
+  return sameText(a.localID, b.localID) && sameText(a.body, b.body) && a.isFromCustomer == b.isFromCustomer &&
+         a.createdAt == b.createdAt && a.status == b.status;
 }
 
 }  // namespace vesk

@@ -8,8 +8,8 @@ CustomerMessage::CustomerMessage(std::string id, std::string author, std::string
     : id(std::move(id)), author(std::move(author)), body(std::move(body)), createdAt(createdAt) {}
 
 bool operator==(const CustomerMessage& a, const CustomerMessage& b) {
-  return platform::text::sameText(a.id, b.id) && platform::text::sameText(a.author, b.author) && platform::text::sameText(a.body, b.body) &&
-         a.createdAt == b.createdAt;
+  using platform::text::sameText;
+  return sameText(a.id, b.id) && sameText(a.author, b.author) && sameText(a.body, b.body) && a.createdAt == b.createdAt;
 }
 
 }  // namespace vesk

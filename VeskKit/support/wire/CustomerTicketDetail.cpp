@@ -11,8 +11,9 @@ CustomerTicketDetail::CustomerTicketDetail(std::string id, std::string kind, std
       messages(std::move(messages)), number(number) {}
 
 bool operator==(const CustomerTicketDetail& a, const CustomerTicketDetail& b) {
-  return platform::text::sameText(a.id, b.id) && platform::text::sameText(a.kind, b.kind) && platform::text::sameText(a.subject, b.subject) &&
-         a.status == b.status && a.createdAt == b.createdAt && a.messages == b.messages && a.number == b.number;
+  using platform::text::sameText;
+  return sameText(a.id, b.id) && sameText(a.kind, b.kind) && sameText(a.subject, b.subject) && a.status == b.status &&
+         a.createdAt == b.createdAt && a.messages == b.messages && a.number == b.number;
 }
 
 }  // namespace vesk

@@ -13,9 +13,10 @@ CustomerTicketRow::CustomerTicketRow(std::string id, std::string kind, std::stri
       lastActivityAt(lastActivityAt), createdAt(createdAt), number(number) {}
 
 bool operator==(const CustomerTicketRow& a, const CustomerTicketRow& b) {
-  return platform::text::sameText(a.id, b.id) && platform::text::sameText(a.kind, b.kind) && platform::text::sameText(a.subject, b.subject) &&
-         a.status == b.status && a.messageCount == b.messageCount && a.unreadCount == b.unreadCount &&
-         platform::text::sameText(a.lastMessagePreview, b.lastMessagePreview) && a.lastActivityAt == b.lastActivityAt &&
+  using platform::text::sameText;
+  return sameText(a.id, b.id) && sameText(a.kind, b.kind) && sameText(a.subject, b.subject) && a.status == b.status &&
+         a.messageCount == b.messageCount && a.unreadCount == b.unreadCount &&
+         sameText(a.lastMessagePreview, b.lastMessagePreview) && a.lastActivityAt == b.lastActivityAt &&
          a.createdAt == b.createdAt && a.number == b.number;
 }
 

@@ -26,8 +26,8 @@ DeflectionSuggestion::DeflectionSuggestion(std::string titleKey, std::string bod
     : titleKey(std::move(titleKey)), bodyKey(std::move(bodyKey)), icon(std::move(icon)) {}
 
 bool operator==(const DeflectionSuggestion& a, const DeflectionSuggestion& b) {
-  return platform::text::sameText(a.titleKey, b.titleKey) && platform::text::sameText(a.bodyKey, b.bodyKey) &&
-         platform::text::sameText(a.icon, b.icon);
+  using platform::text::sameText;
+  return sameText(a.titleKey, b.titleKey) && sameText(a.bodyKey, b.bodyKey) && sameText(a.icon, b.icon);
 }
 
 DeflectionContent::DeflectionContent(std::int64_t version, std::map<std::string, DeflectionCategory> categories)

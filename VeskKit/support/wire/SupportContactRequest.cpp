@@ -14,10 +14,10 @@ SupportContactRequest::SupportContactRequest(SupportTicketKind kind, std::string
       diagnostics(std::move(diagnostics)) {}
 
 bool operator==(const SupportContactRequest& a, const SupportContactRequest& b) {
-  return a.kind == b.kind && platform::text::sameText(a.subject, b.subject) && platform::text::sameText(a.body, b.body) &&
-         platform::text::sameText(a.contactEmail, b.contactEmail) && platform::text::sameText(a.appVersion, b.appVersion) &&
-         platform::text::sameText(a.platform, b.platform) && platform::text::sameText(a.locale, b.locale) &&
-         a.diagnostics == b.diagnostics;
+  using platform::text::sameText;
+  return a.kind == b.kind && sameText(a.subject, b.subject) && sameText(a.body, b.body) &&
+         sameText(a.contactEmail, b.contactEmail) && sameText(a.appVersion, b.appVersion) &&
+         sameText(a.platform, b.platform) && sameText(a.locale, b.locale) && a.diagnostics == b.diagnostics;
 }
 
 }  // namespace vesk

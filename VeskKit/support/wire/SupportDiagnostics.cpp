@@ -19,8 +19,9 @@ bool SupportDiagnostics::fitsServerCap(const platform::json::JSONEncoder& encode
 }
 
 bool operator==(const SupportDiagnostics& a, const SupportDiagnostics& b) {
-  return platform::text::sameText(a.os, b.os) && platform::text::sameText(a.device, b.device) &&
-         platform::text::sameText(a.networkKind, b.networkKind) && platform::text::sameText(a.appVersion, b.appVersion);
+  using platform::text::sameText;
+  return sameText(a.os, b.os) && sameText(a.device, b.device) && sameText(a.networkKind, b.networkKind) &&
+         sameText(a.appVersion, b.appVersion);
 }
 
 }  // namespace vesk

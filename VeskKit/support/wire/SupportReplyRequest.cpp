@@ -6,7 +6,9 @@ namespace vesk {
 
 SupportReplyRequest::SupportReplyRequest(std::string body) : body(std::move(body)) {}
 
-bool operator==(const SupportReplyRequest& a, const SupportReplyRequest& b) { return platform::text::sameText(a.body, b.body); }
+bool operator==(const SupportReplyRequest& a, const SupportReplyRequest& b) {
+  return platform::text::sameText(a.body, b.body);
+}
 
 }  // namespace vesk
 

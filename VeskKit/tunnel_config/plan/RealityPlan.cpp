@@ -7,7 +7,8 @@
 namespace vesk {
 
 bool operator==(const RealityPlan::Transport& a, const RealityPlan::Transport& b) {
-  return a.case_ == b.case_ && platform::text::sameText(a.path_, b.path_) && platform::text::sameText(a.mode_, b.mode_);
+  using platform::text::sameText;
+  return a.case_ == b.case_ && sameText(a.path_, b.path_) && sameText(a.mode_, b.mode_);
 }
 
 std::string RealityPlan::description() const {

@@ -9,7 +9,8 @@
 namespace vesk {
 
 bool operator==(const RealityXhttpBlock& a, const RealityXhttpBlock& b) {
-  return platform::text::sameText(a.path, b.path) && platform::text::sameText(a.xhttpMode, b.xhttpMode);
+  using platform::text::sameText;
+  return sameText(a.path, b.path) && sameText(a.xhttpMode, b.xhttpMode);
 }
 
 RealityConnectBlock::RealityConnectBlock(std::int64_t listenPort, std::string sni, std::string serverPubkey,

@@ -27,7 +27,8 @@ struct VPNConnectRequest {
       : nodeID(std::move(nodeID)), requestedProtocol(std::move(requestedProtocol)) {}
 
   friend bool operator==(const VPNConnectRequest& a, const VPNConnectRequest& b) {
-    return platform::text::sameText(a.nodeID, b.nodeID) && platform::text::sameText(a.requestedProtocol, b.requestedProtocol);
+    using platform::text::sameText;
+    return sameText(a.nodeID, b.nodeID) && sameText(a.requestedProtocol, b.requestedProtocol);
   }
 };
 

@@ -17,10 +17,10 @@ TunnelProfileOptions TunnelProfileOptions::standard(const std::optional<std::str
 }
 
 bool operator==(const TunnelProfileOptions& a, const TunnelProfileOptions& b) {
-  return platform::text::sameText(a.providerBundleIdentifier, b.providerBundleIdentifier) &&
-         platform::text::sameText(a.serverAddress, b.serverAddress) &&
-         platform::text::sameText(a.localizedDescription, b.localizedDescription) && a.killSwitch == b.killSwitch &&
-         a.configReference == b.configReference && a.onDemand == b.onDemand;
+  using platform::text::sameText;
+  return sameText(a.providerBundleIdentifier, b.providerBundleIdentifier) &&
+         sameText(a.serverAddress, b.serverAddress) && sameText(a.localizedDescription, b.localizedDescription) &&
+         a.killSwitch == b.killSwitch && a.configReference == b.configReference && a.onDemand == b.onDemand;
 }
 
 }  // namespace vesk
