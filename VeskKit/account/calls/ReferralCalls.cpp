@@ -6,16 +6,8 @@ namespace vesk {
 
 namespace {
 
-// Any failure thrown is unreachable (offline is not told apart); a 401 is
-// signedOut, any other refusal and a 2xx body that does not decode refused.
-constexpr ControlPlaneCall::FailureMapping<ReferralFailure> referralFailures{
-    .thrown = [](const std::exception_ptr&) { return ReferralFailure::unreachable; },
-    .refused =
-        [](const platform::HTTPResponse& response) {
-          return response.statusCode == 401 ? ReferralFailure::signedOut : ReferralFailure::refused;
-        },
-    .undecodable = [](const platform::HTTPResponse&) { return ReferralFailure::refused; },
-};
+constexpr const ControlPlaneCall::FailureMapping<ReferralFailure>& referralFailures =
+    ControlPlaneCall::signedOutOrRefused<ReferralFailure>;
 
 }  // namespace
 

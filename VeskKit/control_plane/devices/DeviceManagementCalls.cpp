@@ -11,16 +11,8 @@ namespace {
 
 constexpr std::string_view devicesPath = "/v1/me/devices";
 
-// Any failure thrown is unreachable (offline is not told apart); a 401 is
-// signedOut, any other refusal and a 2xx body that does not decode refused.
-constexpr ControlPlaneCall::FailureMapping<DeviceRevokeFailure> deviceFailures{
-    .thrown = [](const std::exception_ptr&) { return DeviceRevokeFailure::unreachable; },
-    .refused =
-        [](const platform::HTTPResponse& response) {
-          return response.statusCode == 401 ? DeviceRevokeFailure::signedOut : DeviceRevokeFailure::refused;
-        },
-    .undecodable = [](const platform::HTTPResponse&) { return DeviceRevokeFailure::refused; },
-};
+constexpr const ControlPlaneCall::FailureMapping<DeviceRevokeFailure>& deviceFailures =
+    ControlPlaneCall::signedOutOrRefused<DeviceRevokeFailure>;
 
 // "/v1/me/devices/<id>", then `action` as one more segment when given. The
 // id is escaped as one segment by the URL and never again. The calls send

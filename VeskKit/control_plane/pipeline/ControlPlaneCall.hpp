@@ -171,6 +171,20 @@ struct ControlPlaneCall {
     Failure (*undecodable)(const platform::HTTPResponse& response);
   };
 
+  // The mapping of a feature whose failures are unreachable, signedOut and
+  // refused: any failure thrown is unreachable (offline is not told apart);
+  // a 401 is signedOut, any other refusal and a 2xx body that does not
+  // decode refused.
+  template <class Failure>
+  static constexpr FailureMapping<Failure> signedOutOrRefused{
+      .thrown = [](const std::exception_ptr&) { return Failure::unreachable; },
+      .refused =
+          [](const platform::HTTPResponse& response) {
+            return response.statusCode == 401 ? Failure::signedOut : Failure::refused;
+          },
+      .undecodable = [](const platform::HTTPResponse&) { return Failure::refused; },
+  };
+
   // The answer `send` gives (whatever its status), or mapping.thrown of the
   // call failure it threw.
   template <class Failure, class Send>
