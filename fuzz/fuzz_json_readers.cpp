@@ -138,7 +138,8 @@ void expectLibraryAgreement(std::string_view text) {
     return;
   }
   constexpr std::size_t platformDepth = 512;
-  const auto opened = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '[' || c == '{'; }));
+  const auto opens = [](char c) { return c == '[' || c == '{'; };
+  const auto opened = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), opens));
   if (library && opened <= platformDepth) std::abort();
 }
 
