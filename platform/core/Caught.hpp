@@ -7,11 +7,17 @@
 //   if (!written) return markFailed(written.error());
 //
 // caught() awaits a task, or calls a plain callable, and hands back its
-// result, or the std::exception it threw as a std::exception_ptr. What is
-// not a failure of the collaborator passes through as thrown: a
-// CancellationError (the work was cancelled, and the caller ends as
-// cancelled too), a programming error (see passesThrough), and whatever is
-// not a std::exception at all.
+// result, or the std::exception it threw as a std::exception_ptr.
+//
+// What a failure is. The kit has one rule, passesThrough below, and every
+// place that turns a thrown error into a value asks it (caught() here, and
+// through it the control-plane calls, the authenticated wrapper, the
+// session refresher, the billing rails and the tunnel model): every
+// std::exception is a failure of the collaborator that threw it, whatever
+// its type, except what passes through as thrown: a CancellationError (the
+// work was cancelled, and the caller ends as cancelled too, never as a
+// failure) and a programming error. Whatever is not a std::exception passes
+// through too.
 
 #include <concepts>
 #include <exception>
@@ -36,7 +42,7 @@ bool isAnyOf(const std::exception& error) {
 // True for what no caller folds into a failure value: CancellationError, and
 // the programming errors std::logic_error and its kind, bad_optional_access,
 // bad_variant_access, bad_alloc, bad_cast, bad_typeid, bad_function_call
-// and bad_weak_ptr.
+// and bad_weak_ptr. Every other std::exception is a failure.
 bool passesThrough(const std::exception& error);
 
 template <class T>
@@ -71,6 +77,24 @@ Caught<std::invoke_result_t<F&>> caught(F&& call) {
     if (passesThrough(error)) throw;
     return Unexpected{std::current_exception()};
   }
+}
+
+namespace detail {
+template <class>
+struct TaskValue;
+template <class T>
+struct TaskValue<Task<T>> {
+  using type = T;
+};
+}  // namespace detail
+
+// The task that `start` makes, awaited as caught() awaits a task; what
+// `start` throws while making it counts as thrown by the task.
+template <class Start, class T = typename detail::TaskValue<std::invoke_result_t<Start&>>::type>
+Task<Caught<T>> caughtStarting(Start start) {
+  Caught<Task<T>> made = caught(start);
+  if (!made) co_return Unexpected{made.error()};
+  co_return co_await caught(std::move(*made));
 }
 
 }  // namespace vesk::platform

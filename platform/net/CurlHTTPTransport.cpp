@@ -129,10 +129,6 @@ int checkCancellation(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_o
   return 1;  // curl ends the transfer with CURLE_ABORTED_BY_CALLBACK
 }
 
-HTTPTransportError cancelledError() {
-  return HTTPTransportError(Kind::cancelled, CURLE_ABORTED_BY_CALLBACK, "the request was cancelled");
-}
-
 int effectivePort(const URL& url) {
   if (const std::optional<int> port = url.port()) return *port;
   return equalsIgnoringCase(url.scheme(), "http") ? 80 : 443;
@@ -429,7 +425,7 @@ void CurlHTTPTransport::returnHandle(std::unique_ptr<Handle> handle) {
 }
 
 CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& request, steady_clock::time_point deadline) {
-  if (request.cancellation && request.cancellation->isCancelled()) throw cancelledError();
+  if (request.cancellation && request.cancellation->isCancelled()) throw CancellationError();
   const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
   if (remaining.count() <= 0) {
     throw HTTPTransportError(Kind::timedOut, CURLE_OPERATION_TIMEDOUT, "the request's time ran out");
@@ -484,9 +480,10 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
     failure.code = code;
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &failure.osErrno);
     failure.chainRefused = handle.chainRefused;
-    failure.cancelled = handle.watch.stopped;
     failure.answerTooLarge = handle.sink.tooLarge;
-    if (failure.cancelled) throw cancelledError();
+    // Stopped for its token: the caller's task was cancelled, whatever
+    // else curl saw on the way.
+    if (handle.watch.stopped) throw CancellationError();
     throw HTTPTransportError::fromCurl(failure, hasUsableNetworkInterface(), handle.errorBuffer);
   }
 

@@ -30,8 +30,9 @@
 // - An answer body larger than the request's ceiling (maximumAnswerBytes,
 //   else the transport's) fails the send with `answerTooLarge`: refused on
 //   its declared length before any of it is read, or stopped as it passes.
-// - A send ends with `cancelled` within about a second of its request's
-//   cancellation token being cancelled.
+// - A send throws CancellationError within about a second of its
+//   request's cancellation token being cancelled, and at once, sending
+//   nothing, when the token is already cancelled.
 // - A request whose method or header names are not HTTP tokens, or whose
 //   header values hold CR, LF or NUL, is refused before anything is sent.
 //

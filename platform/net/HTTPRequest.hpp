@@ -31,7 +31,7 @@ struct HTTPRequest {
   // The most answer body bytes taken in; absent means the transport's
   // default. A larger answer fails the send rather than growing the process.
   std::optional<std::size_t> maximumAnswerBytes;
-  // Ends the send, with the `cancelled` kind, once cancelled. By default the
+  // Ends the send, with CancellationError, once cancelled. By default the
   // token of the work that makes the request (currentCancellation()), so a
   // request made inside a task's background work ends with the task.
   std::shared_ptr<const CancellationToken> cancellation = currentCancellation();

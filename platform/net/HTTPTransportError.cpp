@@ -20,7 +20,6 @@ const char* kindName(HTTPTransportError::Kind kind) {
     case Kind::offline: return "offline";
     case Kind::unreachable: return "unreachable";
     case Kind::timedOut: return "timedOut";
-    case Kind::cancelled: return "cancelled";
     case Kind::answerTooLarge: return "answerTooLarge";
     case Kind::tls: return "tls";
     case Kind::pinRefused: return "pinRefused";
@@ -86,7 +85,6 @@ HTTPTransportError HTTPTransportError::invalidRequest(const std::string& reason)
 
 HTTPTransportError::Kind HTTPTransportError::classify(const CurlFailure& failure, bool networkInterfaceUp) {
   if (failure.chainRefused) return Kind::pinRefused;
-  if (failure.cancelled) return Kind::cancelled;
   if (failure.answerTooLarge) return Kind::answerTooLarge;
   switch (failure.code) {
     case CURLE_FILESIZE_EXCEEDED:

@@ -1,7 +1,8 @@
 #pragma once
 
 // Why a transport got no HTTP answer: one error type with a kind, curl's
-// result code and curl's own words.
+// result code and curl's own words. A send its cancellation token ended is
+// no failure of the network: it throws CancellationError, not this.
 //
 // Offline against unreachable. Callers show "no network" for `offline` and
 // "the service cannot be reached" for every other kind, so the line between
@@ -28,7 +29,6 @@
 //                  chain or host name did not verify.
 //   pinRefused   - the chain verified but its check (the caller's pins, the
 //                  host it expects) refused it.
-//   cancelled    - the request's cancellation token was cancelled.
 //   answerTooLarge - the answer's body is larger than the request's ceiling:
 //                  refused on its declared length before any of it is read,
 //                  or stopped as it passes the ceiling.
@@ -44,7 +44,7 @@ namespace vesk::platform {
 
 class HTTPTransportError : public std::runtime_error {
  public:
-  enum class Kind { offline, unreachable, timedOut, cancelled, tls, pinRefused, answerTooLarge, invalidRequest };
+  enum class Kind { offline, unreachable, timedOut, tls, pinRefused, answerTooLarge, invalidRequest };
 
   // What curl reported about a failed transfer, as the classifier reads it.
   struct CurlFailure {
@@ -55,8 +55,6 @@ class HTTPTransportError : public std::runtime_error {
     long osErrno = 0;
     // True when the chain check refused the verified chain.
     bool chainRefused = false;
-    // True when the transfer was stopped for its cancellation token.
-    bool cancelled = false;
     // True when the transfer was stopped as its body passed the ceiling.
     bool answerTooLarge = false;
   };

@@ -21,7 +21,7 @@
 //
 // The two reports throw nothing but a CancellationError and a programming
 // error: every failure is a value (every failure the pipeline meets,
-// ControlPlaneCall::isCallFailure, is transportFailure), so the wrapper
+// by the kit's one rule, platform::passesThrough, is transportFailure), so the wrapper
 // never refreshes for them and an app's reporter hands their result to a
 // rail unchanged. Their provider word goes into the path as exactly one
 // segment, encoded once by the URL layer's segment encoder and signed as

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/Caught.hpp"
 #include "platform/core/Text.hpp"
 
 namespace vesk {
@@ -19,15 +20,10 @@ platform::Task<Report> settleGift(std::shared_ptr<GiftReporting> reporter, std::
   platform::Task<Report> reporting = reporter->report(std::move(productID), std::move(purchaseToken));
   Report report = co_await std::move(reporting);
   if (report && report->kind() == GiftReportOutcome::Kind::minted) {
-    try {
-      platform::Task<void> finishing = finish();
-      co_await std::move(finishing);
-    } catch (const platform::CancellationError&) {
-      throw;
-    } catch (const std::exception&) {
-      // The code exists; the store delivers the unfinished transaction again
-      // and its next settlement finishes it.
-    }
+    // A finish that fails is dropped (a cancellation still ends the
+    // settlement): the code exists, and the store delivers the unfinished
+    // transaction again for the next settlement.
+    (void)co_await platform::caughtStarting(finish);
   }
   co_return report;
 }

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "platform/core/Caught.hpp"
+
 namespace vesk {
 
 InstallChannel installChannel(TransactionEnvironment environment) {
@@ -15,15 +17,9 @@ InstallChannel installChannel(TransactionEnvironment environment) {
 
 platform::Task<InstallChannel> detectInstallChannel(
     std::function<platform::Task<TransactionEnvironment>()> environment) {
-  try {
-    platform::Task<TransactionEnvironment> reading = environment();
-    const TransactionEnvironment found = co_await std::move(reading);
-    co_return installChannel(found);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    co_return InstallChannel::none;
-  }
+  if (!environment) co_return InstallChannel::none;
+  const platform::Caught<TransactionEnvironment> found = co_await platform::caughtStarting(environment);
+  co_return found ? installChannel(*found) : InstallChannel::none;
 }
 
 }  // namespace vesk

@@ -33,8 +33,9 @@ struct EnumerationWords<InstallChannel> {
 InstallChannel installChannel(TransactionEnvironment environment);
 
 // Awaits `environment` once on the caller's task: the channel of what it
-// gives, or none when it throws any other std::exception (the error is
-// dropped). A CancellationError propagates.
+// gives, or none when there is no operation or it fails (the error is
+// dropped). What passes through by the kit's one rule (platform::
+// passesThrough: a CancellationError, a programming error) propagates.
 platform::Task<InstallChannel> detectInstallChannel(std::function<platform::Task<TransactionEnvironment>()> environment);
 
 }  // namespace vesk

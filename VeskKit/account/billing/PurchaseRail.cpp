@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "VeskKit/account/billing/UnwiredPurchaseReporting.hpp"
+#include "platform/core/Caught.hpp"
 
 namespace vesk {
 
@@ -27,15 +28,10 @@ platform::Task<PurchaseSettlement> settleAndFinish(std::shared_ptr<PurchaseRepor
   const Report report = co_await std::move(reporting);
   if (!report) co_return PurchaseSettlement::unsettled(report.error());
   if (disposition(*report) == TransactionDisposition::finish) {
-    try {
-      platform::Task<void> finishing = finish();
-      co_await std::move(finishing);
-    } catch (const platform::CancellationError&) {
-      throw;
-    } catch (const std::exception&) {
-      // The control plane has the purchase; the store delivers the
-      // unfinished transaction again and its next settlement finishes it.
-    }
+    // A finish that fails is dropped (a cancellation still ends the
+    // settlement): the control plane has the purchase, and the store
+    // delivers the unfinished transaction again for the next settlement.
+    (void)co_await platform::caughtStarting(finish);
   }
   co_return PurchaseSettlement::answered(*report);
 }

@@ -1,34 +1,9 @@
 #include "VeskKit/control_plane/pipeline/ControlPlaneCall.hpp"
 
-#include <stdexcept>
-
 #include "VeskKit/control_plane/pipeline/ControlPlaneError.hpp"
-#include "VeskKit/control_plane/pipeline/ControlPlaneOrigin.hpp"
-#include "VeskKit/control_plane/pipeline/DPoP.hpp"
-#include "VeskKit/control_plane/pipeline/DPoPRequestSigner.hpp"
-#include "VeskKit/control_plane/pipeline/KeychainDeviceKey.hpp"
-#include "VeskKit/control_plane/session_store/SessionStoreError.hpp"
-#include "platform/core/Cancellation.hpp"
-#include "platform/core/Caught.hpp"
 #include "platform/net/HTTPRequest.hpp"
 
 namespace vesk {
-
-bool ControlPlaneCall::isCallFailure(const std::exception& error) {
-  if (platform::isAnyOf<platform::CancellationError>(error)) return false;
-  return platform::isAnyOf<
-      // The platform's transport (HTTPTransportError), crypto (CryptoError),
-      // JSON coding (EncodingError, DecodingError) and file errors are
-      // runtime errors, and so is what a device key, transport or session
-      // store the app supplies throws for a failure of its own.
-      std::runtime_error,
-      // A refusal of the control plane, an origin that forms no URL or a URL
-      // off the origin, a request that cannot be signed.
-      ControlPlaneError, ControlPlaneOrigin::ValidationError, DPoPRequestSigner::SigningError,
-      DPoP::CanonicalizationError,
-      // The keychain: the device key, the stored session.
-      KeychainDeviceKey::KeyError, SessionStoreError>(error);
-}
 
 platform::HTTPResponse ControlPlaneCall::signedSend(const ControlPlaneClient& client, std::string_view path,
                                                     std::string_view method,

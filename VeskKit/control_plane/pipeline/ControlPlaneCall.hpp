@@ -35,8 +35,9 @@
 //     });
 //   }
 //
-// A failure the steps throw (isCallFailure) becomes a value through
-// attempt(); a cancellation and a programming error propagate.
+// A failure the steps throw becomes a value through attempt(), by the kit's
+// one rule (platform::passesThrough): a cancellation, a send its task's
+// cancellation ended included, and a programming error propagate.
 
 #include <chrono>
 #include <exception>
@@ -49,6 +50,7 @@
 #include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
 #include "VeskKit/control_plane/pipeline/ControlPlaneCredentials.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
+#include "platform/core/Caught.hpp"
 #include "platform/core/Expected.hpp"
 #include "platform/core/Task.hpp"
 #include "platform/core/URL.hpp"
@@ -148,14 +150,6 @@ struct ControlPlaneCall {
     return decode<Result>(response);
   }
 
-  // Whether `error` is a failure a call meets on its way (the transport,
-  // the control plane, writing or reading a body, signing, the keychain, or
-  // a runtime error of a collaborator the app supplies) rather than a
-  // cancellation or a programming error (std::logic_error and its kind,
-  // std::bad_optional_access, std::bad_variant_access, std::bad_alloc and
-  // every other type).
-  static bool isCallFailure(const std::exception& error);
-
   // How a feature's calls turn what they meet into the feature's failure,
   // one function per step: `thrown` for a call failure thrown before there
   // is an answer (building the URL, writing the body, signing, sending, the
@@ -219,19 +213,14 @@ struct ControlPlaneCall {
     }
   }
 
-  // What `run` gives, or what it threw as a value when that is a call
-  // failure (isCallFailure). Everything else is thrown on unchanged:
+  // What `run` gives, or what it threw as a value when that is a failure
+  // (platform::caught). Everything else is thrown on unchanged:
   // platform::CancellationError, a programming error, and anything that is
   // not a std::exception.
   template <class Run, class Result = std::invoke_result_t<Run&>>
   static Expected<Result, std::exception_ptr> attempt(Run&& run) {
     static_assert(!std::is_void_v<Result>, "attempt() hands back a value");
-    try {
-      return run();
-    } catch (const std::exception& error) {
-      if (!isCallFailure(error)) throw;
-      return Unexpected{std::current_exception()};
-    }
+    return platform::caught(run);
   }
 
  private:

@@ -4,10 +4,11 @@
 // values. The wrapper asks the session refresher for the current session,
 // runs the caller's operation with its access token, and when the control
 // plane refuses that token (unexpectedStatus(401)) forces one refresh and
-// runs the operation once more; never a second refresh. A std::exception
-// the operation throws becomes unavailable with the failure classify()
-// gives; a cancellation, and anything that is not a std::exception (a
-// programming error), propagates. The refresher's own verdicts pass through
+// runs the operation once more; never a second refresh. A failure the
+// operation throws becomes unavailable with the failure classify() gives;
+// what passes through by the kit's one rule (platform::passesThrough: a
+// cancellation, a send its task's cancellation ended included, and a
+// programming error) propagates. The refresher's own verdicts pass through
 // unchanged. Operations that
 // report their own failure values instead of throwing get neither the
 // refresh nor the mapping: what they return is the success value.
@@ -28,6 +29,7 @@
 #include "VeskKit/control_plane/session/SessionRefresher.hpp"
 #include "VeskKit/control_plane/pipeline/ControlPlaneError.hpp"
 #include "VeskKit/control_plane/sign_in/SignInFailure.hpp"
+#include "platform/core/Caught.hpp"
 #include "platform/core/Task.hpp"
 
 namespace vesk {
@@ -44,7 +46,7 @@ class AuthenticatedControlPlane {
 
   const std::shared_ptr<SessionRefresher>& refresher() const { return refresher_; }
 
-  // Throws only a cancellation or what is not a std::exception.
+  // Throws only what passes through (a cancellation, a programming error).
   template <class T>
   platform::Task<AuthenticatedOutcome<T>> perform(Operation<T> operation) const {
     return run<T>(refresher_, std::move(operation));
@@ -81,29 +83,18 @@ platform::Task<AuthenticatedOutcome<T>> AuthenticatedControlPlane::run(std::shar
   if (current.kind() == SessionOutcome::Kind::unavailable) co_return Outcome::unavailable(*current.failure());
   if (current.kind() == SessionOutcome::Kind::signedOut) co_return Outcome::signedOut();
 
-  std::exception_ptr error;
-  try {
-    platform::Task<T> call = operation(current.session()->jwt);
-    co_return Outcome::success(co_await std::move(call));
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    error = std::current_exception();
-  }
-  if (!isUnauthorized(error)) co_return Outcome::unavailable(classify(error));
+  auto first = [&operation, &current] { return operation(current.session()->jwt); };
+  platform::Caught<T> answer = co_await platform::caughtStarting(first);
+  if (answer) co_return Outcome::success(std::move(*answer));
+  if (!isUnauthorized(answer.error())) co_return Outcome::unavailable(classify(answer.error()));
 
   const SessionOutcome forced = co_await refresher->forceRefresh();
   if (forced.kind() == SessionOutcome::Kind::unavailable) co_return Outcome::unavailable(*forced.failure());
   if (forced.kind() == SessionOutcome::Kind::signedOut) co_return Outcome::signedOut();
-  try {
-    platform::Task<T> call = operation(forced.session()->jwt);
-    co_return Outcome::success(co_await std::move(call));
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    error = std::current_exception();
-  }
-  co_return Outcome::unavailable(classify(error));
+  auto second = [&operation, &forced] { return operation(forced.session()->jwt); };
+  answer = co_await platform::caughtStarting(second);
+  if (answer) co_return Outcome::success(std::move(*answer));
+  co_return Outcome::unavailable(classify(answer.error()));
 }
 
 }  // namespace vesk

@@ -7,6 +7,7 @@
 #include "VeskKit/control_plane/session_store/StoredSession.hpp"
 #include "VeskKit/control_plane/sign_in/AuthTransportError.hpp"
 #include "platform/core/Background.hpp"
+#include "platform/core/Caught.hpp"
 #include "platform/core/Executor.hpp"
 
 namespace vesk {
@@ -108,13 +109,9 @@ platform::Task<SessionOutcome> SessionRefresher::obtain(std::optional<Date> now,
 }
 
 SessionOutcome SessionRefresher::performRefresh(const SessionSecrets& session) {
-  std::shared_ptr<DeviceKey> key;
-  try {
-    key = keyProvider_->deviceKey();
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-  }
+  auto provide = [this] { return keyProvider_->deviceKey(); };
+  const platform::Caught<std::shared_ptr<DeviceKey>> provided = platform::caught(provide);
+  const std::shared_ptr<DeviceKey> key = provided ? *provided : nullptr;
   if (!key) return unavailable(SignInFailure::deviceKeyUnavailable());
 
   // The nonce store keeps device time; the signature carries server time.
@@ -131,15 +128,16 @@ SessionOutcome SessionRefresher::performRefresh(const SessionSecrets& session) {
 Expected<RefreshResponse, SessionRefresher::Refusal> SessionRefresher::attempt(const SessionSecrets& session,
                                                                               const DeviceKey& key,
                                                                               std::string_view nonce) const {
+  auto refresh = [&] { return client_.refresh(session.refreshToken, key, nonce, serverClock_->unixSeconds()); };
+  platform::Caught<RefreshResponse> answer = platform::caught(refresh);
+  if (answer) return std::move(*answer);
   try {
-    return client_.refresh(session.refreshToken, key, nonce, serverClock_->unixSeconds());
+    std::rethrow_exception(answer.error());
   } catch (const AuthTransportError& error) {
     return Unexpected{Refusal{error.status(), error.code(), error.recoveryNonce()}};
-  } catch (const platform::CancellationError&) {
-    throw;
   } catch (const std::exception&) {
-    return Unexpected{Refusal{}};
   }
+  return Unexpected{Refusal{}};
 }
 
 SessionOutcome SessionRefresher::applyRefresh(const RefreshResponse& answer, const SessionSecrets& old) {
@@ -221,16 +219,13 @@ StoredSession SessionRefresher::withUnsaved(StoredSession stored) {
 
 void SessionRefresher::keep(const SessionSecrets& refreshed, const std::string& spentToken) {
   std::lock_guard saving(saveMutex_);
-  try {
-    sessionStore_->save(refreshed);
-    std::lock_guard lock(mutex_);
+  auto save = [&] { sessionStore_->save(refreshed); };
+  const bool saved = platform::caught(save).hasValue();
+  std::lock_guard lock(mutex_);
+  if (saved) {
     forgetUnsaved();
     return;
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
   }
-  std::lock_guard lock(mutex_);
   spentTokens_.push_back(spentToken);
   unsaved_ = refreshed;
 }
@@ -243,13 +238,8 @@ void SessionRefresher::retrySave() {
     pending = unsaved_;
   }
   if (!pending) return;
-  try {
-    sessionStore_->save(*pending);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (const std::exception&) {
-    return;
-  }
+  auto save = [&] { sessionStore_->save(*pending); };
+  if (!platform::caught(save)) return;
   std::lock_guard lock(mutex_);
   if (unsaved_ == pending) forgetUnsaved();
 }

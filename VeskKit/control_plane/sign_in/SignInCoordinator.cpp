@@ -106,9 +106,6 @@ SignInFailure SignInCoordinator::fallbackFailure(const std::exception_ptr& error
   } catch (const std::exception& other) {
     if (platform::passesThrough(other)) throw;
   }
-  // A transfer that failed because the operation was cancelled ends it as
-  // cancelled, not as a network failure.
-  platform::throwIfCancelled();
   return SignInFailure::unreachable();
 }
 
@@ -346,11 +343,19 @@ SignInOutcome SignInCoordinator::awaitPairing(const std::string& nonce, const st
   // Once, and twice more after answers that say the long poll ended
   // without a result.
   for (int retries = 0;; ++retries) {
-    const platform::Caught<AuthClient::PairingPoll> poll = platform::caught(wait);
+    std::optional<platform::Caught<AuthClient::PairingPoll>> waited;
+    try {
+      waited.emplace(platform::caught(wait));
+    } catch (const platform::CancellationError&) {
+      // Ended by the link's own cancellation rather than the task's: the
+      // link has moved on.
+      if (!platform::isCurrentlyCancelled() && linkMoved(linkGeneration)) return SignInOutcome::busy();
+      throw;
+    }
+    const platform::Caught<AuthClient::PairingPoll>& poll = *waited;
     if (!poll) {
       const SignInFailure failure = fallbackFailure(poll.error());
       if (failure.kind() == SignInFailure::Kind::originRefused) return SignInOutcome::failed(failure);
-      platform::throwIfCancelled();
       if (linkMoved(linkGeneration)) return SignInOutcome::busy();
       return SignInOutcome::failed(SignInFailure::unreachable());
     }

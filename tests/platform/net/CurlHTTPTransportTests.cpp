@@ -582,7 +582,7 @@ TEST_F(CurlHTTPTransportTests, ADeclaredLengthOverTheCeilingIsRefusedBeforeTheBo
   }
 }
 
-TEST_F(CurlHTTPTransportTests, ACancelledTokenEndsTheSendAsCancelled) {
+TEST_F(CurlHTTPTransportTests, ACancelledTokenEndsTheSendWithCancellationError) {
   std::latch arrived(1);
   server.route("GET", "/held", [this, &arrived](const httplib::Request&, httplib::Response&) {
     arrived.count_down();
@@ -598,20 +598,21 @@ TEST_F(CurlHTTPTransportTests, ACancelledTokenEndsTheSendAsCancelled) {
     arrived.wait();
     token->cancel();
   });
-  // Ends as cancelled, not after the 60 s timeout.
-  EXPECT_EQ(failureKind(transport, held), Kind::cancelled);
+  // Ends as cancelled, not after the 60 s timeout, and not as a failure of
+  // the network.
+  EXPECT_THROW(transport.send(held), CancellationError);
   canceller.join();
 
   // Already cancelled: nothing is sent.
   const std::size_t sent = server.requests().size();
   HTTPRequest late = request(url("/hello"));
   late.cancellation = token;
-  EXPECT_EQ(failureKind(transport, late), Kind::cancelled);
+  EXPECT_THROW(transport.send(late), CancellationError);
   EXPECT_EQ(server.requests().size(), sent);
 
   // A request made under a cancellation scope carries its token.
   const CancellationScope scope(token);
-  EXPECT_EQ(failureKind(transport, request(url("/hello"))), Kind::cancelled);
+  EXPECT_THROW(transport.send(request(url("/hello"))), CancellationError);
 }
 
 TEST_F(CurlHTTPTransportTests, ARedirectLoopEndsAsUnreachable) {

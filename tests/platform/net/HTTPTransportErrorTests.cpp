@@ -55,9 +55,6 @@ TEST(HTTPTransportErrorTests, ClassifiesCurlFailuresByTheOfflineRule) {
 // A transfer the transport stopped itself fails as what stopped it, never as
 // offline, whatever curl's code for the stop.
 TEST(HTTPTransportErrorTests, TheTransportsOwnStopsNameTheirCause) {
-  HTTPTransportError::CurlFailure cancelled{CURLE_ABORTED_BY_CALLBACK, 0, false};
-  cancelled.cancelled = true;
-  EXPECT_EQ(HTTPTransportError::classify(cancelled, false), Kind::cancelled);
   HTTPTransportError::CurlFailure tooLarge{CURLE_WRITE_ERROR, 0, false};
   tooLarge.answerTooLarge = true;
   EXPECT_EQ(HTTPTransportError::classify(tooLarge, false), Kind::answerTooLarge);
