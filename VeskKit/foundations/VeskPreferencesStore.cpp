@@ -57,7 +57,10 @@ platform::Task<> VeskPreferencesStore::load() {
   const auto replay = std::make_shared<LoadReplay>();
   loadsInFlight_.push_back(replay);
 
-  if (const std::optional<platform::TaskHandle<>> pending = writeTask_) co_await *pending;
+  if (const std::optional<platform::TaskHandle<>> pending = writeTask_) {
+    platform::Task<> waiting = ended(*pending);
+    co_await std::move(waiting);
+  }
 
   auto readStorage = [storage = storage_]() -> std::optional<VeskPreferences> {
     // A damaged document reads as none; it stays until the next write.
@@ -89,7 +92,10 @@ void VeskPreferencesStore::prime() {
 }
 
 platform::Task<> VeskPreferencesStore::settle() {
-  if (const std::optional<platform::TaskHandle<>> pending = writeTask_) co_await *pending;
+  if (const std::optional<platform::TaskHandle<>> pending = writeTask_) {
+    platform::Task<> waiting = ended(*pending);
+    co_await std::move(waiting);
+  }
 }
 
 void VeskPreferencesStore::change(Change apply) {
@@ -112,14 +118,26 @@ void VeskPreferencesStore::startWrite(VeskPreferences value) {
 platform::Task<> VeskPreferencesStore::writeAfter(std::optional<platform::TaskHandle<>> previous,
                                                   std::shared_ptr<const VeskPreferencesStorage> storage,
                                                   VeskPreferences value) {
-  if (previous) co_await *previous;
+  if (previous) {
+    platform::Task<> waiting = ended(*previous);
+    co_await std::move(waiting);
+  }
   auto writeStorage = [&storage, &value] {
     // A failed write is dropped: the value stays published in memory and the
-    // next change writes again.
+    // next change writes again. A programming error ends this write's task,
+    // which only ended() ever waits for.
     auto write = [&storage, &value] { storage->write(value); };
     (void)platform::caught(write);
   };
   co_await platform::background(writeStorage);
+}
+
+platform::Task<> VeskPreferencesStore::ended(platform::TaskHandle<> write) {
+  try {
+    co_await write;
+  } catch (...) {
+    // Whatever ended that write stays with it.
+  }
 }
 
 void VeskPreferencesStore::setTheme(VeskThemeMode theme) {

@@ -6,10 +6,13 @@
 // The store starts with its initial value and reads the storage only when
 // asked (load() or prime()). Each change is published at once and then
 // written in the background; writes are chained so that they reach the
-// storage one at a time, in the order of the changes, and their errors are
-// dropped: no operation reports a failure. A change made while a load() is
-// reading is kept: it is applied again on top of what the load read, and
-// that result is written.
+// storage one at a time, in the order of the changes. A write's error, of
+// whatever kind (a failure, a std::bad_alloc or a logic error of the
+// storage), ends that write alone and is dropped: the value stays published,
+// no operation reports the error, and the writes and loads after it run as
+// usual, so the next change writes the whole value again. A change made
+// while a load() is reading is kept: it is applied again on top of what the
+// load read, and that result is written.
 //
 // Every text a setter takes is kept as valid UTF-8, ill-formed sequences
 // replaced by U+FFFD, so that a network name with a stray byte can always be
@@ -67,18 +70,22 @@ class VeskPreferencesStore {
     return observers_.observe(member, std::move(onChange));
   }
 
-  // Waits for the write recorded when it starts, reads the storage in the
-  // background (an error counts as nothing read), takes what it read with
-  // any change made meanwhile applied on top, and sets isLoaded. May run
-  // more than once; each run reads again.
+  // Waits for the write recorded when it starts (however it ended), reads
+  // the storage in the background (a failure counts as nothing read), takes
+  // what it read with any change made meanwhile applied on top, and sets
+  // isLoaded. May run more than once; each run reads again. Throws only
+  // what passes through (platform::passesThrough) from the read: a
+  // programming error of the storage.
   platform::Task<> load();
 
   // Reads the storage at once, on the calling thread, and takes what it read;
   // only while nothing has been loaded and no write has ever been started.
-  // Errors are dropped. Does not set isLoaded.
+  // A failure is dropped; a programming error of the storage passes
+  // through. Does not set isLoaded.
   void prime();
 
-  // Returns once every write started before the call has finished.
+  // Returns once every write started before the call has finished, however
+  // each ended: a write's error is not rethrown here.
   platform::Task<> settle();
 
   void setTheme(VeskThemeMode theme);
@@ -125,6 +132,9 @@ class VeskPreferencesStore {
   void assign(const VeskPreferences& value);
   void startWrite(VeskPreferences value);
 
+  // Waits until `write` has ended, however it ended: its error is its own
+  // and never reaches those who come after it.
+  static platform::Task<> ended(platform::TaskHandle<> write);
   static platform::Task<> writeAfter(std::optional<platform::TaskHandle<>> previous,
                                      std::shared_ptr<const VeskPreferencesStorage> storage, VeskPreferences value);
 

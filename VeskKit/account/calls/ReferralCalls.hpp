@@ -5,13 +5,15 @@
 //
 // Both hand the client's signed pipeline their method, path, no body, the
 // content type "application/json" and the caller's bearer token, device key,
-// nonce and signing time unchanged, and never throw: whatever the pipeline
-// throws gives unreachable (offline is not told apart), 401 signedOut, any
-// other status outside 200 to 299 refused without reading the body, and a
-// 2xx body that does not decode refused. A 401 is a value, so the
-// authenticated wrapper never refreshes for these calls. Every call blocks
-// on the network (run it through `background`), keeps no state and may run
-// concurrently with any other.
+// nonce and signing time unchanged; every failure is a result, and they
+// throw only what passes through (platform::passesThrough): a
+// CancellationError when their task is cancelled, and programming errors.
+// A failure the pipeline throws gives unreachable (offline is not told
+// apart), 401 signedOut, any other status outside 200 to 299 refused
+// without reading the body, and a 2xx body that does not decode refused. A
+// 401 is a value, so the authenticated wrapper never refreshes for these
+// calls. Every call blocks on the network (run it through `background`),
+// keeps no state and may run concurrently with any other.
 
 #include <cstdint>
 #include <string>

@@ -4,9 +4,11 @@
 //
 // It hands the client's signed pipeline its method, path, the written body,
 // the content type "application/json" and the caller's bearer token, device
-// key, nonce and signing time unchanged, and never throws. A body that
-// cannot be written (a code that is not UTF-8) gives unreachable and nothing
-// is sent; whatever the pipeline throws gives offline when
+// key, nonce and signing time unchanged; every failure is a result, and it
+// throws only what passes through (platform::passesThrough): a
+// CancellationError when its task is cancelled, and programming errors. A
+// body that cannot be written (a code that is not UTF-8) gives unreachable
+// and nothing is sent; a failure the pipeline throws gives offline when
 // NoNetwork::isOffline says so, else unreachable; 401 gives signedOut and
 // any other status outside 200 to 299 invalidCode without reading the
 // body; a 2xx body that does not decode gives invalidCode. A 401 is a value,

@@ -5,8 +5,10 @@
 // whether the user closed the notice during this launch.
 //
 // resolve() starts a resolution, or joins the one running, and returns once
-// its result is the state. A resolver that throws changes nothing but ends
-// the resolution as usual; resolve() never throws. The notice shows while an
+// its result is the state. A resolver that fails changes nothing but ends
+// the resolution as usual. resolve() throws only what passes through
+// (platform::passesThrough) from the resolver: a CancellationError, and
+// programming errors; the resolution still ends. The notice shows while an
 // update is available and not dismissed; the settings dot shows while one is
 // available, dismissed or not.
 //

@@ -9,8 +9,10 @@
 // clears lastUndetermined; an undetermined one only records its reason, so
 // the wall stays as last determined. reset() hides the wall and voids the
 // running resolution's result without cancelling it; isResolving falls when
-// that task ends, and a resolve() meanwhile joins it. A resolver that throws
-// changes nothing but ends the resolution as usual; resolve() never throws.
+// that task ends, and a resolve() meanwhile joins it. A resolver that fails
+// changes nothing but ends the resolution as usual. resolve() throws only
+// what passes through (platform::passesThrough) from the resolver: a
+// CancellationError, and programming errors; the resolution still ends.
 //
 // Every member but the resolver is observed; observers hear only of real
 // changes, but of every reset() for the generation. Everything here runs on

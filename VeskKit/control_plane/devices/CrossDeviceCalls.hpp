@@ -8,8 +8,10 @@
 // Each call hands the client's signed pipeline (ControlPlaneClient::
 // signedRequest) its method and path, its body, the content type
 // "application/json" and the caller's bearer token, device key, nonce and
-// signing time unchanged, and never throws: every outcome, a transport
-// failure included, is a result. Nothing is refreshed or retried here
+// signing time unchanged; every failure, a transport failure included, is a
+// result. A call throws only what passes through
+// (platform::passesThrough): a CancellationError when its task is
+// cancelled, and programming errors. Nothing is refreshed or retried here
 // beyond the pipeline's own nonce and clock resends. Every call blocks on
 // the network (run it through `background`), keeps no state and may run
 // concurrently with any other.

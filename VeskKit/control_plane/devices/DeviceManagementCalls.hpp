@@ -5,9 +5,11 @@
 //
 // Each call hands the client's signed pipeline its method, URL, body, the
 // content type "application/json" and the caller's bearer token, device key,
-// nonce and signing time unchanged, and never throws: every outcome is a
-// result. Whatever the pipeline throws gives unreachable (offline is not
-// told apart), 401 signedOut, any other status outside 200 to 299 refused.
+// nonce and signing time unchanged; every failure is a result. A failure
+// the pipeline throws gives unreachable (offline is not told apart), 401
+// signedOut, any other status outside 200 to 299 refused. A call throws
+// only what passes through (platform::passesThrough): a CancellationError
+// when its task is cancelled, and programming errors.
 // Nothing is refreshed or retried here beyond the pipeline's own resends.
 // Every call blocks on the network (run it through `background`), keeps no
 // state and may run concurrently with any other.

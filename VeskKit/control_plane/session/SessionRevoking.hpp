@@ -15,8 +15,9 @@ class SessionRevoking {
   SessionRevoking& operator=(const SessionRevoking&) = delete;
   virtual ~SessionRevoking() = default;
 
-  // True when the control plane accepted the revocation. Never throws:
-  // every failure is false.
+  // True when the control plane accepted the revocation; every failure is
+  // false. Throws only what passes through (platform::passesThrough): a
+  // CancellationError when its task is cancelled, and programming errors.
   virtual platform::Task<bool> revoke(SessionRevokeReason reason) = 0;
 };
 

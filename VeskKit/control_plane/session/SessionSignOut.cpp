@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/core/Caught.hpp"
 #include "platform/core/ResumeOn.hpp"
 
 namespace vesk {
@@ -29,17 +30,22 @@ platform::Task<bool> SessionSignOut::run(SessionRevokeReason reason, std::shared
 platform::Task<bool> SessionSignOut::signOut(SessionRevokeReason reason, std::shared_ptr<SessionRevoking> revoker,
                                              platform::Executor* isolation, std::function<void()> clearLocal) {
   bool accepted = false;
+  // Whatever ended the revocation revoked nothing, and the local clean-up
+  // runs all the same; what passes through goes on to the caller after it.
+  std::exception_ptr passing;
   if (revoker) {
     try {
       platform::Task<bool> revoking = askRevoker(std::move(revoker), reason);
       accepted = co_await std::move(revoking);
-    } catch (const std::exception&) {
-      // Whatever ended the revocation, a cancellation or a bug included, it
-      // revoked nothing, and the local clean-up must run all the same.
+    } catch (const std::exception& error) {
+      if (platform::passesThrough(error)) passing = std::current_exception();
+    } catch (...) {
+      passing = std::current_exception();
     }
   }
   co_await ResumeOn(isolation);
   if (clearLocal) clearLocal();
+  if (passing) std::rethrow_exception(passing);
   co_return accepted;
 }
 

@@ -20,8 +20,11 @@ struct SessionSignOut {
   // `clearLocal` once, and gives the revocation's result. When `isolation`
   // is given (a serial executor such as the main queue, which must be
   // running), both steps run on it; the caller resumes afterwards on the
-  // executor it awaited from. A revoker that throws counts as a failed
-  // revocation; an error `clearLocal` throws reaches the caller.
+  // executor it awaited from. A revoker that fails counts as a failed
+  // revocation. What passes through (platform::passesThrough) from the
+  // revoker, a CancellationError or a programming error, reaches the caller
+  // once `clearLocal` has run; an error `clearLocal` throws reaches the
+  // caller in its place.
   static platform::Task<bool> run(SessionRevokeReason reason, std::shared_ptr<SessionRevoking> revoker,
                                   platform::Executor* isolation, std::function<void()> clearLocal);
 

@@ -30,6 +30,7 @@ class SessionStoring {
   // load(), with its failures as values: a session is present, nothing is
   // absent; a failed keychain read is unreadable with its status, any other
   // failure (a damaged item, another store's error) unreadable without one.
+  // Throws only what passes through (platform::passesThrough).
   StoredSession storedSession();
 
   // Makes sure no usable session is left: clears the store, and when that
@@ -37,7 +38,9 @@ class SessionStoring {
   // expiry set to 1970-01-01T00:00:00Z so that every later reader finds it
   // unrecoverable. True when the session is gone or made unusable; false
   // when a usable session may remain, which a caller must not report as a
-  // signed-out device. Never throws.
+  // signed-out device. Every failure of the store is one of these results;
+  // throws only what passes through (platform::passesThrough): a
+  // CancellationError, and programming errors.
   [[nodiscard]] bool discard();
 
  protected:

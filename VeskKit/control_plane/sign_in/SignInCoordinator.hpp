@@ -5,8 +5,10 @@
 // token, or a Telegram login ends in a verification token, which is
 // exchanged for a pairing bound to the device key; the coordinator then
 // waits for the signed pairing answer, verifies it against the pinned
-// pairing key, stores its server nonce and saves the session. It never
-// throws: every step ends in an outcome value.
+// pairing key, stores its server nonce and saves the session. Every
+// failure ends a step in an outcome value; a step throws only what passes
+// through (platform::passesThrough): a CancellationError when its task is
+// cancelled (below), and programming errors.
 //
 // Concurrency. The coordinator is an actor: its state is guarded by one
 // mutex that is never held across a call to the sign-in client, so other

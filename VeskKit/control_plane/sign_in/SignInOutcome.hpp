@@ -1,10 +1,12 @@
 #pragma once
 
-// What each sign-in step ends in. The coordinator never throws: every step
-// gives one of these values, and every failure is a SignInFailure. Plain
-// values: copied freely, compared case by case with their payloads member by
-// member. None prints a token: a signed-in outcome describes its session
-// through the session's own redacted description.
+// What each sign-in step ends in. Every step of the coordinator gives one of
+// these values, and every failure is a SignInFailure; a step throws only
+// what passes through (platform::passesThrough): a CancellationError when
+// its task is cancelled, and programming errors. Plain values: copied
+// freely, compared case by case with their payloads member by member. None
+// prints a token: a signed-in outcome describes its session through the
+// session's own redacted description.
 
 #include <cstdint>
 #include <optional>

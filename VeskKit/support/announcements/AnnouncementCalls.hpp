@@ -6,15 +6,17 @@
 // Each call hands the client's signed pipeline its method, URL, body, the
 // content type "application/json" (sent only with a body, so the two reads
 // carry none) and the caller's bearer token, device key, nonce and signing
-// time unchanged, and never throws: every outcome is a result. A thrown
-// ControlPlaneError::unexpectedStatus gives server with its status, anything
-// else thrown unreachable; a status outside 200 to 299 gives server with it
-// (the body unread); a 2xx to a mark call is success (the body unread); a 2xx
-// to a read that does not decode gives server with that status. A 401 is
-// server(401): whoever wants a refresh looks at the status. Nothing is
-// refreshed or retried here beyond the pipeline's own resends. Every call
-// blocks on the network (run it through `background`), keeps no state and
-// may run concurrently with any other.
+// time unchanged; every failure is a result, and a call throws only what
+// passes through (platform::passesThrough): a CancellationError when its
+// task is cancelled, and programming errors. A thrown
+// ControlPlaneError::unexpectedStatus gives server with its status, any
+// other failure thrown unreachable; a status outside 200 to 299 gives server
+// with it (the body unread); a 2xx to a mark call is success (the body
+// unread); a 2xx to a read that does not decode gives server with that
+// status. A 401 is server(401): whoever wants a refresh looks at the status.
+// Nothing is refreshed or retried here beyond the pipeline's own resends.
+// Every call blocks on the network (run it through `background`), keeps no
+// state and may run concurrently with any other.
 //
 // The id is joined into the path as exactly one segment, escaped once:
 // letters, digits and "!$&'()*+,-.:=@_~" stay, "/", ";" and every other

@@ -48,7 +48,9 @@ class TunnelManaging {
   // does nothing.
   virtual platform::Task<void> saveOnDemand(TunnelOnDemand onDemand);
   // The running tunnel provider's connection state; none when it gives no
-  // answer (the default). Never throws.
+  // answer (the default), a failed query included. Throws only what passes
+  // through (platform::passesThrough): a CancellationError when its task is
+  // cancelled, and programming errors.
   virtual platform::Task<std::optional<TunnelState>> providerState();
 };
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,8 @@ class MemoryStorage : public VeskPreferencesStorage {
     int mostWritesInFlight = 0;
     // Runs inside read(), after the document has been taken.
     std::function<void()> onRead;
+    // Thrown by the next write instead of storing anything.
+    std::exception_ptr nextWriteThrows;
   };
 
   explicit MemoryStorage(std::optional<std::string> document = std::nullopt) : state(std::make_shared<State>()) {
@@ -60,6 +64,9 @@ class MemoryStorage : public VeskPreferencesStorage {
   void write(const VeskPreferences& preferences) const override {
     {
       std::lock_guard lock(state->mutex);
+      if (const std::exception_ptr error = std::exchange(state->nextWriteThrows, nullptr)) {
+        std::rethrow_exception(error);
+      }
       state->mostWritesInFlight = std::max(state->mostWritesInFlight, ++state->writesInFlight);
     }
     const std::string document = platform::json::encode(preferences);
@@ -101,11 +108,22 @@ class PreferencesStoreTest : public ::testing::Test {
     return *store;
   }
 
-  // Runs the task on the main queue to its end, with everything it started.
+  // Runs the task on the main queue to its end, with everything it started;
+  // it must not throw.
   void run(Task<> task) {
-    const auto handle = platform::spawn(queue, std::move(task));
+    std::exception_ptr error;
+    const auto handle = platform::spawn(queue, noting(std::move(task), error));
     queue.runUntilIdle();
     ASSERT_TRUE(handle.isDone());
+    EXPECT_FALSE(error) << "the task threw";
+  }
+
+  static Task<> noting(Task<> task, std::exception_ptr& error) {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      error = std::current_exception();
+    }
   }
 
   MainQueue queue;
@@ -253,6 +271,54 @@ TEST_F(PreferencesStoreTest, TextWithInvalidUTF8IsKeptRepairedAndNeverBlocksAWri
   s.removeTrustedSsid("Caf\xE9");
   run(s.settle());
   EXPECT_EQ(storage->stored()->trustedSsids, std::set<std::string>{"Home"}) << "removed by the name it was added with";
+}
+
+// Writes are chained, each waiting for the one before. A std::bad_alloc or a
+// logic error, which pass through where a failure is dropped, stayed in the
+// chain: every later write and every load() rethrew it, and nothing more was
+// ever stored.
+TEST_F(PreferencesStoreTest, AWriteThatThrowsAnythingStopsNoLaterWriteOrLoad) {
+  const struct Case {
+    const char* name;
+    std::exception_ptr error;
+  } cases[] = {
+      {"failure", std::make_exception_ptr(std::runtime_error("disk full"))},
+      {"bad_alloc", std::make_exception_ptr(std::bad_alloc())},
+      {"logic error", std::make_exception_ptr(std::logic_error("bug"))},
+  };
+  const VeskPreferences changed = storedWith([](auto& p) {
+    p.theme = VeskThemeMode::dark;
+    p.accent = VeskAccent::pink;
+    p.showPing = true;
+    p.killSwitchEnabled = true;
+  });
+  for (const Case& c : cases) {
+    auto& s = makeStore();
+    storage->state->nextWriteThrows = c.error;
+    s.setTheme(VeskThemeMode::dark);  // this write throws
+    s.setAccent(VeskAccent::pink);
+    s.setShowPing(true);
+    s.setKillSwitchEnabled(true);
+    run(s.settle());
+    EXPECT_EQ(s.preferences(), changed) << c.name;
+    EXPECT_EQ(storage->writes().size(), 3u) << c.name << ": every later change is stored";
+    EXPECT_EQ(storage->stored(), changed) << c.name;
+
+    storage->state->document = R"({"accent":"green"})";
+    run(s.load());
+    EXPECT_TRUE(s.isLoaded()) << c.name;
+    EXPECT_EQ(s.preferences().accent, VeskAccent::green) << c.name;
+
+    // A load that starts while the throwing write is still pending waits for
+    // it and reads all the same.
+    storage->state->nextWriteThrows = c.error;
+    s.setShowPing(true);  // this write throws
+    run(s.load());
+    EXPECT_EQ(s.preferences().accent, VeskAccent::green) << c.name;
+    s.setTheme(VeskThemeMode::light);
+    run(s.settle());
+    EXPECT_EQ(storage->stored(), s.preferences()) << c.name;
+  }
 }
 
 TEST_F(PreferencesStoreTest, ResetToDefaultsWritesEvenWhenNothingChanged) {
@@ -562,6 +628,41 @@ TEST_F(PreferencesFileTest, AFailedWriteKeepsTheValueInMemoryAndRaisesNothing) {
               p.showPing = true;
             }))
       << "a later change writes again";
+}
+
+TEST_F(PreferencesFileTest, WritesThatFailForRealStopNothingOnceThePathIsMended) {
+  const fs::path folder = file.parent_path();
+  const struct Case {
+    const char* name;
+    std::function<void()> breakPath;
+    std::function<void()> mend;
+  } cases[] = {
+      {"a folder in the file's place", [&] { fs::create_directories(file / "inside"); }, [&] { fs::remove_all(file); }},
+      {"a file in the folder's place", [&] { writeText(folder, "a file where the folder should be"); },
+       [&] { fs::remove(folder); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    c.breakPath();
+    auto& s = makeFileStore();
+    s.setTheme(VeskThemeMode::dark);
+    s.setAccent(VeskAccent::amber);
+    run(s.settle());
+    EXPECT_THROW(ApplicationSupportPreferencesStorage(file).write(s.preferences()), fs::filesystem_error) << c.name;
+    run(s.load());
+    EXPECT_TRUE(s.isLoaded()) << c.name;
+    EXPECT_EQ(s.preferences().accent, VeskAccent::amber) << c.name << ": kept in memory";
+
+    c.mend();
+    s.setShowPing(true);
+    run(s.settle());
+    EXPECT_EQ(ApplicationSupportPreferencesStorage(file).read(), storedWith([](auto& p) {
+                p.theme = VeskThemeMode::dark;
+                p.accent = VeskAccent::amber;
+                p.showPing = true;
+              }))
+        << c.name;
+  }
 }
 
 TEST_F(PreferencesFileTest, StorageChoiceFollowsTheEnvironment) {

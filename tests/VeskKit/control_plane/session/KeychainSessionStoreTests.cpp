@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "VeskKit/foundations/VeskJSON.hpp"
+#include "platform/core/Cancellation.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
 #include "tests/support/Dates.hpp"
 
@@ -241,10 +243,55 @@ class FailingStore final : public SessionStoring {
   void clear() override { throw std::runtime_error("disk on fire"); }
 };
 
-TEST(SessionStoringTests, AnyOtherStoresErrorsBecomeUnreadableAndDiscardNeverThrows) {
+TEST(SessionStoringTests, AnyOtherStoresFailuresBecomeUnreadableAndDiscardGivesFalse) {
   FailingStore store;
   EXPECT_EQ(store.storedSession(), StoredSession::unreadable(std::nullopt));
   EXPECT_FALSE(store.discard());
+}
+
+// Holds one session; clear() throws what it was given.
+class ClearThrowingStore final : public SessionStoring {
+ public:
+  explicit ClearThrowingStore(std::exception_ptr error) : error_(std::move(error)) {}
+  std::optional<SessionSecrets> load() override { return held; }
+  void save(const SessionSecrets& saved) override { held = saved; }
+  void clear() override { std::rethrow_exception(error_); }
+
+  std::optional<SessionSecrets> held = session();
+
+ private:
+  std::exception_ptr error_;
+};
+
+TEST(SessionStoringTests, DiscardFallsBackOnAFailedClearAndLetsWhatPassesThroughGoOn) {
+  const struct Case {
+    const char* name;
+    std::exception_ptr error;
+    bool passesThrough;
+  } cases[] = {
+      {"failure", std::make_exception_ptr(std::runtime_error("keychain locked")), false},
+      {"cancellation", std::make_exception_ptr(platform::CancellationError()), true},
+      {"logic error", std::make_exception_ptr(std::logic_error("bug")), true},
+      {"bad_alloc", std::make_exception_ptr(std::bad_alloc()), true},
+  };
+  SessionSecrets unusable = session();
+  unusable.refreshExpiresAt = Date::fromUnixSeconds(0);
+  for (const Case& c : cases) {
+    ClearThrowingStore store(c.error);
+    if (!c.passesThrough) {
+      EXPECT_TRUE(store.discard()) << c.name;
+      EXPECT_EQ(store.held, unusable) << c.name;
+      continue;
+    }
+    std::exception_ptr thrown;
+    try {
+      (void)store.discard();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    EXPECT_EQ(thrown, c.error) << c.name << ": the error clear() threw, unchanged";
+    EXPECT_EQ(store.held, session()) << c.name << ": nothing rewritten";
+  }
 }
 
 }  // namespace

@@ -294,6 +294,63 @@ TEST(SessionSignOut, TheCleanUpRunsOnceAfterTheRevocationWhateverItDid) {
   }
 }
 
+// Throws what it was given, from inside its task.
+class ThrowingRevoker final : public SessionRevoking {
+ public:
+  explicit ThrowingRevoker(std::exception_ptr error) : error_(std::move(error)) {}
+  platform::Task<bool> revoke(SessionRevokeReason) override { return thrown(error_); }
+
+ private:
+  static platform::Task<bool> thrown(std::exception_ptr error) {
+    co_await platform::checkCancellation();
+    std::rethrow_exception(error);
+  }
+
+  std::exception_ptr error_;
+};
+
+// What passes every boundary used to be swallowed here and read as a refused
+// revocation.
+TEST(SessionSignOut, WhatPassesThroughTheRevokerReachesTheCallerAfterTheCleanUp) {
+  const struct {
+    const char* name;
+    std::exception_ptr error;
+  } cases[] = {
+      {"cancellation", std::make_exception_ptr(platform::CancellationError())},
+      {"logic error", std::make_exception_ptr(std::logic_error("bug"))},
+      {"not a std::exception", std::make_exception_ptr(7)},
+  };
+  for (const auto& c : cases) {
+    TaskRunner runner;
+    std::vector<std::string> log;
+    std::exception_ptr thrown;
+    try {
+      (void)runner.run(SessionSignOut::run(SessionRevokeReason::user, std::make_shared<ThrowingRevoker>(c.error),
+                                           nullptr, [&log] { log.push_back("cleared"); }));
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    EXPECT_EQ(thrown, c.error) << c.name;
+    EXPECT_EQ(log, std::vector<std::string>{"cleared"}) << c.name;
+  }
+}
+
+// The revocation's send ends as cancelled, the shape the transport gives a
+// cancelled task's transfer.
+TEST_F(SignedInDevice, ASignOutWhoseRevocationIsCancelledClearsAndEndsAsCancelled) {
+  const auto transport = std::make_shared<ScriptedTransport>();
+  transport->on(revokePath, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
+    throw platform::CancellationError();
+  });
+  const ControlPlaneClient cancelled(origin, ControlPlanePins(plane.pins()), transport, nonces, clock);
+  std::vector<std::string> log;
+  EXPECT_THROW((void)runner.run(SessionSignOut::run(SessionRevokeReason::user, revoker("", cancelled), nullptr,
+                                                    [&log] { log.push_back("cleared"); })),
+               platform::CancellationError);
+  EXPECT_EQ(log, std::vector<std::string>{"cleared"});
+  EXPECT_EQ(transport->requests().size(), 1u) << "the revocation was sent once";
+}
+
 platform::Task<bool> signOutAndComeBack(std::shared_ptr<SessionRevoking> revoker, platform::Executor* isolation,
                                         std::function<void()> clearLocal, platform::Executor** resumedOn) {
   const bool result = co_await SessionSignOut::run(SessionRevokeReason::user, std::move(revoker), isolation,
