@@ -1,0 +1,64 @@
+#pragma once
+
+// Kit calls sent to a control plane that takes the connection and never
+// answers (a SilentPeer under the origin's own host name), in a task that is
+// cancelled once the peer holds the call's connection: what a user's
+// cancelled call meets on the real transport. The task's outcome is handed
+// back; a call that honours cancellation ends with CancellationError long
+// before its request's time runs out.
+//
+// Header-only: it is used by the test binaries that link the control plane.
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <type_traits>
+
+#include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
+#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
+#include "platform/core/Background.hpp"
+#include "platform/core/Task.hpp"
+#include "tests/support/SilentPeer.hpp"
+#include "tests/support/TaskRunner.hpp"
+#include "tests/support/net/SignedInRig.hpp"
+
+namespace vesk::testing {
+
+// The rig's client, its transport sending the origin's host to `peer`.
+inline ControlPlaneClient silentClient(const SignedInRig& rig, const SilentPeer& peer) {
+  return rig.clientOver(std::make_shared<PinnedCurlTransport>(rig.origin, ControlPlanePins(rig.plane.pins()), false,
+                                                              peer.seamFor(originHost)));
+}
+
+namespace detail {
+
+template <class Call>
+platform::Task<std::invoke_result_t<Call&>> onNetworkTask(Call call) {
+  co_return co_await platform::onNetwork(call);
+}
+
+}  // namespace detail
+
+// Starts `task` on the rig's runner, cancels it once `peer` has taken a
+// connection more than it had, and gives the task's future.
+template <class T>
+std::future<T> cancelledAtThePeer(SignedInRig& rig, const SilentPeer& peer, platform::Task<T> task) {
+  const int before = peer.accepted();
+  auto [handle, future] = rig.runner.startCancellable(std::move(task));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (peer.accepted() == before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  handle.cancel();
+  return std::move(future);
+}
+
+// The same for a blocking call, run on the network pool as the kit's
+// callers run it.
+template <class Call>
+auto blockingCallCancelledAtThePeer(SignedInRig& rig, const SilentPeer& peer, Call call) {
+  return cancelledAtThePeer(rig, peer, detail::onNetworkTask(std::move(call)));
+}
+
+}  // namespace vesk::testing
