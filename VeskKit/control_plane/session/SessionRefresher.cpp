@@ -9,6 +9,7 @@
 #include "platform/core/Background.hpp"
 #include "platform/core/Caught.hpp"
 #include "platform/core/Executor.hpp"
+#include "platform/core/ScopeEnd.hpp"
 
 namespace vesk {
 
@@ -62,12 +63,14 @@ std::optional<SessionRefresher::InFlight> SessionRefresher::startOrJoin(const Se
 }
 
 platform::Task<SessionOutcome> SessionRefresher::awaitRefresh(InFlight refresh, bool started) {
-  SessionOutcome outcome = co_await refresh;
-  if (started) {
+  // However the refresh ended, its starter lets the next one in: a refresh
+  // that threw (a cancellation, a programming error) is not joined forever.
+  const platform::ScopeEnd letGo([this, &refresh, started] {
+    if (!started) return;
     std::lock_guard lock(mutex_);
     if (inFlight_ == refresh) inFlight_.reset();
-  }
-  co_return outcome;
+  });
+  co_return co_await refresh;
 }
 
 platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets session) {

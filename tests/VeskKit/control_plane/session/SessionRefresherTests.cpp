@@ -442,3 +442,31 @@ TEST(SessionOutcome, DescriptionsNeverShowATokenAndEqualityComparesPayloads) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+using testing::refreshAnswer;
+using testing::RefresherRig;
+using testing::refreshPath;
+using testing::sessionExpiring;
+
+// A refresh that ends by throwing what passes through (a programming error
+// here; a cancellation when the refresher goes) reaches the callers that
+// joined it, and the next call starts a refresh of its own rather than
+// joining the ended one for good.
+TEST(SessionRefresher, ARefreshThatThrowsLetsTheNextOneIn) {
+  RefresherRig rig;
+  rig.store->put(sessionExpiring(10, 3600));
+  rig.scripted->on(refreshPath, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
+    throw std::logic_error("a bug on the way");
+  });
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
+  EXPECT_THROW(rig.current(), std::logic_error);
+  const SessionOutcome next = rig.current();
+  EXPECT_EQ(next.kind(), SessionOutcome::Kind::active) << next;
+  EXPECT_EQ(rig.refreshes(), 2u);
+}
+
+}  // namespace
+}  // namespace vesk
