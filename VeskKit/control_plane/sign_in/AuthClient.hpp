@@ -11,8 +11,8 @@
 // A client is an immutable value: copies share the transport and the clock,
 // and calls may run concurrently from any thread. Every call blocks on the
 // network (the long poll for up to ten minutes), so it runs through
-// `onNetwork`, never on the main queue. A call made there ends, with the
-// transport's `cancelled` error, when the task awaiting it is cancelled.
+// `onNetwork`, never on the main queue. A call made there ends, with
+// CancellationError, when the task awaiting it is cancelled.
 //
 // What every call may throw, before anything is sent:
 // ControlPlaneOrigin::ValidationError (missingURL when the parts form no URL,
