@@ -11,7 +11,7 @@
 
 namespace vesk {
 
-class PurchaseSettlement {
+class [[nodiscard]] PurchaseSettlement {
  public:
   enum class Kind { answered, unsettled };
 

@@ -11,7 +11,7 @@
 
 namespace vesk {
 
-enum class CrossDeviceFailure {
+enum class [[nodiscard]] CrossDeviceFailure {
   unreachable,
   signedOut,
   notFound,

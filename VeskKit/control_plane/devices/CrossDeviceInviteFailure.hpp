@@ -7,7 +7,7 @@
 
 namespace vesk {
 
-enum class CrossDeviceInviteFailure { unreachable, offline, signedOut, limit, rateLimited, refused };
+enum class [[nodiscard]] CrossDeviceInviteFailure { unreachable, offline, signedOut, limit, rateLimited, refused };
 
 // A refusal by its status alone (the body is never read):
 //   401 signedOut, 409 limit (the account has as many invitations or devices

@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-enum class DeviceRevokeFailure { unreachable, signedOut, refused };
+enum class [[nodiscard]] DeviceRevokeFailure { unreachable, signedOut, refused };
 
 // The case's name, "signedOut".
 std::string_view name(DeviceRevokeFailure failure);

@@ -12,7 +12,7 @@
 
 namespace vesk {
 
-enum class AuthFailure {
+enum class [[nodiscard]] AuthFailure {
   invalidEmail,
   codeWrong,
   codeNotFound,

@@ -12,7 +12,7 @@
 
 namespace vesk {
 
-class SignInFailure {
+class [[nodiscard]] SignInFailure {
  public:
   enum class Kind {
     server,

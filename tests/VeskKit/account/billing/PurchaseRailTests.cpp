@@ -82,7 +82,7 @@ TEST_F(PurchaseRailTests, SettlingWithoutAFinisherNeverFinishes) {
 TEST_F(PurchaseRailTests, ReportsTheTokenUnchanged) {
   const std::string token = " Tok/en é ";
   store->deliver("app.vesk.pro.monthly", token);
-  settle(token);
+  (void)settle(token);
   EXPECT_EQ(purchaseReporter->arrivals(), std::vector<std::string>{token});
   EXPECT_EQ(store->finishCount(token), 1);
 }
@@ -183,10 +183,10 @@ TEST_F(PurchaseRailTests, AnAnsweredReportIsFinishedEvenWhenTheTaskWasCancelledM
 TEST_F(PurchaseRailTests, CancellationOfTheReporterOrTheFinisherPropagates) {
   const std::string token = buy();
   purchaseReporter->thenThrow(platform::CancellationError());
-  EXPECT_THROW(settle(token), platform::CancellationError);
+  EXPECT_THROW((void)settle(token), platform::CancellationError);
   EXPECT_FALSE(store->isFinished(token));
 
-  EXPECT_THROW(runner.run(purchaseRail.settle(token, cancelledFinish)), platform::CancellationError);
+  EXPECT_THROW((void)runner.run(purchaseRail.settle(token, cancelledFinish)), platform::CancellationError);
   EXPECT_FALSE(store->isFinished(token));
   EXPECT_EQ(restoredTokens(), std::vector<std::string>{token});
 }
