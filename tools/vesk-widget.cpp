@@ -46,7 +46,10 @@ constexpr const char* usage =
     "                          --family small|medium [--appearance light|dark]\n"
     "                          [--size WxH] [--scale S] --out FILE.png [--elements FILE.json]\n"
     "\n"
-    "describe   prints the widget's kind, display name and families as JSON.\n"
+    "describe   prints the widget's kind, display name and families as JSON;\n"
+    "           the families are named as the host names them: systemSmall is\n"
+    "           --family small, systemMedium --family medium (render takes\n"
+    "           either name).\n"
     "render     asks the widget's provider as the host would (preview is the\n"
     "           snapshot request in the gallery) and draws the entry fitted into\n"
     "           the widget's size in points (default: the room's design size,\n"
@@ -156,7 +159,11 @@ RenderOptions parseRender(const std::vector<std::string>& args) {
       hasRequest = true;
     } else if (flag == "--family") {
       options.family = pick<platform::WidgetFamily>(
-          flag, value, {{"small", platform::WidgetFamily::systemSmall}, {"medium", platform::WidgetFamily::systemMedium}});
+          flag, value,
+          {{"small", platform::WidgetFamily::systemSmall},
+           {"medium", platform::WidgetFamily::systemMedium},
+           {"systemSmall", platform::WidgetFamily::systemSmall},
+           {"systemMedium", platform::WidgetFamily::systemMedium}});
       hasFamily = true;
     } else if (flag == "--appearance") {
       options.appearance = pick<platform::Appearance>(
@@ -329,7 +336,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.empty()) throw UsageError("say what to do: describe or render (see --help)");
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    // Asking for help is answered wherever it is asked, before anything else
+    // is read.
+    const auto isHelp = [](const std::string& arg) { return arg == "--help" || arg == "-h"; };
+    if (args[0] == "help" || std::any_of(args.begin(), args.end(), isHelp)) {
       std::fputs(usage, stdout);
       return 0;
     }

@@ -194,9 +194,34 @@ TEST_F(VeskWidgetCommandTest, BadUseExitsWithTwoAndOneLineOnStandardError) {
     EXPECT_EQ(r.err.rfind("vesk-widget: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
-  const Result help = run({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("usage: vesk-widget"), std::string::npos);
+  // Help is answered wherever it is asked, even where a value was due.
+  const std::vector<std::vector<std::string>> asksForHelp = {
+      {"--help"}, {"-h"}, {"help"}, {"render", "--help"}, {"render", "--request", "timeline", "--help"},
+      {"render", "--family", "-h"}, {"describe", "--help"}, {"draw", "--help"},
+  };
+  for (const auto& args : asksForHelp) {
+    const Result help = run(args);
+    EXPECT_EQ(help.exitCode, 0) << args.back() << " after " << args.size() - 1 << " words: " << help.err;
+    EXPECT_EQ(help.out.rfind("usage: vesk-widget", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
+}
+
+// Each family describe names is one render takes, drawn at its design size.
+TEST_F(VeskWidgetCommandTest, TheFamiliesDescribeNamesAreOnesRenderTakes) {
+  const Result described = run({"describe"});
+  ASSERT_EQ(described.exitCode, 0) << described.err;
+  const json::Value families = json::parse(described.out)["families"];
+  ASSERT_EQ(families.size(), 2u);
+  for (const json::Value& family : families) {
+    const std::string name = family.get<std::string>();
+    const auto png = file(name + ".png").string();
+    const Result r = run({"render", "--request", "placeholder", "--family", name, "--out", png});
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    const auto bitmap = platform::Bitmap::readPNG(png);
+    ASSERT_TRUE(bitmap.has_value()) << name;
+    EXPECT_EQ(bitmap->width(), name == "systemMedium" ? 338 : 158) << name;
+  }
 }
 
 TEST_F(VeskWidgetCommandTest, SizeAndScaleSetThePicture) {
