@@ -74,10 +74,12 @@ bool needsSession(benchmark::State& state) {
   return false;
 }
 
-// The keychain the Secret Service benchmarks share, connected once.
+// The keychain the Secret Service benchmarks share, connected once. Its
+// connection is never torn down, but the folder of its lock file is removed
+// at exit.
 SecretServiceKeychain& secretService() {
-  static vesk::testing::TemporaryDirectory* const dir = new vesk::testing::TemporaryDirectory();
-  static SecretServiceKeychain* const keychain = new SecretServiceKeychain(dir->path() / "keychain.lock");
+  static const vesk::testing::TemporaryDirectory dir;
+  static SecretServiceKeychain* const keychain = new SecretServiceKeychain(dir.path() / "keychain.lock");
   return *keychain;
 }
 
