@@ -12,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -60,5 +61,33 @@ template <class Call>
 auto blockingCallCancelledAtThePeer(SignedInRig& rig, const SilentPeer& peer, Call call) {
   return cancelledAtThePeer(rig, peer, detail::onNetworkTask(std::move(call)));
 }
+
+// A signed-in device whose client's calls go to a silent peer: the rig (its
+// wrapper's refresher still talks to the stand-in, which a fresh session
+// never needs), the peer, and the client over it.
+struct SilentPlane {
+  SignedInRig rig;
+  SilentPeer peer;
+  ControlPlaneClient client = silentClient(rig, peer);
+  const DeviceKey& key = *rig.keys->key;
+
+  // A blocking call through `client`, cancelled at the peer.
+  template <class Call>
+  auto cancelledCall(Call call) {
+    return blockingCallCancelledAtThePeer(rig, peer, std::move(call));
+  }
+
+  // `call(bearer)` run through the authenticated wrapper, as the app runs a
+  // signed-in call, cancelled at the peer. The stored session is fresh.
+  template <class Call>
+  auto cancelledThroughTheWrapper(Call call) {
+    using Result = std::invoke_result_t<Call&, const std::string&>;
+    rig.signInDevice();
+    const AuthenticatedControlPlane::Operation<Result> operation = [call](std::string bearer) {
+      return detail::onNetworkTask([call, bearer] { return call(bearer); });
+    };
+    return cancelledAtThePeer(rig, peer, rig.wrapper.perform(operation));
+  }
+};
 
 }  // namespace vesk::testing

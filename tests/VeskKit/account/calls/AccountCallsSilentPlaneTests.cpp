@@ -14,28 +14,21 @@
 namespace vesk {
 namespace {
 
-using testing::blockingCallCancelledAtThePeer;
+using testing::rigServerUnix;
 using testing::TaskRunner;
 
 TEST(AccountCallsOnASilentPlane, ACancelledCallEndsAsCancelledNotUnavailable) {
-  testing::SignedInRig rig;
-  testing::SilentPeer peer;
-  rig.signInDevice();
-  const ControlPlaneClient client = testing::silentClient(rig, peer);
-  const DeviceKey& key = *rig.keys->key;
+  testing::SilentPlane plane;
+  const ControlPlaneClient& client = plane.client;
+  const DeviceKey& key = plane.key;
 
-  // The wrapper's refresher finds the stored session fresh and sends
-  // nothing; the call itself meets the silent plane.
-  const AuthenticatedControlPlane::Operation<MeResponse> fetchMe = [&client, &key](std::string bearer) {
-    return testing::detail::onNetworkTask(
-        [&client, &key, bearer] { return me(client, bearer, key, "", testing::rigServerUnix); });
-  };
-  auto document = testing::cancelledAtThePeer(rig, peer, rig.wrapper.perform(fetchMe));
+  auto document = plane.cancelledThroughTheWrapper(
+      [&](const std::string& bearer) { return me(client, bearer, key, "", rigServerUnix); });
   EXPECT_THROW((void)TaskRunner::await(document), platform::CancellationError);
 
-  auto report = blockingCallCancelledAtThePeer(rig, peer, [&client, &key] {
+  auto report = plane.cancelledCall([&] {
     return reportPurchase(client, PurchaseReportRequest::appleProvider, "purchase-token", "bearer", key, "",
-                          testing::rigServerUnix);
+                          rigServerUnix);
   });
   EXPECT_THROW((void)TaskRunner::await(report), platform::CancellationError);
 }

@@ -1,7 +1,5 @@
-// Device calls whose task is cancelled while the control plane holds the
-// connection without answering end as cancelled, never as unreachable.
-
-#include <string>
+// A device call whose task is cancelled while the control plane holds the
+// connection without answering ends as cancelled, never as unreachable.
 
 #include <gtest/gtest.h>
 
@@ -11,18 +9,14 @@
 namespace vesk {
 namespace {
 
-using testing::blockingCallCancelledAtThePeer;
-using testing::TaskRunner;
-
 TEST(DeviceCallsOnASilentPlane, ACancelledCallEndsAsCancelledNotUnreachable) {
-  testing::SignedInRig rig;
-  testing::SilentPeer peer;
-  const ControlPlaneClient client = testing::silentClient(rig, peer);
-  const DeviceKey& key = *rig.keys->key;
+  testing::SilentPlane plane;
+  const ControlPlaneClient& client = plane.client;
+  const DeviceKey& key = plane.key;
 
-  auto revoked = blockingCallCancelledAtThePeer(
-      rig, peer, [&client, &key] { return revokeDevice(client, "device-2", "bearer", key, "", testing::rigServerUnix); });
-  EXPECT_THROW((void)TaskRunner::await(revoked), platform::CancellationError);
+  auto revoked = plane.cancelledCall(
+      [&] { return revokeDevice(client, "device-2", "bearer", key, "", testing::rigServerUnix); });
+  EXPECT_THROW((void)testing::TaskRunner::await(revoked), platform::CancellationError);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // plane holds the connection without answering end as cancelled, never as
 // the failure value of a network that could not be reached.
 
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "VeskKit/support/announcements/AnnouncementCalls.hpp"
@@ -13,24 +11,21 @@
 namespace vesk {
 namespace {
 
-using testing::blockingCallCancelledAtThePeer;
+using testing::rigServerUnix;
 using testing::TaskRunner;
 
 TEST(SupportCallsOnASilentPlane, ACancelledCallEndsAsCancelledNotUnreachable) {
-  testing::SignedInRig rig;
-  testing::SilentPeer peer;
-  const ControlPlaneClient client = testing::silentClient(rig, peer);
-  const DeviceKey& key = *rig.keys->key;
+  testing::SilentPlane plane;
+  const ControlPlaneClient& client = plane.client;
+  const DeviceKey& key = plane.key;
 
-  auto deflection = blockingCallCancelledAtThePeer(rig, peer, [&client] { return supportDeflection(client); });
+  auto deflection = plane.cancelledCall([&client] { return supportDeflection(client); });
   EXPECT_THROW((void)TaskRunner::await(deflection), platform::CancellationError);
 
-  auto tickets = blockingCallCancelledAtThePeer(
-      rig, peer, [&client, &key] { return supportTickets(client, "bearer", key, "", testing::rigServerUnix); });
+  auto tickets = plane.cancelledCall([&] { return supportTickets(client, "bearer", key, "", rigServerUnix); });
   EXPECT_THROW((void)TaskRunner::await(tickets), platform::CancellationError);
 
-  auto listed = blockingCallCancelledAtThePeer(
-      rig, peer, [&client, &key] { return announcements(client, "bearer", key, "", testing::rigServerUnix); });
+  auto listed = plane.cancelledCall([&] { return announcements(client, "bearer", key, "", rigServerUnix); });
   EXPECT_THROW((void)TaskRunner::await(listed), platform::CancellationError);
 }
 

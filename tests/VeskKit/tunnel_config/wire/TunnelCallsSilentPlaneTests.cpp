@@ -3,7 +3,6 @@
 // authenticated wrapper as the app runs it, never as an unavailable outcome.
 
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,21 +12,14 @@
 namespace vesk {
 namespace {
 
-using testing::TaskRunner;
-
 TEST(TunnelCallsOnASilentPlane, ACancelledCallEndsAsCancelledNotUnavailable) {
-  testing::SignedInRig rig;
-  testing::SilentPeer peer;
-  rig.signInDevice();
-  const ControlPlaneClient client = testing::silentClient(rig, peer);
-  const DeviceKey& key = *rig.keys->key;
+  testing::SilentPlane plane;
+  const ControlPlaneClient& client = plane.client;
+  const DeviceKey& key = plane.key;
 
-  const AuthenticatedControlPlane::Operation<std::vector<ServerNode>> list = [&client, &key](std::string bearer) {
-    return testing::detail::onNetworkTask(
-        [&client, &key, bearer] { return servers(client, bearer, key, "", testing::rigServerUnix); });
-  };
-  auto nodes = testing::cancelledAtThePeer(rig, peer, rig.wrapper.perform(list));
-  EXPECT_THROW((void)TaskRunner::await(nodes), platform::CancellationError);
+  auto nodes = plane.cancelledThroughTheWrapper(
+      [&](const std::string& bearer) { return servers(client, bearer, key, "", testing::rigServerUnix); });
+  EXPECT_THROW((void)testing::TaskRunner::await(nodes), platform::CancellationError);
 }
 
 }  // namespace
