@@ -34,8 +34,8 @@ enum class KeyKind { ordinary, crowdedUnseeded, crowdedKeyed };
 // Crowded keys are those whose hash falls within the first 1/16 of the
 // table's slots, so they pile up into one run far longer than that window.
 std::string collidingObject(KeyKind kind) {
-  const std::uint64_t mask = std::bit_ceil(2 * collidingMembers) - 1;
-  const std::function<bool(std::string_view)> chosen = [kind, mask](std::string_view key) {
+  constexpr std::uint64_t mask = std::bit_ceil(2 * collidingMembers) - 1;
+  const auto chosen = [kind](std::string_view key) {
     switch (kind) {
       case KeyKind::ordinary: return true;
       case KeyKind::crowdedUnseeded: return (std::hash<std::string_view>{}(key) & mask) <= mask / 16;
