@@ -213,9 +213,10 @@ std::vector<std::uint32_t> firstAppearances(std::size_t count, KeyOf keyOf) {
 // appearance, with the value of its last. The members are visited in order:
 // `keyOf(i)` is member i's key, and `keep(i, place, isNew)` keeps member i at
 // `place` among those kept so far, either as a new key (`place` is then the
-// number kept before it) or as a later value for the key kept there. Returns
-// the number kept. A few members are compared directly; more have their
-// places found first, before keep moves any of them.
+// number kept before it) or as a later value for the key kept there; keyOf
+// must then give a kept key at its new place. Returns the number kept. A few
+// members are compared directly with those kept; more have their places found
+// first, before keep moves any of them.
 template <class KeyOf, class Keep>
 std::size_t settleRepeatedKeys(std::size_t count, KeyOf keyOf, Keep keep) {
   std::size_t kept = 0;
@@ -226,7 +227,6 @@ std::size_t settleRepeatedKeys(std::size_t count, KeyOf keyOf, Keep keep) {
   };
   constexpr std::size_t directLimit = 16;
   if (count <= directLimit) {
-    // keyOf gives a kept key at its new place.
     for (std::size_t i = 0; i < count; ++i) {
       const std::string_view key = keyOf(i);
       std::size_t place = 0;
