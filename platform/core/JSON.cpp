@@ -1,14 +1,19 @@
 #include "platform/core/JSON.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <random>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <sys/random.h>
 
 #include <fmt/format.h>
 #include <simdjson.h>
@@ -34,6 +39,83 @@ DecodingError::DecodingError(DecodingErrorKind kind, CodingPath codingPath, std:
 
 EncodingError::EncodingError(CodingPath codingPath, std::string debugDescription)
     : std::runtime_error(std::move(debugDescription)), codingPath_(std::move(codingPath)) {}
+
+namespace {
+
+// The process's seed for keyHash, drawn on first use.
+struct SeedCell {
+  SeedCell() {
+    std::uint64_t words[2] = {};
+    if (getrandom(words, sizeof words, 0) != static_cast<ssize_t>(sizeof words)) {
+      std::random_device device;
+      for (std::uint64_t& word : words) word = std::uint64_t{device()} << 32 | device();
+    }
+    k0.store(words[0], std::memory_order_relaxed);
+    k1.store(words[1], std::memory_order_relaxed);
+  }
+  std::atomic<std::uint64_t> k0;
+  std::atomic<std::uint64_t> k1;
+};
+
+SeedCell& seedCell() {
+  static SeedCell cell;
+  return cell;
+}
+
+detail::KeySeed currentKeySeed() {
+  const SeedCell& cell = seedCell();
+  return {cell.k0.load(std::memory_order_relaxed), cell.k1.load(std::memory_order_relaxed)};
+}
+
+std::atomic<std::size_t> sortedSettleCount{0};
+
+}  // namespace
+
+namespace detail {
+
+KeySeed setKeySeed(KeySeed seed) {
+  SeedCell& cell = seedCell();
+  return {cell.k0.exchange(seed.k0, std::memory_order_relaxed), cell.k1.exchange(seed.k1, std::memory_order_relaxed)};
+}
+
+std::uint64_t keyHash(std::string_view key, KeySeed seed) {
+  std::uint64_t v0 = seed.k0 ^ 0x736f6d6570736575u;
+  std::uint64_t v1 = seed.k1 ^ 0x646f72616e646f6du;
+  std::uint64_t v2 = seed.k0 ^ 0x6c7967656e657261u;
+  std::uint64_t v3 = seed.k1 ^ 0x7465646279746573u;
+  const auto round = [&] {
+    v0 += v1;
+    v1 = std::rotl(v1, 13) ^ v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16) ^ v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21) ^ v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17) ^ v2;
+    v2 = std::rotl(v2, 32);
+  };
+  const auto compress = [&](std::uint64_t word) {
+    v3 ^= word;
+    round();
+    v0 ^= word;
+  };
+  const std::size_t size = key.size();
+  const char* at = key.data();
+  for (const char* end = at + size / 8 * 8; at != end; at += 8) compress(loadWord<std::uint64_t>(at));
+  std::uint64_t last = static_cast<std::uint64_t>(size) << 56;
+  for (std::size_t i = size % 8; i-- > 0;) last |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+  compress(last);
+  v2 ^= 0xff;
+  round();
+  round();
+  round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+std::size_t sortedSettles() { return sortedSettleCount.load(std::memory_order_relaxed); }
+
+}  // namespace detail
 
 namespace {
 
@@ -76,19 +158,67 @@ std::string_view foundKind(dom::element_type type) {
 // An object's members as they are read, before repeated keys are settled.
 using Members = std::vector<std::pair<std::string, Value>>;
 
+// firstAppearances by sorting the members' indexes by key and, among equal
+// keys, by index: O(n log n) key comparisons, whatever the keys.
+template <class KeyOf>
+std::vector<std::uint32_t> firstAppearancesBySorting(std::size_t count, KeyOf keyOf) {
+  sortedSettleCount.fetch_add(1, std::memory_order_relaxed);
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::sort(order.begin(), order.end(), [&keyOf](std::uint32_t a, std::uint32_t b) {
+    const int compared = keyOf(a).compare(keyOf(b));
+    return compared < 0 || (compared == 0 && a < b);
+  });
+  std::vector<std::uint32_t> first(count);
+  for (std::size_t i = 0, run = 0; i < count; ++i) {
+    if (!detail::sameKey(keyOf(order[run]), keyOf(order[i]))) run = i;
+    first[order[i]] = order[run];
+  }
+  return first;
+}
+
+// Where member i's key first appears among an object's `count` members
+// (keyOf(i) is member i's key), for each member. Keys are looked up in a
+// table by a hash keyed with the process's random seed, so no sender can know
+// which keys collide; should they crowd the table all the same (a sender who
+// learnt the seed, or an unlucky draw), the table is given up and the members
+// sorted by key instead. Either way it takes O(n log n) at most for n members,
+// where probing a crowded table would take n²/2 probes: minutes of work for a
+// few megabytes of chosen keys.
+template <class KeyOf>
+std::vector<std::uint32_t> firstAppearances(std::size_t count, KeyOf keyOf) {
+  std::vector<std::uint32_t> first(count);
+  // Open addressing over the members' indexes, at most half full: spread
+  // keys take a probe or two each, so many more than that means collisions.
+  constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
+  const std::size_t mask = std::bit_ceil(2 * count) - 1;
+  std::vector<std::uint32_t> table(mask + 1, empty);
+  const detail::KeySeed seed = currentKeySeed();
+  std::size_t probesLeft = 4 * count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view key = keyOf(i);
+    std::size_t at = detail::keyHash(key, seed) & mask;
+    while (table[at] != empty && !detail::sameKey(keyOf(table[at]), key)) {
+      if (probesLeft-- == 0) return firstAppearancesBySorting(count, keyOf);
+      at = (at + 1) & mask;
+    }
+    if (table[at] == empty) table[at] = static_cast<std::uint32_t>(i);
+    first[i] = table[at];
+  }
+  return first;
+}
+
 // Settles the repeated keys of an object's `count` members as parse() has
 // always built an object: each key once, in the place of its first
 // appearance, with the value of its last. The members are visited in order:
 // `keyOf(i)` is member i's key, and `keep(i, place, isNew)` keeps member i at
 // `place` among those kept so far, either as a new key (`place` is then the
 // number kept before it) or as a later value for the key kept there; keyOf
-// must then give a kept key at its new place. Returns the number kept. Takes
-// O(n) for n members, where looking each key up among the members before it
-// would be quadratic: minutes of work for a few megabytes of hostile text. A
-// few members are compared directly, more go through a table of places.
+// must then give a kept key at its new place. Returns the number kept. A few
+// members are compared directly with those kept; more have their places found
+// first, before keep moves any of them.
 template <class KeyOf, class Keep>
 std::size_t settleRepeatedKeys(std::size_t count, KeyOf keyOf, Keep keep) {
-  using detail::sameKey;
   std::size_t kept = 0;
   const auto settle = [&](std::size_t i, std::size_t place) {
     const bool isNew = place == kept;
@@ -100,22 +230,16 @@ std::size_t settleRepeatedKeys(std::size_t count, KeyOf keyOf, Keep keep) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::string_view key = keyOf(i);
       std::size_t place = 0;
-      while (place < kept && !sameKey(keyOf(place), key)) ++place;
+      while (place < kept && !detail::sameKey(keyOf(place), key)) ++place;
       settle(i, place);
     }
     return kept;
   }
-  // Open addressing over the kept members' places, at most half full.
-  constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
-  const std::size_t mask = std::bit_ceil(2 * count) - 1;
-  std::vector<std::uint32_t> places(mask + 1, empty);
-  const std::hash<std::string_view> hash;
+  std::vector<std::uint32_t> at = firstAppearances(count, keyOf);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view key = keyOf(i);
-    std::size_t at = hash(key) & mask;
-    while (places[at] != empty && !sameKey(keyOf(places[at]), key)) at = (at + 1) & mask;
-    if (places[at] == empty) places[at] = static_cast<std::uint32_t>(kept);
-    settle(i, places[at]);
+    // A first appearance takes the next place, a later one its first's.
+    at[i] = at[i] == i ? static_cast<std::uint32_t>(kept) : at[at[i]];
+    settle(i, at[i]);
   }
   return kept;
 }

@@ -531,6 +531,20 @@ namespace detail {
 // reads is exactly what parse() accepts.
 void readDocument(std::string_view text, const DecodingOptions& options, void (*read)(const Decoder&, void*),
                   void* context);
+
+// The key of the hash that settles an object's repeated keys: random, drawn
+// once per process. Tests fix it to build keys that collide under it.
+struct KeySeed {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+};
+// Makes `seed` the process's key from now on; returns the one before it.
+KeySeed setKeySeed(KeySeed seed);
+// SipHash-1-3 of `key` under `seed`.
+std::uint64_t keyHash(std::string_view key, KeySeed seed);
+// How many objects so far had their repeated keys settled by sorting,
+// because their keys crowded the hash table.
+std::size_t sortedSettles();
 }  // namespace detail
 
 template <class T>

@@ -1,3 +1,5 @@
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,6 +32,11 @@ struct Whole {
   Value value;
 };
 
+// An object's members as a member cursor gives them, in order.
+struct Ordered {
+  std::vector<std::pair<std::string, std::int64_t>> members;
+};
+
 // Reads an object's members out of their order, some twice, some missing,
 // and writes down what each read gave.
 struct Probe {
@@ -60,6 +67,18 @@ struct Coding<Wrapped> {
 template <>
 struct Coding<Whole> {
   static Whole decode(const Decoder& d) { return {d.value()}; }
+};
+
+template <>
+struct Coding<Ordered> {
+  static Ordered decode(const Decoder& d) {
+    MemberCursor members = d.members("Dictionary<String, Int>");
+    Ordered o;
+    while (const Decoder* member = members.next()) {
+      o.members.emplace_back(members.key(), member->decode<std::int64_t>());
+    }
+    return o;
+  }
 };
 
 template <>
@@ -255,6 +274,90 @@ TEST(JSONReader, KeysReadAsParseReadsThemInObjectsOfEverySize) {
               members > 0 ? "error 0 at \"k0\": Expected to decode String but found a number instead."
                           : "error 2 at \"\": No value associated with key CodingKeys(stringValue: \"k13\", intValue: nil) (\"k13\").")
         << typed;
+  }
+}
+
+// `count` distinct keys whose hash names the same slot of the table an
+// object of `members` members gets: keys that crowd one run of the table.
+std::vector<std::string> crowdedKeys(const std::function<std::uint64_t(std::string_view)>& hash, std::size_t count,
+                                     std::size_t members) {
+  const std::uint64_t mask = std::bit_ceil(2 * members) - 1;
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; keys.size() < count; ++i) {
+    std::string key = "key-" + std::to_string(i);
+    if ((hash(key) & mask) == 0) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// The seed of the keyed hash fixed for a test, and the random one restored
+// after it.
+class FixedKeySeed {
+ public:
+  explicit FixedKeySeed(detail::KeySeed seed) : before_(detail::setKeySeed(seed)) {}
+  ~FixedKeySeed() { detail::setKeySeed(before_); }
+  FixedKeySeed(const FixedKeySeed&) = delete;
+  FixedKeySeed& operator=(const FixedKeySeed&) = delete;
+
+ private:
+  detail::KeySeed before_;
+};
+
+TEST(JSONReader, KeysChosenToCollideSettleByThePlainRule) {
+  // Keys crowded under the unseeded standard hash, which the keyed hash
+  // spreads, and keys crowded under the keyed hash itself, as a sender who
+  // knew the seed would choose them: the readers must give up the table for
+  // a sort. Every third key appears again two keys later, among new ones,
+  // and the last two keys once more at the end, each time with a new value.
+  const detail::KeySeed seed{0x0123456789abcdefu, 0xfedcba9876543210u};
+  const FixedKeySeed fixed(seed);
+  struct Case {
+    const char* name;
+    std::function<std::uint64_t(std::string_view)> hash;
+    std::size_t distinct;
+    bool sorts;
+  };
+  const auto standard = [](std::string_view key) { return std::uint64_t{std::hash<std::string_view>{}(key)}; };
+  const auto keyed = [seed](std::string_view key) { return detail::keyHash(key, seed); };
+  for (const Case& c : {Case{"standard", standard, 13, false}, Case{"standard", standard, 300, false},
+                        Case{"keyed", keyed, 13, true}, Case{"keyed", keyed, 300, true}}) {
+    const std::size_t members = c.distinct + c.distinct / 3 + 2;
+    const std::vector<std::string> keys = crowdedKeys(c.hash, c.distinct, members);
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      order.push_back(i);
+      if (i % 3 == 2) order.push_back(i - 2);
+    }
+    order.push_back(keys.size() - 2);
+    order.push_back(keys.size() - 1);
+    ASSERT_EQ(order.size(), members);
+
+    // The plain rule: each key in the place of its first appearance, with
+    // the value of its last.
+    std::string text = "{";
+    std::vector<std::pair<std::string, std::int64_t>> expected;
+    std::map<std::string, std::size_t> placeOf;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string& key = keys[order[i]];
+      text += (i > 0 ? ",\"" : "\"") + key + "\":" + std::to_string(i);
+      const auto [at, isNew] = placeOf.emplace(key, expected.size());
+      if (isNew) expected.emplace_back(key, 0);
+      expected[at->second].second = static_cast<std::int64_t>(i);
+    }
+    text += "}";
+    const std::map<std::string, std::int64_t> expectedMap(expected.begin(), expected.end());
+    const std::string label = std::string(c.name) + " " + std::to_string(c.distinct);
+
+    const std::size_t sortedBefore = detail::sortedSettles();
+    const Value parsed = parse(text);
+    std::vector<std::pair<std::string, std::int64_t>> parsedMembers;
+    for (const auto& [key, value] : parsed.items()) parsedMembers.emplace_back(key, value.get<std::int64_t>());
+    EXPECT_EQ(parsedMembers, expected) << label;
+    EXPECT_EQ(decode<Ordered>(text).members, expected) << label;
+    EXPECT_EQ(decode<Whole>(text).value, parsed) << label;
+    EXPECT_EQ((decode<std::map<std::string, std::int64_t>>(text)), expectedMap) << label;
+    // Four objects settled: by parse() and by the fast reader's three.
+    EXPECT_EQ(detail::sortedSettles() - sortedBefore, c.sorts ? 4u : 0u) << label;
   }
 }
 
