@@ -36,10 +36,11 @@ class GiftRail {
   // Reports both values unchanged; when the result is minted, awaits
   // `finish` once on the settling task. Gives the reporter's result
   // unchanged. Once the answer is in, cancellation is not looked at before
-  // the finisher. A CancellationError from the reporter or the finisher
-  // propagates; any other std::exception of the finisher is dropped and the
-  // result still given: the transaction, still unfinished, settles on its
-  // next delivery.
+  // the finisher. What passes through (platform::passesThrough: a
+  // CancellationError, a programming error) from the reporter or the
+  // finisher propagates; any other failure of the finisher is dropped and
+  // the result still given: the transaction, still unfinished, settles on
+  // its next delivery.
   platform::Task<Expected<GiftReportOutcome, GiftReportFailure>> settle(std::string productID,
                                                                          std::string purchaseToken,
                                                                          Finisher finish) const;

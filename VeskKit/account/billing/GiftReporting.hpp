@@ -21,7 +21,8 @@ class GiftReporting {
   virtual ~GiftReporting() = default;
 
   // The control plane's outcome for the gift purchase, or why there is none.
-  // Failures are values: nothing is thrown but a CancellationError. May be
+  // Failures are values: nothing is thrown but what passes through
+  // (platform::passesThrough: a CancellationError, a programming error). May be
   // called concurrently.
   virtual platform::Task<Expected<GiftReportOutcome, GiftReportFailure>> report(std::string productID,
                                                                                   std::string purchaseToken) = 0;

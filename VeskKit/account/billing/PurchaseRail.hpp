@@ -41,11 +41,11 @@ class PurchaseRail {
   // Reports the token, and when the answer's disposition is finish, awaits
   // `finish` once on the settling task before giving answered(outcome). The
   // finisher never runs before an answer nor on a failure. Once the answer
-  // is in, cancellation is not looked at before the finisher. A
-  // CancellationError from the reporter or the finisher propagates; any
-  // other std::exception of the finisher is dropped and the answered
-  // settlement given: the transaction, still unfinished, settles on its next
-  // delivery.
+  // is in, cancellation is not looked at before the finisher. What passes
+  // through (platform::passesThrough: a CancellationError, a programming
+  // error) from the reporter or the finisher propagates; any other failure
+  // of the finisher is dropped and the answered settlement given: the
+  // transaction, still unfinished, settles on its next delivery.
   platform::Task<PurchaseSettlement> settle(std::string purchaseToken, Finisher finish) const;
 
  private:

@@ -21,7 +21,8 @@ class PurchaseReporting {
   virtual ~PurchaseReporting() = default;
 
   // The control plane's outcome for the purchase, or why there is none.
-  // Failures are values: nothing is thrown but a CancellationError. May be
+  // Failures are values: nothing is thrown but what passes through
+  // (platform::passesThrough: a CancellationError, a programming error). May be
   // called concurrently, for different tokens and for the same one.
   virtual platform::Task<Expected<PurchaseReportOutcome, PurchaseReportFailure>> report(std::string purchaseToken) = 0;
 };

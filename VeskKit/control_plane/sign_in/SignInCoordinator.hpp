@@ -110,9 +110,9 @@ class SignInCoordinator {
   // restartRequired, 429 rateLimited, any other status failed(server);
   // any other std::exception the fallback (decoding error:
   // malformedResponse; origin check: originRefused; anything else:
-  // unreachable). CancellationError, and any failure while the calling
-  // work is cancelled, throws CancellationError; a programming error, and
-  // what is not a std::exception, propagates.
+  // unreachable). What passes through (platform::passesThrough: a
+  // CancellationError, a send its task's cancellation ended included, and a
+  // programming error), and what is not a std::exception, propagates.
   static SignInOutcome telegramFailureOutcome(const std::exception_ptr& error);
 
   // The device class word of every device-start request.

@@ -44,6 +44,7 @@
 #include "VeskKit/support/announcements/AnnouncementFailure.hpp"
 #include "VeskKit/support/wire/SupportFailure.hpp"
 #include "VeskKit/tunnel_config/country_packs/CountryPackError.hpp"
+#include "VeskKit/tunnel_config/country_packs/PackJSON.hpp"
 #include "VeskKit/tunnel_config/keychain/TunnelConfigKeychain.hpp"
 #include "VeskKit/tunnel_config/keychain/TunnelDeviceKeyStore.hpp"
 #include "VeskKit/tunnel_config/plan/TunnelPlanError.hpp"
@@ -90,6 +91,7 @@ std::vector<Thrown> kitErrors() {
       thrown("TunnelConfigKeychain.hpp:StoreError", TunnelConfigKeychain::StoreError::referenceNotReturned()),
       thrown("TunnelPlanError.hpp:TunnelPlanError", TunnelPlanError::malformedKey("private_key")),
       thrown("CountryPackError.hpp:CountryPackError", CountryPackError(CountryPackError::tooLarge)),
+      thrown("PackJSON.hpp:Invalid", PackJSON::Invalid()),
       thrown("BuildStoreEnvironment.hpp:NoStoreEnvironment", NoStoreEnvironment()),
       thrown("MenubarTunnelHoldError.hpp:MenubarTunnelHoldError",
              MenubarTunnelHoldError(MenubarTunnelHold::allowInSystemSettings)),
@@ -183,7 +185,7 @@ std::set<std::string> declaredErrorClasses() {
   const char* root = std::getenv("VESK_SOURCE_DIR");
   if (root == nullptr) return {};
   const std::regex declaration(
-      R"(class\s+(?:\[\[nodiscard\]\]\s+)?(\w+)\s*(?:final\s*)?:\s*public\s+std::(?:exception|runtime_error|logic_error)\b)");
+      R"((?:class|struct)\s+(?:\[\[nodiscard\]\]\s+)?(\w+)\s*(?:final\s*)?:\s*(?:public\s+)?std::(?:exception|runtime_error|logic_error|system_error|invalid_argument|out_of_range|range_error)\b)");
   std::set<std::string> found;
   for (const char* top : {"VeskKit", "platform"}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / top)) {
