@@ -129,14 +129,16 @@ class PackReader {
     std::string_view key;
   };
 
+  // The two steps of parse(), inlined into its loop so the cursor, the
+  // stack and the value under construction stay in registers across them.
   // Reads the start of a value: a scalar or an empty container into
   // `value`, giving true; a container with content is opened on `stack`
   // instead, giving false.
-  bool startValue(std::vector<Frame>& stack, PackJSON& value);
+  [[gnu::always_inline]] inline bool startValue(std::vector<Frame>& stack, PackJSON& value);
   // Hands a complete `value` to the innermost open container, closing
   // containers for as long as their closing brackets follow. True when the
   // document ended with it, `value` then holding the whole document.
-  bool finishValue(std::vector<Frame>& stack, PackJSON& value);
+  [[gnu::always_inline]] inline bool finishValue(std::vector<Frame>& stack, PackJSON& value);
 
   [[noreturn]] static void fail() { throw PackJSON::Invalid{}; }
 
