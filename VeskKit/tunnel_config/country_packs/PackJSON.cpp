@@ -50,6 +50,37 @@ bool isASCII(std::string_view text) {
   return true;
 }
 
+// Byte order of keys, as std::string_view's own; the first bytes decide
+// most comparisons, so they are compared before the library is called.
+bool keyLess(const PackJSON::Member& a, const PackJSON::Member& b) {
+  if (!a.first.empty() && !b.first.empty() && a.first.front() != b.first.front()) {
+    return static_cast<unsigned char>(a.first.front()) < static_cast<unsigned char>(b.first.front());
+  }
+  return a.first < b.first;
+}
+
+// Sorts members by key, stably, so that of equal keys the last one read
+// stays last. An object's few members are sorted in place; a large one takes
+// the library's merge sort and its buffer.
+void sortByKey(PackJSON::Member* first, PackJSON::Member* last) {
+  constexpr std::ptrdiff_t inPlaceLimit = 32;
+  if (last - first > inPlaceLimit) {
+    std::stable_sort(first, last, [](const PackJSON::Member& a, const PackJSON::Member& b) { return keyLess(a, b); });
+    return;
+  }
+  if (first == last) return;
+  for (PackJSON::Member* it = first + 1; it != last; ++it) {
+    if (!keyLess(*it, *(it - 1))) continue;
+    PackJSON::Member moved = std::move(*it);
+    PackJSON::Member* hole = it;
+    do {
+      *hole = std::move(*(hole - 1));
+      --hole;
+    } while (hole != first && keyLess(moved, *(hole - 1)));
+    *hole = std::move(moved);
+  }
+}
+
 // The "C" locale, so a number reads the same whatever locale the process
 // has chosen.
 locale_t cLocale() {
@@ -325,9 +356,8 @@ PackJSON PackReader::makeArray(std::size_t start) {
 
 PackJSON PackReader::makeObject(std::size_t start) {
   const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
-  const auto byKey = [](const PackJSON::Member& a, const PackJSON::Member& b) { return a.first < b.first; };
-  // Stable, so that of equal keys the last one read stays last and wins.
-  std::stable_sort(first, members_.end(), byKey);
+  // Of equal keys, the last one read stays last and wins.
+  sortByKey(members_.data() + start, members_.data() + members_.size());
   auto kept = first;
   for (auto it = first; it != members_.end(); ++it) {
     if (std::next(it) != members_.end() && std::next(it)->first == it->first) continue;
