@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,11 +44,51 @@ void appendUTF8(std::string& out, char32_t scalar) {
 
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+constexpr std::uint64_t everyByte = 0x0101010101010101;
+constexpr std::uint64_t highBits = 0x8080808080808080;
+
+std::uint64_t wordAt(const void* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Eight bytes at a time; a text of eight or more ends with one word that
+// overlaps the ones before it.
 bool isASCII(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t seen = 0;
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) seen |= wordAt(data + at);
+    seen |= wordAt(data + size - 8);
+  } else {
+    for (std::size_t at = 0; at < size; ++at) seen |= static_cast<unsigned char>(data[at]);
   }
-  return true;
+  return (seen & highBits) == 0;
+}
+
+bool endsPlainRun(std::uint8_t c) { return c == '"' || c == '\\' || c < 0x20; }
+
+// Where the plain bytes of a string that begin at `at` end: at the first
+// quotation mark, backslash or control byte, else at `size`. Eight bytes at a
+// time while eight remain; a byte's high bit marks it when it is a quotation
+// mark, a backslash or below 0x20. A borrow can mark bytes after the first
+// true one, never before it, so the lowest mark is exact.
+std::size_t plainRunEnd(const std::uint8_t* data, std::size_t at, std::size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; size - at >= 8; at += 8) {
+      const std::uint64_t word = wordAt(data + at);
+      const std::uint64_t quote = word ^ (everyByte * '"');
+      const std::uint64_t backslash = word ^ (everyByte * '\\');
+      const std::uint64_t marks = (((quote - everyByte) & ~quote) | ((backslash - everyByte) & ~backslash) |
+                                   ((word - everyByte * 0x20) & ~word)) &
+                                  highBits;
+      if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  while (at < size && !endsPlainRun(data[at])) ++at;
+  return at;
 }
 
 // Byte order of keys, as std::string_view's own; the first bytes decide
@@ -94,11 +135,12 @@ class Arena {
  public:
   explicit Arena(std::size_t expected) : next_(std::clamp<std::size_t>(expected, 256, maxBlock)) {}
 
+  // `alignment` is a power of two, as every alignof is.
   void* allocate(std::size_t size, std::size_t alignment) {
-    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor_) % alignment) % alignment;
+    std::size_t pad = padding(alignment);
     if (pad + size > left_) {
       grow(size + alignment);
-      pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor_) % alignment) % alignment;
+      pad = padding(alignment);
     }
     std::byte* out = cursor_ + pad;
     cursor_ = out + size;
@@ -116,7 +158,12 @@ class Arena {
  private:
   static constexpr std::size_t maxBlock = 1 << 20;
 
-  void grow(std::size_t atLeast) {
+  std::size_t padding(std::size_t alignment) const {
+    return (0 - reinterpret_cast<std::uintptr_t>(cursor_)) & (alignment - 1);
+  }
+
+  // Kept out of line, so that allocate() stays small enough to inline.
+  [[gnu::noinline]] void grow(std::size_t atLeast) {
     const std::size_t size = std::max(atLeast, next_);
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
     cursor_ = blocks_.back().get();
@@ -176,12 +223,16 @@ class PackReader {
   bool atEnd() const { return pos_ >= size_; }
   std::uint8_t peek() const { return data_[pos_]; }
 
+  // The cursor is copied to a local while bytes are scanned: a store to the
+  // member could alias the bytes read, and would be made on every byte.
   void skipWhitespace() {
-    while (pos_ < size_) {
-      const std::uint8_t c = data_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-      ++pos_;
+    std::size_t at = pos_;
+    while (at < size_) {
+      const std::uint8_t c = data_[at];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      ++at;
     }
+    pos_ = at;
   }
 
   // Skips whitespace, then consumes `c` or throws.
@@ -241,13 +292,8 @@ class PackReader {
   // The position is at the opening quotation mark; the text, repaired, in
   // the arena.
   std::string_view readString() {
-    ++pos_;
-    const std::size_t start = pos_;
-    while (pos_ < size_) {
-      const std::uint8_t c = data_[pos_];
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
-    }
+    const std::size_t start = pos_ + 1;
+    pos_ = plainRunEnd(data_, start, size_);
     if (atEnd()) fail();
     const std::string_view plain(reinterpret_cast<const char*>(data_ + start), pos_ - start);
     if (data_[pos_] == '"') {
@@ -272,18 +318,16 @@ class PackReader {
         default: fail();
       }
       const std::size_t run = pos_;
-      while (pos_ < size_) {
-        const std::uint8_t next = data_[pos_];
-        if (next == '"' || next == '\\' || next < 0x20) break;
-        ++pos_;
-      }
+      pos_ = plainRunEnd(data_, run, size_);
       buffer_.append(reinterpret_cast<const char*>(data_ + run), pos_ - run);
       if (atEnd()) fail();
     }
   }
 
   void skipDigits() {
-    while (pos_ < size_ && isDigit(data_[pos_])) ++pos_;
+    std::size_t at = pos_;
+    while (at < size_ && isDigit(data_[at])) ++at;
+    pos_ = at;
   }
 
   // The position is at the number's first byte.
