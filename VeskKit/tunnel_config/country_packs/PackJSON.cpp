@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -120,6 +121,49 @@ void sortByKey(PackJSON::Member* first, PackJSON::Member* last) {
     } while (hole != first && keyLess(moved, *(hole - 1)));
     *hole = std::move(moved);
   }
+}
+
+// The value of a number the grammar has accepted, when one rounded
+// operation gives it exactly: a significand below 2^53 and a power of ten up
+// to 10^22 are both exact doubles, so one multiplication or division of them
+// is the correctly rounded value, the same that from_chars gives.
+bool readExactly(const char* first, const char* last, double& out) {
+  // Only where each operation rounds to a double, never to a wider type.
+  if (FLT_EVAL_METHOD != 0) return false;
+  static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int maxPower = 22;
+  const bool negative = *first == '-';
+  const char* at = first + (negative ? 1 : 0);
+  std::uint64_t significand = 0;
+  int digits = 0;
+  int power = 0;
+  for (; at != last && isDigit(static_cast<std::uint8_t>(*at)); ++at, ++digits) {
+    significand = significand * 10 + static_cast<std::uint64_t>(*at - '0');
+  }
+  if (at != last && *at == '.') {
+    for (++at; at != last && isDigit(static_cast<std::uint8_t>(*at)); ++at, ++digits, --power) {
+      significand = significand * 10 + static_cast<std::uint64_t>(*at - '0');
+    }
+  }
+  // Past 19 digits the significand may have wrapped.
+  if (digits > 19 || significand > (std::uint64_t{1} << 53)) return false;
+  if (at != last) {
+    ++at;  // 'e' or 'E'
+    const bool negativeExponent = *at == '-';
+    if (*at == '-' || *at == '+') ++at;
+    int exponent = 0;
+    for (; at != last; ++at) {
+      if (exponent > 2 * maxPower + 19) return false;
+      exponent = exponent * 10 + (*at - '0');
+    }
+    power += negativeExponent ? -exponent : exponent;
+  }
+  if (power < -maxPower || power > maxPower) return false;
+  double value = static_cast<double>(significand);
+  value = power < 0 ? value / powersOfTen[-power] : value * powersOfTen[power];
+  out = negative ? -value : value;
+  return true;
 }
 
 // The "C" locale, so a number reads the same whatever locale the process
@@ -354,6 +398,7 @@ class PackReader {
     const char* first = reinterpret_cast<const char*>(data_ + start);
     const char* last = reinterpret_cast<const char*>(data_ + pos_);
     double value = 0;
+    if (readExactly(first, last, value)) return value;
     // from_chars is locale-free and exact; beyond a double's range it leaves
     // the verdict to strtod, which reads an underflow as zero.
     const auto [end, error] = std::from_chars(first, last, value);

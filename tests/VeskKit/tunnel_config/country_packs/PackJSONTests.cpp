@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -153,6 +156,32 @@ TEST(PackJSONTests, StringsEscapesAndSurrogates) {
       {R"("\uD83D\u12")", invalid},
   };
   for (const auto& c : cases) EXPECT_EQ(parsed(c.input), c.expected) << c.input;
+}
+
+// Every number reads as the double nearest to it, as the C library's strtod
+// rounds: around the edges of exact significands (2^53) and exact powers of
+// ten (10^22), with long and short forms of the same value, and at the ends
+// of the range.
+TEST(PackJSONTests, NumbersReadAsTheNearestDouble) {
+  const char* const texts[] = {
+      "0", "-0", "0.0", "-0.0e5", "0e-400", "1", "-1", "7", "0.1", "0.3", "-12.5e-3", "3E+2", "1e+0", "1E-0",
+      "9007199254740991", "9007199254740992", "9007199254740993", "-9007199254740993", "9007199254740995",
+      "90071992547409930e-1", "900719925474099.3", "1234567890123456789", "12345678901234567890",
+      "18446744073709551615", "18446744073709551616", "184467440737095516160e-1", "0.000000000000000000001",
+      "0.00000000000000000001234567890123456789", "1e22", "1e23", "-1e22", "9007199254740991e22",
+      "9007199254740993e22", "4503599627370497e22", "9007199254740991e-22", "4503599627370497e-23", "1e-22",
+      "1e-23", "123456789e-22", "7.0e-10", "1e0063", "1e-0063", "1e63", "1e-63", "1e000000000000000022",
+      "123.456e-5", "0.00000000000000000000000000000000000001e38", "8.98846567431158e307",
+      "1.7976931348623157e308", "4.9e-324", "2.2250738585072014e-308",
+      "1.00000000000000011102230246251565404236316680908203125",
+      "1.00000000000000011102230246251565404236316680908203124", "2.9802322387695312e-8",
+  };
+  for (const char* text : texts) {
+    const PackJSON value = PackJSON::parse(platform::asBytes(std::string_view(text)));
+    ASSERT_TRUE(value.number().has_value()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*value.number()), std::bit_cast<std::uint64_t>(std::strtod(text, nullptr)))
+        << text;
+  }
 }
 
 // Plain runs are scanned several bytes at once: a byte that ends a run, or
