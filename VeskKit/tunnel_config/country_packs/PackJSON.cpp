@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,10 +45,124 @@ void appendUTF8(std::string& out, char32_t scalar) {
 
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+constexpr std::uint64_t everyByte = 0x0101010101010101;
+constexpr std::uint64_t highBits = 0x8080808080808080;
+
+std::uint64_t wordAt(const void* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Eight bytes at a time; a text of eight or more ends with one word that
+// overlaps the ones before it.
 bool isASCII(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t seen = 0;
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) seen |= wordAt(data + at);
+    seen |= wordAt(data + size - 8);
+  } else {
+    for (std::size_t at = 0; at < size; ++at) seen |= static_cast<unsigned char>(data[at]);
   }
+  return (seen & highBits) == 0;
+}
+
+bool endsPlainRun(std::uint8_t c) { return c == '"' || c == '\\' || c < 0x20; }
+
+// Where the plain bytes of a string that begin at `at` end: at the first
+// quotation mark, backslash or control byte, else at `size`. Eight bytes at a
+// time while eight remain; a byte's high bit marks it when it is a quotation
+// mark, a backslash or below 0x20. A borrow can mark bytes after the first
+// true one, never before it, so the lowest mark is exact.
+std::size_t plainRunEnd(const std::uint8_t* data, std::size_t at, std::size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; size - at >= 8; at += 8) {
+      const std::uint64_t word = wordAt(data + at);
+      const std::uint64_t quote = word ^ (everyByte * '"');
+      const std::uint64_t backslash = word ^ (everyByte * '\\');
+      const std::uint64_t marks = (((quote - everyByte) & ~quote) | ((backslash - everyByte) & ~backslash) |
+                                   ((word - everyByte * 0x20) & ~word)) &
+                                  highBits;
+      if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  while (at < size && !endsPlainRun(data[at])) ++at;
+  return at;
+}
+
+// Byte order of keys, as std::string_view's own; the first bytes decide
+// most comparisons, so they are compared before the library is called.
+bool keyLess(const PackJSON::Member& a, const PackJSON::Member& b) {
+  if (!a.first.empty() && !b.first.empty() && a.first.front() != b.first.front()) {
+    return static_cast<unsigned char>(a.first.front()) < static_cast<unsigned char>(b.first.front());
+  }
+  return a.first < b.first;
+}
+
+// Sorts members by key, stably, so that of equal keys the last one read
+// stays last. An object's few members are sorted in place; a large one takes
+// the library's merge sort and its buffer.
+void sortByKey(PackJSON::Member* first, PackJSON::Member* last) {
+  constexpr std::ptrdiff_t inPlaceLimit = 32;
+  if (last - first > inPlaceLimit) {
+    std::stable_sort(first, last, [](const PackJSON::Member& a, const PackJSON::Member& b) { return keyLess(a, b); });
+    return;
+  }
+  if (first == last) return;
+  for (PackJSON::Member* it = first + 1; it != last; ++it) {
+    if (!keyLess(*it, *(it - 1))) continue;
+    PackJSON::Member moved = std::move(*it);
+    PackJSON::Member* hole = it;
+    do {
+      *hole = std::move(*(hole - 1));
+      --hole;
+    } while (hole != first && keyLess(moved, *(hole - 1)));
+    *hole = std::move(moved);
+  }
+}
+
+// The value of a number the grammar has accepted, when one rounded
+// operation gives it exactly: a significand below 2^53 and a power of ten up
+// to 10^22 are both exact doubles, so one multiplication or division of them
+// is the correctly rounded value, the same that from_chars gives.
+bool readExactly(const char* first, const char* last, double& out) {
+  // Only where each operation rounds to a double, never to a wider type.
+  if (FLT_EVAL_METHOD != 0) return false;
+  static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int maxPower = 22;
+  const bool negative = *first == '-';
+  const char* at = first + (negative ? 1 : 0);
+  std::uint64_t significand = 0;
+  int digits = 0;
+  int power = 0;
+  for (; at != last && isDigit(static_cast<std::uint8_t>(*at)); ++at, ++digits) {
+    significand = significand * 10 + static_cast<std::uint64_t>(*at - '0');
+  }
+  if (at != last && *at == '.') {
+    for (++at; at != last && isDigit(static_cast<std::uint8_t>(*at)); ++at, ++digits, --power) {
+      significand = significand * 10 + static_cast<std::uint64_t>(*at - '0');
+    }
+  }
+  // Past 19 digits the significand may have wrapped.
+  if (digits > 19 || significand > (std::uint64_t{1} << 53)) return false;
+  if (at != last) {
+    ++at;  // 'e' or 'E'
+    const bool negativeExponent = *at == '-';
+    if (*at == '-' || *at == '+') ++at;
+    int exponent = 0;
+    for (; at != last; ++at) {
+      if (exponent > 2 * maxPower + 19) return false;
+      exponent = exponent * 10 + (*at - '0');
+    }
+    power += negativeExponent ? -exponent : exponent;
+  }
+  if (power < -maxPower || power > maxPower) return false;
+  double value = static_cast<double>(significand);
+  value = power < 0 ? value / powersOfTen[-power] : value * powersOfTen[power];
+  out = negative ? -value : value;
   return true;
 }
 
@@ -63,11 +179,12 @@ class Arena {
  public:
   explicit Arena(std::size_t expected) : next_(std::clamp<std::size_t>(expected, 256, maxBlock)) {}
 
+  // `alignment` is a power of two, as every alignof is.
   void* allocate(std::size_t size, std::size_t alignment) {
-    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor_) % alignment) % alignment;
+    std::size_t pad = padding(alignment);
     if (pad + size > left_) {
       grow(size + alignment);
-      pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor_) % alignment) % alignment;
+      pad = padding(alignment);
     }
     std::byte* out = cursor_ + pad;
     cursor_ = out + size;
@@ -85,7 +202,12 @@ class Arena {
  private:
   static constexpr std::size_t maxBlock = 1 << 20;
 
-  void grow(std::size_t atLeast) {
+  std::size_t padding(std::size_t alignment) const {
+    return (0 - reinterpret_cast<std::uintptr_t>(cursor_)) & (alignment - 1);
+  }
+
+  // Kept out of line, so that allocate() stays small enough to inline.
+  [[gnu::noinline]] void grow(std::size_t atLeast) {
     const std::size_t size = std::max(atLeast, next_);
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
     cursor_ = blocks_.back().get();
@@ -129,26 +251,32 @@ class PackReader {
     std::string_view key;
   };
 
+  // The two steps of parse(), inlined into its loop so the cursor, the
+  // stack and the value under construction stay in registers across them.
   // Reads the start of a value: a scalar or an empty container into
   // `value`, giving true; a container with content is opened on `stack`
   // instead, giving false.
-  bool startValue(std::vector<Frame>& stack, PackJSON& value);
+  [[gnu::always_inline]] inline bool startValue(std::vector<Frame>& stack, PackJSON& value);
   // Hands a complete `value` to the innermost open container, closing
   // containers for as long as their closing brackets follow. True when the
   // document ended with it, `value` then holding the whole document.
-  bool finishValue(std::vector<Frame>& stack, PackJSON& value);
+  [[gnu::always_inline]] inline bool finishValue(std::vector<Frame>& stack, PackJSON& value);
 
   [[noreturn]] static void fail() { throw PackJSON::Invalid{}; }
 
   bool atEnd() const { return pos_ >= size_; }
   std::uint8_t peek() const { return data_[pos_]; }
 
+  // The cursor is copied to a local while bytes are scanned: a store to the
+  // member could alias the bytes read, and would be made on every byte.
   void skipWhitespace() {
-    while (pos_ < size_) {
-      const std::uint8_t c = data_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-      ++pos_;
+    std::size_t at = pos_;
+    while (at < size_) {
+      const std::uint8_t c = data_[at];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      ++at;
     }
+    pos_ = at;
   }
 
   // Skips whitespace, then consumes `c` or throws.
@@ -208,13 +336,8 @@ class PackReader {
   // The position is at the opening quotation mark; the text, repaired, in
   // the arena.
   std::string_view readString() {
-    ++pos_;
-    const std::size_t start = pos_;
-    while (pos_ < size_) {
-      const std::uint8_t c = data_[pos_];
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
-    }
+    const std::size_t start = pos_ + 1;
+    pos_ = plainRunEnd(data_, start, size_);
     if (atEnd()) fail();
     const std::string_view plain(reinterpret_cast<const char*>(data_ + start), pos_ - start);
     if (data_[pos_] == '"') {
@@ -239,18 +362,16 @@ class PackReader {
         default: fail();
       }
       const std::size_t run = pos_;
-      while (pos_ < size_) {
-        const std::uint8_t next = data_[pos_];
-        if (next == '"' || next == '\\' || next < 0x20) break;
-        ++pos_;
-      }
+      pos_ = plainRunEnd(data_, run, size_);
       buffer_.append(reinterpret_cast<const char*>(data_ + run), pos_ - run);
       if (atEnd()) fail();
     }
   }
 
   void skipDigits() {
-    while (pos_ < size_ && isDigit(data_[pos_])) ++pos_;
+    std::size_t at = pos_;
+    while (at < size_ && isDigit(data_[at])) ++at;
+    pos_ = at;
   }
 
   // The position is at the number's first byte.
@@ -277,6 +398,7 @@ class PackReader {
     const char* first = reinterpret_cast<const char*>(data_ + start);
     const char* last = reinterpret_cast<const char*>(data_ + pos_);
     double value = 0;
+    if (readExactly(first, last, value)) return value;
     // from_chars is locale-free and exact; beyond a double's range it leaves
     // the verdict to strtod, which reads an underflow as zero.
     const auto [end, error] = std::from_chars(first, last, value);
@@ -323,9 +445,8 @@ PackJSON PackReader::makeArray(std::size_t start) {
 
 PackJSON PackReader::makeObject(std::size_t start) {
   const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
-  const auto byKey = [](const PackJSON::Member& a, const PackJSON::Member& b) { return a.first < b.first; };
-  // Stable, so that of equal keys the last one read stays last and wins.
-  std::stable_sort(first, members_.end(), byKey);
+  // Of equal keys, the last one read stays last and wins.
+  sortByKey(members_.data() + start, members_.data() + members_.size());
   auto kept = first;
   for (auto it = first; it != members_.end(); ++it) {
     if (std::next(it) != members_.end() && std::next(it)->first == it->first) continue;

@@ -3,8 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -151,6 +156,106 @@ TEST(PackJSONTests, StringsEscapesAndSurrogates) {
       {R"("\uD83D\u12")", invalid},
   };
   for (const auto& c : cases) EXPECT_EQ(parsed(c.input), c.expected) << c.input;
+}
+
+// Every number reads as the double nearest to it, as the C library's strtod
+// rounds: around the edges of exact significands (2^53) and exact powers of
+// ten (10^22), with long and short forms of the same value, and at the ends
+// of the range.
+TEST(PackJSONTests, NumbersReadAsTheNearestDouble) {
+  const char* const texts[] = {
+      "0", "-0", "0.0", "-0.0e5", "0e-400", "1", "-1", "7", "0.1", "0.3", "-12.5e-3", "3E+2", "1e+0", "1E-0",
+      "9007199254740991", "9007199254740992", "9007199254740993", "-9007199254740993", "9007199254740995",
+      "90071992547409930e-1", "900719925474099.3", "1234567890123456789", "12345678901234567890",
+      "18446744073709551615", "18446744073709551616", "184467440737095516160e-1", "0.000000000000000000001",
+      "0.00000000000000000001234567890123456789", "1e22", "1e23", "-1e22", "9007199254740991e22",
+      "9007199254740993e22", "4503599627370497e22", "9007199254740991e-22", "4503599627370497e-23", "1e-22",
+      "1e-23", "123456789e-22", "7.0e-10", "1e0063", "1e-0063", "1e63", "1e-63", "1e000000000000000022",
+      "123.456e-5", "0.00000000000000000000000000000000000001e38", "8.98846567431158e307",
+      "1.7976931348623157e308", "4.9e-324", "2.2250738585072014e-308",
+      "1.00000000000000011102230246251565404236316680908203125",
+      "1.00000000000000011102230246251565404236316680908203124", "2.9802322387695312e-8",
+  };
+  for (const char* text : texts) {
+    const PackJSON value = PackJSON::parse(platform::asBytes(std::string_view(text)));
+    ASSERT_TRUE(value.number().has_value()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*value.number()), std::bit_cast<std::uint64_t>(std::strtod(text, nullptr)))
+        << text;
+  }
+}
+
+// Plain runs are scanned several bytes at once: a byte that ends a run, or
+// one that is not ASCII, is found at every offset of a long text, and bytes
+// next to the stops in value are never taken for them.
+TEST(PackJSONTests, LongTextsStopAtTheFirstSpecialByteWherePlaced) {
+  const struct {
+    std::string inserted;
+    std::optional<std::string> expected;  // what the inserted bytes read as
+  } cases[] = {
+      {"\"", invalid},          // ends the text early: what follows is no JSON
+      {"\\\"", "\\\""},
+      {"\\n", "\\u000a"},
+      {"\\u00e9", "\xC3\xA9"},
+      {std::string(1, '\0'), invalid},
+      {"\x1F", invalid},
+      {"\n", invalid},
+      {" ", " "},
+      {"!", "!"},
+      {"#", "#"},
+      {"[", "["},
+      {"]", "]"},
+      {"\x7F", "\x7F"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"\xFF", FFFD},
+      {"\xC3", FFFD},
+  };
+  const std::string filler = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (const auto& c : cases) {
+    for (std::size_t offset = 0, tail = 0; offset <= 20; ++offset, tail = (tail + 5) % 20) {
+      // Sometimes near the document's end, where fewer bytes than a word remain.
+      const std::string before = filler.substr(0, offset);
+      const std::string after = filler.substr(0, tail);
+      const std::string text = "\"" + before + c.inserted + after + "\"";
+      const std::optional<std::string> expected =
+          c.expected ? std::optional<std::string>("\"" + before + *c.expected + after + "\"") : invalid;
+      EXPECT_EQ(parsed(text), expected) << c.inserted << " at " << offset;
+      EXPECT_EQ(parsed("{" + text + ":1}"), expected ? std::optional<std::string>("{" + *expected + ":1}") : invalid)
+          << c.inserted << " in a key at " << offset;
+    }
+  }
+}
+
+// Keys come out in byte order whatever the order they were read in, and of
+// equal keys the last one read wins: for objects of a few members and of
+// many, with keys that share leading bytes, are prefixes of others, are
+// empty, or begin with bytes past ASCII.
+TEST(PackJSONTests, MembersAreOrderedByKeyBytesAndTheLastOfEqualKeysWins) {
+  const std::vector<std::string> keys = {"",   "a",  "ab", "abc", "abd", "b",   "ba", "z",
+                                          "~",  "\x7F", "\xC3\xA9", "\xC3\xA9z", "\xE2\x82\xAC", "aa", "b\xC3\xA9", "B"};
+  for (const std::size_t copies : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    for (const std::size_t take : {std::size_t{2}, std::size_t{7}, std::size_t{16}}) {
+      // The first `take` keys, each written `copies` times in a scrambled
+      // order, every value counting up as it is written.
+      std::vector<std::string> order;
+      for (std::size_t round = 0; round < copies; ++round) {
+        for (std::size_t k = 0; k < take; ++k) order.push_back(keys[(k * 5 + round * 3) % take]);
+      }
+      std::map<std::string, std::size_t> last;
+      std::string text = "{";
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        text += std::string(i ? "," : "") + "\"" + order[i] + "\":" + std::to_string(i);
+        last[order[i]] = i;
+      }
+      text += "}";
+      std::string expected = "{";
+      for (const auto& [key, value] : last) {
+        expected += std::string(expected.size() > 1 ? "," : "") + "\"" + key + "\":" + std::to_string(value);
+      }
+      expected += "}";
+      EXPECT_EQ(parsed(text), expected) << copies << " copies of " << take << " keys";
+    }
+  }
 }
 
 // Invalid UTF-8 becomes one U+FFFD per maximal ill-formed subpart; valid
