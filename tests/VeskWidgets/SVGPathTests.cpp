@@ -7,11 +7,14 @@
 #include <cmath>
 #include <filesystem>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/ScopeEnd.hpp"
 #include "tests/VeskWidgets/PathDescription.hpp"
+#include "tests/support/TemporaryDirectory.hpp"
 
 namespace vesk {
 namespace {
@@ -163,21 +166,31 @@ TEST(SVGPathLocale, ReadsPointDecimalsUnderACommaLocale) {
   const std::string saved = previous ? previous : "C";
   bool switched = false;
   for (const char* name : candidates) switched = switched || setlocale(LC_NUMERIC, name) != nullptr;
+  // Build a German locale into a private folder when the system has none;
+  // the folder and LOCPATH go when the test ends.
+  const testing::TemporaryDirectory dir;
+  const char* previousLocPath = std::getenv("LOCPATH");
+  const std::optional<std::string> savedLocPath =
+      previousLocPath ? std::optional<std::string>(previousLocPath) : std::nullopt;
+  const platform::ScopeEnd restore([&saved, &savedLocPath] {
+    setlocale(LC_NUMERIC, saved.c_str());
+    if (savedLocPath) {
+      setenv("LOCPATH", savedLocPath->c_str(), 1);
+    } else {
+      unsetenv("LOCPATH");
+    }
+  });
   if (!switched) {
-    // Build a German locale into a private folder when the system has none.
-    const auto dir = std::filesystem::temp_directory_path() / "vesk-svgpath-locale";
-    std::filesystem::create_directories(dir);
     const std::string command =
-        "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+        "localedef -i de_DE -f UTF-8 " + (dir.path() / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) {
-      setenv("LOCPATH", dir.c_str(), 1);
+      setenv("LOCPATH", dir.path().c_str(), 1);
       switched = setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     }
   }
   if (!switched) GTEST_SKIP() << "no comma-decimal locale available";
   ASSERT_STREQ(localeconv()->decimal_point, ",");
   EXPECT_EQ(describe(SVGPath::parse("M 2.5 1e-1 L 0.25,3")), "M2.5,0.1 L0.25,3");
-  setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(SVGPathCache, ServesTheParsedPathAndKeepsIt) {
