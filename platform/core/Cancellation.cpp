@@ -10,39 +10,69 @@ thread_local std::shared_ptr<const CancellationToken> currentToken;
 
 }  // namespace
 
-CancellationToken::CancellationToken(std::vector<std::shared_ptr<const CancellationToken>> parents) {
+struct CancellationToken::State {
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  std::uint64_t nextID = 0;
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> handlers;
+
+  void cancel() {
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> taken;
+    {
+      std::lock_guard lock(mutex);
+      if (cancelled.load(std::memory_order_relaxed)) return;
+      cancelled.store(true, std::memory_order_release);
+      taken.swap(handlers);
+    }
+    for (auto& entry : taken) entry.second();
+  }
+};
+
+CancellationToken::CancellationToken() : state_(std::make_shared<State>()) {}
+
+CancellationToken::CancellationToken(std::vector<std::shared_ptr<const CancellationToken>> parents)
+    : state_(std::make_shared<State>()) {
   for (auto& parent : parents) {
-    if (parent) parents_.push_back(std::move(parent));
+    if (!parent) continue;
+    // A parent's cancellation reaches this token's handlers through the
+    // shared state, which the relay holds weakly: a parent that outlives
+    // this token cancels nothing that is gone.
+    const std::uint64_t relay = parent->addHandler([weak = std::weak_ptr<State>(state_)] {
+      if (const auto state = weak.lock()) state->cancel();
+    });
+    if (relay == 0) state_->cancel();
+    parents_.push_back(std::move(parent));
+    relays_.push_back(relay);
+  }
+}
+
+CancellationToken::~CancellationToken() {
+  for (std::size_t i = 0; i < parents_.size(); ++i) {
+    if (relays_[i] != 0) parents_[i]->removeHandler(relays_[i]);
   }
 }
 
 bool CancellationToken::isCancelled() const noexcept {
-  if (cancelled_.load(std::memory_order_acquire)) return true;
+  if (state_->cancelled.load(std::memory_order_acquire)) return true;
+  // A parent sets its flag before it calls the relay that sets this one.
   return std::any_of(parents_.begin(), parents_.end(), [](const auto& parent) { return parent->isCancelled(); });
 }
 
-void CancellationToken::cancel() {
-  std::vector<std::pair<std::uint64_t, std::function<void()>>> handlers;
-  {
-    std::lock_guard lock(mutex_);
-    if (cancelled_.load(std::memory_order_relaxed)) return;
-    cancelled_.store(true, std::memory_order_release);
-    handlers.swap(handlers_);
-  }
-  for (auto& entry : handlers) entry.second();
-}
+void CancellationToken::cancel() { state_->cancel(); }
 
-std::uint64_t CancellationToken::addHandler(std::function<void()> onCancel) {
-  std::lock_guard lock(mutex_);
-  if (cancelled_.load(std::memory_order_relaxed)) return 0;
-  const std::uint64_t id = ++nextID_;
-  handlers_.emplace_back(id, std::move(onCancel));
+std::uint64_t CancellationToken::addHandler(std::function<void()> onCancel) const {
+  std::lock_guard lock(state_->mutex);
+  // A parent's cancellation that has not reached this state yet will, and
+  // call the handler then.
+  if (state_->cancelled.load(std::memory_order_relaxed)) return 0;
+  const std::uint64_t id = ++state_->nextID;
+  state_->handlers.emplace_back(id, std::move(onCancel));
   return id;
 }
 
-void CancellationToken::removeHandler(std::uint64_t id) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
+void CancellationToken::removeHandler(std::uint64_t id) const {
+  std::lock_guard lock(state_->mutex);
+  std::erase_if(state_->handlers, [id](const auto& entry) { return entry.first == id; });
 }
 
 std::shared_ptr<const CancellationToken> currentCancellation() { return currentToken; }

@@ -3,9 +3,8 @@
 // Cancellation shared between a task and the blocking work it waits for.
 //
 // A token is a flag set once, by cancel(), from any thread. A task's token
-// is cancelled by TaskHandle::cancel(); sleeps see it through handlers,
-// blocking work by asking isCancelled() (the transport asks from its
-// progress callback, so a cancelled transfer ends within about a second).
+// is cancelled by TaskHandle::cancel(); sleeps and transfers hear it through
+// handlers, other blocking work by asking isCancelled().
 //
 // Blocking work learns its task's token without being handed it: while a
 // job of `background` runs, currentCancellation() on that thread gives the
@@ -32,30 +31,36 @@ class CancellationError : public std::exception {
 
 class CancellationToken {
  public:
-  CancellationToken() = default;
-  // A token that also counts as cancelled whenever one of `parents` is; null
-  // parents are skipped. Handlers hear only this token's own cancel().
+  CancellationToken();
+  // A token that is also cancelled whenever one of `parents` is (then or
+  // later, through any depth of parents); null parents are skipped.
   explicit CancellationToken(std::vector<std::shared_ptr<const CancellationToken>> parents);
   CancellationToken(const CancellationToken&) = delete;
   CancellationToken& operator=(const CancellationToken&) = delete;
+  ~CancellationToken();
 
-  // Cheap enough for a transfer's progress callback.
+  // Cheap enough to ask in a loop.
   bool isCancelled() const noexcept;
 
   // Sets the flag and calls each registered handler once, outside the lock.
   void cancel();
 
-  // Registers a handler for a later cancel(). Gives 0 and registers nothing
-  // when the flag is already set.
-  std::uint64_t addHandler(std::function<void()> onCancel);
-  void removeHandler(std::uint64_t id);
+  // Registers a handler for a later cancellation, its own cancel() or a
+  // parent's. Gives 0 and registers nothing when the token is already
+  // cancelled. The handler runs once, on the cancelling thread.
+  std::uint64_t addHandler(std::function<void()> onCancel) const;
+  void removeHandler(std::uint64_t id) const;
 
  private:
+  // The flag and the handlers, shared with what a parent calls on its own
+  // cancellation, so that a parent cancelled while this token goes away
+  // still finds them.
+  struct State;
+
+  std::shared_ptr<State> state_;
   std::vector<std::shared_ptr<const CancellationToken>> parents_;
-  std::atomic<bool> cancelled_{false};
-  mutable std::mutex mutex_;
-  std::uint64_t nextID_ = 0;
-  std::vector<std::pair<std::uint64_t, std::function<void()>>> handlers_;
+  // What each parent calls on this token's behalf, by parent.
+  std::vector<std::uint64_t> relays_;
 };
 
 // The token of the work running on this thread; null outside any.

@@ -115,18 +115,89 @@ size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
   }
 }
 
-// The cancellation a transfer is stopped for, checked from curl's progress
-// callback: about once a second while waiting, more often while data flows.
-struct CancellationWatch {
-  const CancellationToken* token = nullptr;
-  bool stopped = false;
+// An answer's header section as curl hands it over, a line at a time. One
+// transfer may carry interim (1xx) answers before the final one: each status
+// line starts the fields afresh. Lines after the final answer's section are
+// trailers, which are not its fields.
+struct HeaderSink {
+  // Name and raw value of each field line, in order.
+  std::vector<std::pair<std::string, std::string>> fields;
+  // Every line counted, status lines and blank lines included, as libcurl
+  // counts them against its own limit.
+  std::size_t bytes = 0;
+  bool interim = false;
+  bool ended = false;
+  bool tooLarge = false;
+  bool outOfMemory = false;
 };
 
-int checkCancellation(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* watch = static_cast<CancellationWatch*>(userdata);
-  if (watch->token == nullptr || !watch->token->isCancelled()) return 0;
-  watch->stopped = true;
-  return 1;  // curl ends the transfer with CURLE_ABORTED_BY_CALLBACK
+// A line continuing the field before it (obsolete line folding) joins its
+// value after one space.
+void fold(std::string& value, std::string_view continuation) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!continuation.empty() && isSpace(continuation.back())) continuation.remove_suffix(1);
+  while (continuation.size() > 1 && (continuation[0] == ' ' || continuation[0] == '\t') &&
+         (continuation[1] == ' ' || continuation[1] == '\t')) {
+    continuation.remove_prefix(1);
+  }
+  value += continuation;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* userdata) {
+  auto* sink = static_cast<HeaderSink*>(userdata);
+  const size_t length = size * count;
+  sink->bytes += length;
+  if (sink->bytes > CurlHTTPTransport::maximumHeaderSectionBytes) {
+    sink->tooLarge = true;
+    return 0;  // curl fails the transfer with a write error
+  }
+  if (sink->ended) return length;
+  std::string_view line(data, length);
+  try {
+    if (line.starts_with("HTTP/")) {
+      const std::size_t space = line.find(' ');
+      sink->interim = space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
+      sink->fields.clear();
+      return length;
+    }
+    // A value ends at its first CR, as libcurl's own header store reads it.
+    line = line.substr(0, line.find_first_of("\r\n"));
+    if (line.empty()) {
+      sink->ended = !sink->interim;
+    } else if (line.front() == ' ' || line.front() == '\t') {
+      if (!sink->fields.empty()) fold(sink->fields.back().second, line);
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+      sink->fields.emplace_back(std::string(line.substr(0, colon)), std::string(line.substr(colon + 1)));
+    }
+    return length;
+  } catch (const std::bad_alloc&) {
+    sink->outOfMemory = true;
+    return 0;
+  }
+}
+
+// Wakes a transfer's wait when its request is cancelled, from the
+// cancelling thread. A cancellation heard after its transfer ended wakes the
+// handle's next one for nothing, which then waits on; once the handle goes,
+// nothing is woken.
+struct Waker {
+  std::mutex mutex;
+  CURLM* multi = nullptr;
+
+  void wake() {
+    std::lock_guard lock(mutex);
+    if (multi != nullptr) curl_multi_wakeup(multi);
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    multi = nullptr;
+  }
+};
+
+// What a failed multi call means for the transfer, as curl_easy_perform
+// reads it.
+CURLcode transferCode(CURLMcode code) {
+  return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
 }
 
 int effectivePort(const URL& url) {
@@ -279,24 +350,39 @@ struct CurlHTTPTransport::Shared {
   TrustStore trust;
 };
 
+// An easy handle driven through a multi handle of its own, whose wait a
+// cancellation can wake. The multi handle keeps the connections of the
+// handle's transfers, so they are reused by this handle alone.
 struct CurlHTTPTransport::Handle {
   CURL* curl = nullptr;
+  CURLM* multi = nullptr;
   CurlHTTPTransport* owner = nullptr;
   // The URL of the transfer in progress, whose host the chain check reads.
   const URL* url = nullptr;
   bool chainRefused = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  // Where the transfer in progress puts its body and finds its cancellation.
+  // Where the transfer in progress puts its body and its header fields.
   AnswerSink sink;
-  CancellationWatch watch;
+  HeaderSink headers;
+  std::shared_ptr<Waker> waker = std::make_shared<Waker>();
 
-  explicit Handle(CurlHTTPTransport* owner) : curl(curl_easy_init()), owner(owner) {
-    if (curl == nullptr) throw std::bad_alloc();
+  explicit Handle(CurlHTTPTransport* owner) : curl(curl_easy_init()), multi(curl_multi_init()), owner(owner) {
+    if (curl == nullptr || multi == nullptr) {
+      if (multi != nullptr) curl_multi_cleanup(multi);
+      if (curl != nullptr) curl_easy_cleanup(curl);
+      throw std::bad_alloc();
+    }
+    waker->multi = multi;
     configure();
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  ~Handle() { curl_easy_cleanup(curl); }
+  ~Handle() {
+    waker->release();
+    // The multi handle first: it closes the connections it keeps.
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(curl);
+  }
 
   // What every transfer of this handle shares; each transfer then sets only
   // what belongs to its request.
@@ -321,9 +407,13 @@ struct CurlHTTPTransport::Handle {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancellation);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headers);
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // A transfer cancelled while its name is being looked up leaves the
+    // lookup's thread to end and clean up by itself, instead of waiting for
+    // it (as long as the resolver's own timeout).
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     const Shared& shared = *owner->shared_;
     // Loaded into the handle's name cache by its first transfer, where the
     // entries stay for its life.
@@ -424,6 +514,47 @@ void CurlHTTPTransport::returnHandle(std::unique_ptr<Handle> handle) {
   idle_.push_back(std::move(handle));
 }
 
+// Runs the handle's transfer to its end and gives curl's result, or throws
+// CancellationError as soon as `cancellation` is cancelled: the wait for the
+// network is woken by the cancellation itself, whatever the transfer is
+// doing, and the transfer is dropped with its connection.
+int CurlHTTPTransport::transfer(Handle& handle, const CancellationToken* cancellation) {
+  const CURLMcode added = curl_multi_add_handle(handle.multi, handle.curl);
+  if (added != CURLM_OK) return transferCode(added);
+  struct Attached {
+    Handle& handle;
+    ~Attached() { curl_multi_remove_handle(handle.multi, handle.curl); }
+  } attached{handle};
+
+  struct Listening {
+    const CancellationToken* token;
+    std::uint64_t id;
+    ~Listening() {
+      if (id != 0) token->removeHandler(id);
+    }
+  } listening{cancellation, 0};
+  if (cancellation != nullptr) {
+    listening.id = cancellation->addHandler([waker = handle.waker] { waker->wake(); });
+    if (listening.id == 0) throw CancellationError();
+  }
+
+  for (;;) {
+    int running = 0;
+    const CURLMcode performed = curl_multi_perform(handle.multi, &running);
+    if (performed != CURLM_OK) return transferCode(performed);
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(handle.multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == handle.curl) return message->data.result;
+    }
+    // An answer that is in is kept; one still coming is given up.
+    if (cancellation != nullptr && cancellation->isCancelled()) throw CancellationError();
+    // curl shortens the wait to its own next deadline (the timeout
+    // included); a cancellation ends it at once.
+    const CURLMcode polled = curl_multi_poll(handle.multi, nullptr, 0, 1000, nullptr);
+    if (polled != CURLM_OK) return transferCode(polled);
+  }
+}
+
 CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& request, steady_clock::time_point deadline) {
   if (request.cancellation && request.cancellation->isCancelled()) throw CancellationError();
   const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
@@ -444,7 +575,6 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   Exchange exchange;
   handle.sink = AnswerSink{&exchange.response.body,
                            request.maximumAnswerBytes.value_or(options_.maximumAnswerBytes)};
-  handle.watch = CancellationWatch{request.cancellation.get()};
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url->absoluteString().c_str());
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
@@ -474,27 +604,36 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
   handle.url = &*request.url;
   handle.chainRefused = false;
   handle.errorBuffer[0] = '\0';
-  const CURLcode code = curl_easy_perform(curl);
+  handle.headers = HeaderSink{};
+  const auto code = static_cast<CURLcode>(transfer(handle, request.cancellation.get()));
+  if (handle.headers.outOfMemory) throw std::bad_alloc();
   if (code != CURLE_OK) {
+    // A header section past libcurl's bounds is a bad answer, whatever curl
+    // calls it: past the section's bound this class stops it itself, and a
+    // single line past its bound is the only way curl runs out of memory
+    // before the section has ended.
+    if (handle.headers.tooLarge) {
+      throw HTTPTransportError(Kind::answerTooLarge, code,
+                               "the answer's header section is larger than " +
+                                   std::to_string(maximumHeaderSectionBytes / 1024) + " KiB");
+    }
+    if (code == CURLE_OUT_OF_MEMORY && !handle.headers.ended) {
+      throw HTTPTransportError(Kind::answerTooLarge, code,
+                               "a header line of the answer is longer than " +
+                                   std::to_string(maximumHeaderLineBytes / 1024) + " KiB");
+    }
     HTTPTransportError::CurlFailure failure;
     failure.code = code;
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &failure.osErrno);
     failure.chainRefused = handle.chainRefused;
     failure.answerTooLarge = handle.sink.tooLarge;
-    // Stopped for its token: the caller's task was cancelled, whatever
-    // else curl saw on the way.
-    if (handle.watch.stopped) throw CancellationError();
     throw HTTPTransportError::fromCurl(failure, hasUsableNetworkInterface(), handle.errorBuffer);
   }
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   exchange.response.statusCode = static_cast<int>(status);
-  curl_header* previous = nullptr;
-  while (curl_header* header = curl_easy_nextheader(curl, CURLH_HEADER, -1, previous)) {
-    exchange.response.headers.add(header->name, fieldValue(header->value));
-    previous = header;
-  }
+  for (const auto& [name, value] : handle.headers.fields) exchange.response.headers.add(name, fieldValue(value));
   char* redirect = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
     exchange.redirectURL = std::string(redirect);

@@ -30,9 +30,13 @@
 // - An answer body larger than the request's ceiling (maximumAnswerBytes,
 //   else the transport's) fails the send with `answerTooLarge`: refused on
 //   its declared length before any of it is read, or stopped as it passes.
-// - A send throws CancellationError within about a second of its
-//   request's cancellation token being cancelled, and at once, sending
-//   nothing, when the token is already cancelled.
+// - An answer's header section is read in linear time and bounded as
+//   libcurl bounds it: past 300 KiB in all, or with one line past 100 KiB,
+//   the send fails with `answerTooLarge` as the section arrives.
+// - A send throws CancellationError as soon as its request's cancellation
+//   token is cancelled (by its own cancel() or a parent's), in every phase of
+//   the transfer: the transfer's wait for the network is woken by the
+//   cancellation itself. An already cancelled token sends nothing.
 // - A request whose method or header names are not HTTP tokens, or whose
 //   header values hold CR, LF or NUL, is refused before anything is sent.
 //
@@ -111,6 +115,12 @@ class CurlHTTPTransport final : public HTTPTransport {
   // `unreachable`.
   static constexpr int maximumRedirects = 16;
 
+  // libcurl's own bounds on an answer's header section: all its lines (those
+  // of interim 1xx answers, status lines and the blank line included), and
+  // one line.
+  static constexpr std::size_t maximumHeaderSectionBytes = 300 * 1024;
+  static constexpr std::size_t maximumHeaderLineBytes = 100 * 1024;
+
   explicit CurlHTTPTransport(Options options);
   ~CurlHTTPTransport() override;
 
@@ -127,7 +137,7 @@ class CurlHTTPTransport final : public HTTPTransport {
   // except that a target of another scheme, host or port (the default port
   // counting as written) gets none of the credential headers (Options).
   //
-  // Throws HTTPTransportError.
+  // Throws HTTPTransportError, or CancellationError for a cancelled send.
   HTTPResponse send(const HTTPRequest& request) override;
   // The same with `timeout` bounding the send in place of the request's own
   // (a wrapper's cap), so no copy of the request is made to change it.
@@ -139,6 +149,7 @@ class CurlHTTPTransport final : public HTTPTransport {
   struct Shared;
 
   Exchange perform(const HTTPRequest& request, std::chrono::steady_clock::time_point deadline);
+  static int transfer(Handle& handle, const CancellationToken* cancellation);
   std::unique_ptr<Handle> takeHandle();
   std::shared_ptr<x509_store_st> trustStore();
   void returnHandle(std::unique_ptr<Handle> handle);

@@ -4,7 +4,13 @@
 // added. Names are matched without regard to ASCII letter case, as HTTP
 // defines them; each name appears once, keeping the spelling it was first
 // given.
+//
+// Finding a name costs O(log n) character-wise comparisons whatever the
+// names are (a few fields are searched in place), so an answer's header
+// section, whose names the server chooses, is read in O(n log n).
 
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,10 +50,21 @@ class HTTPHeaders {
   friend bool operator==(const HTTPHeaders& a, const HTTPHeaders& b);
 
  private:
-  std::vector<Field>::iterator find(std::string_view name);
-  std::vector<Field>::const_iterator find(std::string_view name) const;
+  // Orders names as their ASCII-lower-cased bytes.
+  struct NameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+
+  // The position of the field with this name, or fields_.size().
+  std::size_t find(std::string_view name) const;
+  void append(std::string_view name, std::string value);
+  void reindex();
 
   std::vector<Field> fields_;
+  // Each name's position in fields_, kept once there are more fields than
+  // a search in place serves well; empty before.
+  std::map<std::string, std::size_t, NameLess> index_;
 };
 
 // True when the two header names are equal ignoring ASCII letter case.

@@ -23,7 +23,11 @@ class HTTPTransport {
   // send neither retries nor reads the status. Blocks until the answer is in
   // or the request's timeout has passed, so call it from a thread that may
   // block (through `background`), never from the main queue. A failure to
-  // get an answer throws HTTPTransportError.
+  // get an answer throws HTTPTransportError. A send whose request's
+  // cancellation token is cancelled (before it starts or while it runs)
+  // throws CancellationError, never HTTPTransportError: callers take every
+  // HTTPTransportError for a failure of the network or the server, and a
+  // cancellation for none.
   virtual HTTPResponse send(const HTTPRequest& request) = 0;
 };
 

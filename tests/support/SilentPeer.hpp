@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -53,6 +56,12 @@ class SilentPeer {
   int port() const { return port_; }
   // Connections taken so far.
   int accepted() const { return accepted_.load(); }
+  // Waits until more than `seen` connections were taken; false after ten
+  // seconds.
+  bool waitForAcceptedPast(int seen) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return accepted_.load() > seen; });
+  }
 
   // A transport seam that sends `host` (port 443) here.
   platform::CurlHTTPTransport::TestSeam seamFor(const std::string& host) const {
@@ -69,7 +78,11 @@ class SilentPeer {
       const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;
       connections_.push_back(connection);
-      ++accepted_;
+      {
+        std::lock_guard lock(mutex_);
+        ++accepted_;
+      }
+      changed_.notify_all();
     }
   }
 
@@ -77,6 +90,8 @@ class SilentPeer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> accepted_{0};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
   std::vector<int> connections_;
   std::thread acceptor_;
 };

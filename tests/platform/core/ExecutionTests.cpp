@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -378,6 +379,69 @@ TEST(CancellationToken, AChildIsCancelledWithAnyParentAndAScopeNests) {
     EXPECT_EQ(currentCancellation(), parent);
   }
   EXPECT_EQ(currentCancellation(), nullptr);
+}
+
+// What listens to a token hears its parents' cancellations too, through
+// any depth, whether the parent was cancelled before or after; and a parent
+// that outlives a child calls nothing of the child's when cancelled.
+TEST(CancellationToken, HandlersHearAParentsCancellationThroughEveryDepth) {
+  using Parents = std::vector<std::shared_ptr<const CancellationToken>>;
+  auto root = std::make_shared<CancellationToken>();
+  auto middle = std::make_shared<CancellationToken>(Parents{root});
+  auto leaf = std::make_shared<CancellationToken>(Parents{nullptr, middle});
+  auto sibling = std::make_shared<CancellationToken>(Parents{middle});
+  std::vector<std::string> heard;
+  EXPECT_NE(leaf->addHandler([&] { heard.push_back("leaf"); }), 0u);
+  EXPECT_NE(middle->addHandler([&] { heard.push_back("middle"); }), 0u);
+  const std::uint64_t removed = sibling->addHandler([&] { heard.push_back("removed"); });
+  sibling->removeHandler(removed);
+  {
+    // Gone before the cancellation: its relay goes with it.
+    auto gone = std::make_shared<CancellationToken>(Parents{middle});
+    gone->addHandler([&] { heard.push_back("gone"); });
+  }
+
+  root->cancel();
+  EXPECT_TRUE(leaf->isCancelled());
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, (std::vector<std::string>{"leaf", "middle"}));
+  // Once cancelled through a parent, a token registers nothing more.
+  EXPECT_EQ(leaf->addHandler([&] { heard.push_back("late"); }), 0u);
+  // A child of a cancelled parent is cancelled from the start.
+  const auto late = std::make_shared<CancellationToken>(Parents{leaf});
+  EXPECT_TRUE(late->isCancelled());
+  EXPECT_EQ(late->addHandler([&] { heard.push_back("late child"); }), 0u);
+  EXPECT_EQ(heard.size(), 2u);
+}
+
+// Children made and dropped on one thread while their parent is cancelled
+// on another (a run for the sanitizers): a handler of a child still there
+// runs once; a child already gone is never called.
+TEST(CancellationToken, ChildrenComingAndGoingWhileTheParentIsCancelled) {
+  for (int round = 0; round < 200; ++round) {
+    auto parent = std::make_shared<CancellationToken>();
+    std::shared_ptr<CancellationToken> kept;
+    std::atomic<int> keptHeard{0};
+    bool keptRegistered = false;
+    std::latch start(2);
+    std::thread children([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < 50; ++i) {
+        auto child = std::make_shared<CancellationToken>(std::vector<std::shared_ptr<const CancellationToken>>{parent});
+        if (i == 25) {
+          keptRegistered = child->addHandler([&] { ++keptHeard; }) != 0;
+          kept = child;
+        } else {
+          child->addHandler([] {});
+        }
+      }
+    });
+    start.arrive_and_wait();
+    parent->cancel();
+    children.join();
+    EXPECT_TRUE(kept->isCancelled());
+    EXPECT_EQ(keptHeard.load(), keptRegistered ? 1 : 0);
+  }
 }
 
 struct Tick {

@@ -14,7 +14,9 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/SilentPeer.hpp"
 #include "tests/support/net/LoopbackHTTPSServer.hpp"
+#include "tests/support/net/StalledPeers.hpp"
 #include "tests/support/net/TestCertificateAuthority.hpp"
 
 namespace vesk::platform {
@@ -716,6 +718,229 @@ TEST_F(CurlHTTPTransportTests, ConcurrentSendsEachGetTheirOwnAnswer) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(server.requests().size(), static_cast<size_t>(threads * each));
 }
+
+// Takes an answer written by hand on a connection of its own, through a
+// transport that sends the origin there.
+HTTPResponse answerOf(const std::string& answer, TestCertificateAuthority& ca) {
+  RawRequestHead raw(ca.identity(testing::originHost, KeyKind::p256), answer);
+  CurlHTTPTransport::Options o;
+  o.testSeam.extraTrustAnchors = {ca.root().der()};
+  o.testSeam.resolve = {{testing::originHost, raw.port(), "127.0.0.1"}};
+  CurlHTTPTransport transport(o);
+  HTTPRequest r = request("https://" + std::string(testing::originHost) + ":" + std::to_string(raw.port()) + "/");
+  return transport.send(r);
+}
+
+// The fields are the final answer's: an interim answer's are dropped and
+// the trailers after the body are not fields of the head. Repeated names
+// fold, a folded line joins its field after one space.
+TEST_F(CurlHTTPTransportTests, AnswerFieldsAreTheFinalAnswersAsSent) {
+  const HTTPResponse answer = answerOf(
+      "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
+      "HTTP/1.1 200 OK\r\nX-Repeated: 1\r\nx-repeated: 2\r\nX-Folded: first\r\n \t second \r\nX-Empty:\r\n"
+      "Transfer-Encoding: chunked\r\nTrailer: X-Trailer\r\nConnection: close\r\n\r\n"
+      "5\r\nhello\r\n0\r\nX-Trailer: late\r\n\r\n",
+      ca);
+  EXPECT_EQ(answer.statusCode, 200);
+  EXPECT_EQ(string(answer.body), "hello");
+  EXPECT_EQ(answer.headers.value("X-Repeated"), "1, 2");
+  EXPECT_EQ(answer.headers.value("X-Folded"), "first second");
+  EXPECT_EQ(answer.headers.value("X-Empty"), "");
+  EXPECT_EQ(answer.headers.value("X-Interim"), std::nullopt);
+  EXPECT_EQ(answer.headers.value("X-Trailer"), std::nullopt);
+  EXPECT_EQ(answer.headers.fields().size(), 6u);
+}
+
+// Up to the section's bound every field arrives, under names the server
+// chose, many or one repeated.
+TEST_F(CurlHTTPTransportTests, AHeaderSectionUpToItsBoundIsReadWhole) {
+  const std::string head = "HTTP/1.1 204 No Content\r\nConnection: close\r\n";
+  const std::size_t room = CurlHTTPTransport::maximumHeaderSectionBytes - head.size() - 2;
+  // Distinct four-letter names, 10 bytes a line.
+  std::string distinct;
+  std::size_t names = 0;
+  for (; distinct.size() + 10 <= room; ++names) {
+    std::string name(4, 'a');
+    for (std::size_t n = names, i = 0; i < 4; ++i, n /= 26) name[3 - i] = static_cast<char>('a' + n % 26);
+    distinct += name + ": v\r\n";
+  }
+  const HTTPResponse many = answerOf(head + distinct + "\r\n", ca);
+  EXPECT_EQ(many.headers.fields().size(), names + 1);
+  EXPECT_EQ(many.headers.value("AAAA"), "v");
+  EXPECT_EQ(many.headers.value("Connection"), "close");
+
+  std::string repeated;
+  std::size_t repeats = 0;
+  for (; repeated.size() + 10 <= room; ++repeats) repeated += (repeats % 2 ? "X-ab: v\r\n" : "x-AB: v\r\n");
+  const HTTPResponse one = answerOf(head + repeated + "\r\n", ca);
+  EXPECT_EQ(one.headers.fields().size(), 2u);
+  EXPECT_EQ(one.headers.value("x-ab")->size(), repeats * 3 - 2);
+}
+
+// Past libcurl's bounds the answer is refused as too large, not as a
+// network that failed.
+TEST_F(CurlHTTPTransportTests, AHeaderSectionPastItsBoundIsAnAnswerTooLarge) {
+  std::string manyLines;
+  while (manyLines.size() <= CurlHTTPTransport::maximumHeaderSectionBytes) manyLines += "X-Line: 0123456789\r\n";
+  const std::string longLine = "X-Long: " + std::string(CurlHTTPTransport::maximumHeaderLineBytes, 'x') + "\r\n";
+  for (const std::string& fields : {manyLines, longLine}) {
+    SCOPED_TRACE(fields.substr(0, 8));
+    try {
+      answerOf("HTTP/1.1 204 No Content\r\n" + fields + "\r\n", ca);
+      ADD_FAILURE() << "an answer came";
+    } catch (const HTTPTransportError& error) {
+      EXPECT_EQ(error.kind(), Kind::answerTooLarge) << error.what();
+    }
+  }
+}
+
+// A send held in one phase of its transfer by a peer that never goes on, and
+// cancelled there: by its own token, or by a token two parents up (a task's
+// token above a call's). Each ends with CancellationError at once, whatever
+// curl's own clock says (it looks at a transfer that waits about once a
+// second); the bound only allows for a loaded machine.
+enum class Phase { resolving, connecting, handshaking, sending, awaitingAnswer, readingBody };
+
+std::string phaseName(const ::testing::TestParamInfo<Phase>& info) {
+  switch (info.param) {
+    case Phase::resolving: return "Resolving";
+    case Phase::connecting: return "Connecting";
+    case Phase::handshaking: return "Handshaking";
+    case Phase::sending: return "Sending";
+    case Phase::awaitingAnswer: return "AwaitingTheAnswer";
+    case Phase::readingBody: return "ReadingTheBody";
+  }
+  return "";
+}
+
+class CancelInEveryPhase : public CurlHTTPTransportTests, public ::testing::WithParamInterface<Phase> {};
+
+TEST_P(CancelInEveryPhase, ACancelEndsTheSendAtOnce) {
+  const Phase phase = GetParam();
+  std::optional<testing::StalledNameLookup> lookup;
+  std::optional<testing::FullBacklogPeer> backlog;
+  std::optional<vesk::testing::SilentPeer> silent;
+  std::optional<testing::UnreadingTLSPeer> unreading;
+  testing::ReachedCount answersHeld;
+  testing::ReachedCount bodiesStarted;
+  CurlHTTPTransport::Options o = options();
+  HTTPRequest r = request("https://" + std::string(testing::originHost) + "/stalled");
+  r.timeout = std::chrono::seconds(60);
+  // How many sends have reached the phase, and a wait for one more.
+  std::function<int()> reached;
+  std::function<bool(int)> waitPast;
+  switch (phase) {
+    case Phase::resolving:
+      lookup.emplace();
+      if (lookup->unavailable()) GTEST_SKIP() << "no namespaces for a stalled name lookup: " << *lookup->unavailable();
+      o.testSeam.resolve.clear();
+      reached = [&] { return lookup->queries().value(); };
+      waitPast = [&](int seen) { return lookup->queries().waitPast(seen); };
+      break;
+    case Phase::connecting:
+      backlog.emplace();
+      o.testSeam = backlog->seamFor(testing::originHost);
+      reached = [&] { return backlog->connecting(); };
+      waitPast = [&](int seen) { return backlog->waitForConnectingPast(seen); };
+      break;
+    case Phase::handshaking:
+      silent.emplace();
+      o.testSeam = silent->seamFor(testing::originHost);
+      reached = [&] { return silent->accepted(); };
+      waitPast = [&](int seen) { return silent->waitForAcceptedPast(seen); };
+      break;
+    case Phase::sending:
+      unreading.emplace(ca.identity(testing::originHost, KeyKind::p256));
+      o.testSeam = unreading->seamFor(testing::originHost, ca.root());
+      r.method = "POST";
+      r.body = Bytes(32 * 1024 * 1024, 'x');
+      reached = [&] { return unreading->handshakes().value(); };
+      waitPast = [&](int seen) { return unreading->handshakes().waitPast(seen); };
+      break;
+    case Phase::awaitingAnswer:
+      server.route("GET", "/stalled", [&](const httplib::Request&, httplib::Response&) {
+        answersHeld.bump();
+        server.waitUntilStopping();
+      });
+      r.url = *URL::parse(url("/stalled"));
+      reached = [&] { return answersHeld.value(); };
+      waitPast = [&](int seen) { return answersHeld.waitPast(seen); };
+      break;
+    case Phase::readingBody:
+      server.route("GET", "/stalled", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(1024 * 1024, "text/plain", [&](size_t, size_t, httplib::DataSink& sink) {
+          sink.write("first bytes", 11);
+          bodiesStarted.bump();
+          server.waitUntilStopping();
+          return false;
+        });
+      });
+      r.url = *URL::parse(url("/stalled"));
+      reached = [&] { return bodiesStarted.value(); };
+      waitPast = [&](int seen) { return bodiesStarted.waitPast(seen); };
+      break;
+  }
+  CurlHTTPTransport transport(o);
+
+  using Clock = std::chrono::steady_clock;
+  struct Moment {
+    std::chrono::milliseconds after;
+    bool throughParents;
+  };
+  for (const Moment moment : {Moment{std::chrono::milliseconds(0), false}, Moment{std::chrono::milliseconds(20), true},
+                              Moment{std::chrono::milliseconds(150), false}, Moment{std::chrono::milliseconds(400), true}}) {
+    SCOPED_TRACE(::testing::Message() << moment.after.count() << " ms in, through parents: " << moment.throughParents);
+    auto root = std::make_shared<CancellationToken>();
+    auto middle = std::make_shared<CancellationToken>(std::vector<std::shared_ptr<const CancellationToken>>{root});
+    auto own = std::make_shared<CancellationToken>(std::vector<std::shared_ptr<const CancellationToken>>{middle});
+    HTTPRequest held = r;
+    held.cancellation = own;
+
+    std::atomic<bool> ended{false};
+    Clock::time_point endedAt;
+    std::exception_ptr error;
+    const auto send = [&] {
+      try {
+        transport.send(held);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      endedAt = Clock::now();
+      ended = true;
+    };
+    const int seen = reached();
+    std::thread sender([&] {
+      if (lookup) {
+        lookup->run(send);
+      } else {
+        send();
+      }
+    });
+    ASSERT_TRUE(waitPast(seen)) << "the send never reached its phase";
+    std::this_thread::sleep_for(moment.after);
+    EXPECT_FALSE(ended.load()) << "the send ended before its cancel";
+    const Clock::time_point cancelledAt = Clock::now();
+    (moment.throughParents ? root : own)->cancel();
+    sender.join();
+
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - cancelledAt);
+    EXPECT_LT(took, std::chrono::milliseconds(400)) << "the send ended " << took.count() << " ms after its cancel";
+    bool cancelled = false;
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+      cancelled = true;
+    } catch (const std::exception& other) {
+      ADD_FAILURE() << "ended with " << other.what();
+    }
+    EXPECT_TRUE(cancelled);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CurlHTTPTransportTests, CancelInEveryPhase,
+                         ::testing::Values(Phase::resolving, Phase::connecting, Phase::handshaking, Phase::sending,
+                                           Phase::awaitingAnswer, Phase::readingBody),
+                         phaseName);
 
 }  // namespace
 }  // namespace vesk::platform

@@ -7,6 +7,12 @@
 // Every request is recorded before its step runs. A request for a path with
 // no step left throws HTTPTransportError (unreachable, "no scripted answer
 // for <path>").
+//
+// Cancellation as a real transport has it: a request whose token is already
+// cancelled throws CancellationError, neither recorded nor taking a step (a
+// real transport sends nothing); one whose
+// token is cancelled while its step runs throws CancellationError once the
+// step ends, whatever the step gave.
 
 #include <chrono>
 #include <condition_variable>
@@ -80,6 +86,7 @@ class ScriptedTransport final : public platform::HTTPTransport {
 
   platform::HTTPResponse send(const platform::HTTPRequest& request) override {
     const std::string path = request.url ? request.url->path() : std::string();
+    if (cancelled(request)) throw platform::CancellationError();
     Step step;
     {
       std::lock_guard lock(mutex_);
@@ -92,7 +99,18 @@ class ScriptedTransport final : public platform::HTTPTransport {
       step = std::move(queue.front());
       queue.pop_front();
     }
-    return step(request);
+    try {
+      platform::HTTPResponse response = step(request);
+      if (cancelled(request)) throw platform::CancellationError();
+      return response;
+    } catch (const platform::HTTPTransportError&) {
+      if (cancelled(request)) throw platform::CancellationError();
+      throw;
+    }
+  }
+
+  static bool cancelled(const platform::HTTPRequest& request) {
+    return request.cancellation && request.cancellation->isCancelled();
   }
 
   std::vector<platform::HTTPRequest> requests() const {
