@@ -53,8 +53,8 @@ class CallGroup {
   [[nodiscard]] Call enter(std::shared_ptr<const CancellationToken> also = nullptr);
 
   // Cancels every call, running and to come, and waits until none runs. The
-  // calls end as their work sees the cancellation (a transfer within about
-  // a second). Must not be called from inside a call of this group.
+  // calls end as their work sees the cancellation (a transfer at once).
+  // Must not be called from inside a call of this group.
   void cancelAndWait();
 
  private:

@@ -18,9 +18,9 @@
 //                  connecting).
 //   unreachable  - the network works but this server cannot be talked to: a
 //                  failed lookup or a lost connection while an interface is
-//                  up (a server that cuts its body, resets the connection or
-//                  sends headers too large misbehaves; the device is not
-//                  offline), a refused connection, no route to that one host
+//                  up (a server that cuts its body or resets the connection
+//                  misbehaves; the device is not offline), a refused
+//                  connection, no route to that one host
 //                  (EHOSTUNREACH, which the kernel reports for a dead host on
 //                  a working link), too many redirects, an answer that is not
 //                  HTTP.
@@ -29,9 +29,12 @@
 //                  chain or host name did not verify.
 //   pinRefused   - the chain verified but its check (the caller's pins, the
 //                  host it expects) refused it.
-//   answerTooLarge - the answer's body is larger than the request's ceiling:
-//                  refused on its declared length before any of it is read,
-//                  or stopped as it passes the ceiling.
+//   answerTooLarge - the answer is larger than the transport takes: its body
+//                  is larger than the request's ceiling (refused on its
+//                  declared length before any of it is read, or stopped as it
+//                  passes the ceiling), or its header section passes the
+//                  transport's bound (a server that answers so is reachable,
+//                  and answers badly).
 //   invalidRequest - the request was refused before anything was sent: no
 //                  URL, a scheme other than "https", a method or header name
 //                  that is not an HTTP token, a header value holding CR, LF or

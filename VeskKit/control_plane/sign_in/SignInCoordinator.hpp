@@ -32,7 +32,7 @@
 // made on that same thread.
 //
 // Cancellation and ownership. Cancelling an operation's task ends its
-// transfer within about a second, and the task then throws
+// transfer at once, and the task then throws
 // CancellationError (no outcome: the state is left as a failed call leaves
 // it). cancelDeviceLink also ends the link's long poll, which then ends in
 // busy as documented. The bodies are the coordinator's calls (CallGroup): its

@@ -79,7 +79,7 @@ class DeviceLinkOnTheWire : public ::testing::Test {
     });
   }
 
-  // A held poll's task ends within about a second of its cancellation; the
+  // A held poll's task ends as soon as it is cancelled; the
   // bound only keeps a broken cancellation (the poll's ten minutes) from
   // hanging the suite.
   template <class T>

@@ -344,7 +344,7 @@ TEST_F(CoordinatorOnTheWire, ACancelledTokenFlowEndsWhileThePollIsHeldAndTheCoor
   ASSERT_TRUE(arrived.wait());
 
   task.cancel();
-  // Ends within about a second; the bound only keeps the poll's ten minutes
+  // Ends at once; the bound only keeps the poll's ten minutes
   // from hanging the suite when cancellation is broken.
   ASSERT_EQ(flow.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_THROW((void)flow.get(), platform::CancellationError);
