@@ -4,8 +4,8 @@
 // answers (a SilentPeer under the origin's own host name), in a task that is
 // cancelled once the peer holds the call's connection: what a user's
 // cancelled call meets on the real transport. The task's outcome is handed
-// back; a call that honours cancellation ends with CancellationError long
-// before its request's time runs out.
+// back; a call that honours cancellation ends with CancellationError as soon
+// as it is cancelled.
 //
 // Header-only: it is used by the test binaries that link the control plane.
 
@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+
+#include <gtest/gtest.h>
 
 #include "VeskKit/control_plane/pipeline/ControlPlaneClient.hpp"
 #include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
@@ -41,17 +43,21 @@ platform::Task<std::invoke_result_t<Call&>> onNetworkTask(Call call) {
 
 }  // namespace detail
 
+// How soon after its cancel a call held at the peer must have ended: at
+// once, with room for a loaded machine.
+inline constexpr std::chrono::milliseconds endsAfterItsCancelWithin{400};
+
 // Starts `task` on the rig's runner, cancels it once `peer` has taken a
-// connection more than it had, and gives the task's future.
+// connection more than it had, checks that it ends at once, and gives the
+// task's future.
 template <class T>
 std::future<T> cancelledAtThePeer(SignedInRig& rig, const SilentPeer& peer, platform::Task<T> task) {
   const int before = peer.accepted();
   auto [handle, future] = rig.runner.startCancellable(std::move(task));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (peer.accepted() == before && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_TRUE(peer.waitForAcceptedPast(before)) << "the call never reached the peer";
   handle.cancel();
+  EXPECT_EQ(future.wait_for(endsAfterItsCancelWithin), std::future_status::ready)
+      << "the call did not end at once after its cancel";
   return std::move(future);
 }
 

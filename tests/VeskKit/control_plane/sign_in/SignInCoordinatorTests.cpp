@@ -452,6 +452,24 @@ TEST_F(CoordinatorInterleavings, AVerificationAnsweredAfterANewCodeRequestIsDisc
   EXPECT_EQ(transport->count(pairingStartPath), 0u) << "a stale verification token never starts a pairing";
 }
 
+// A transport keeps to its seam: a send whose task is cancelled while it is
+// held throws CancellationError, whatever the network then did, and the
+// coordinator hands it on as it is: no outcome, nothing shown as
+// unreachable, the code still pending.
+TEST_F(CoordinatorInterleavings, AVerificationCancelledWhileHeldEndsAsCancelledNotUnreachable) {
+  Gate arrived, release;
+  holdAt(verifyPath, arrived, release, [](const platform::HTTPRequest&) -> platform::HTTPResponse {
+    throw platform::HTTPTransportError(platform::HTTPTransportError::Kind::unreachable, 7, "connection reset");
+  });
+  auto [task, verification] = runner.startCancellable(coordinator.submitCode("123456"));
+  ASSERT_TRUE(arrived.wait());
+  task.cancel();
+  release.open();
+  EXPECT_THROW((void)TaskRunner::await(verification), platform::CancellationError);
+  EXPECT_EQ(coordinator.attemptsRemaining(), 5);
+  EXPECT_TRUE(coordinator.hasPendingCode());
+}
+
 // Runs its jobs only when asked, on the asking thread, and counts the work
 // it was told runs elsewhere (a pool job that will post back).
 class SteppedExecutor final : public platform::Executor {

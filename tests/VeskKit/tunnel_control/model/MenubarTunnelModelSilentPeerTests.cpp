@@ -91,14 +91,19 @@ TEST(MenubarTunnelModelSilentPeer, ACancelledFetchEndsTheSwitchOnAsCancelledWith
   // post back, so the cancel comes from another thread once the fetch has
   // reached the peer.
   bool reached = false;
+  std::chrono::steady_clock::time_point cancelledAt;
   std::thread canceller([&] {
     reached = eventually([&] { return peer.accepted() > 0; });
+    cancelledAt = std::chrono::steady_clock::now();
     task.cancel();
   });
   queue.runUntilIdle();
+  const auto endedAt = std::chrono::steady_clock::now();
   canceller.join();
   ASSERT_TRUE(reached) << "the fetch never reached the peer";
   ASSERT_TRUE(task.isDone());
+  // At once, with room for a loaded machine.
+  EXPECT_LT(endedAt - cancelledAt, 400ms) << "the switch-on did not end at once after its cancel";
 
   EXPECT_TRUE(cancelled) << "the switch-on ended as cancelled";
   EXPECT_FALSE(model->failed());
