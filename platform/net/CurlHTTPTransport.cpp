@@ -364,6 +364,11 @@ struct CurlHTTPTransport::Handle {
   // Where the transfer in progress puts its body and its header fields.
   AnswerSink sink;
   HeaderSink headers;
+  // What the transfer in progress verifies a new connection against, made
+  // ready before it starts (null when it could not be): a first parse of the
+  // system's store takes tens of milliseconds, which a cancellation cannot
+  // cut short once the transfer runs it inside the handshake.
+  TrustStore trust;
   std::shared_ptr<Waker> waker = std::make_shared<Waker>();
 
   explicit Handle(CurlHTTPTransport* owner) : curl(curl_easy_init()), multi(curl_multi_init()), owner(owner) {
@@ -453,13 +458,8 @@ struct CurlHTTPTransport::Handle {
   static CURLcode setUpTLS(CURL*, void* sslContext, void* arg) {
     auto* handle = static_cast<Handle*>(arg);
     auto* context = static_cast<SSL_CTX*>(sslContext);
-    try {
-      const TrustStore trust = handle->owner->trustStore();
-      if (!trust) return CURLE_SSL_CACERT_BADFILE;
-      SSL_CTX_set1_cert_store(context, trust.get());
-    } catch (const std::bad_alloc&) {
-      return CURLE_OUT_OF_MEMORY;
-    }
+    if (!handle->trust) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(context, handle->trust.get());
     SSL_CTX_set_cert_verify_callback(context, &Handle::verifyChain, handle);
     return CURLE_OK;
   }
@@ -601,6 +601,8 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
     }
   }
 
+  handle.trust = trustStore();
+  if (request.cancellation && request.cancellation->isCancelled()) throw CancellationError();
   handle.url = &*request.url;
   handle.chainRefused = false;
   handle.errorBuffer[0] = '\0';
