@@ -78,10 +78,8 @@ class SilentPeer {
       const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;
       connections_.push_back(connection);
-      {
-        std::lock_guard lock(mutex_);
-        ++accepted_;
-      }
+      std::lock_guard lock(mutex_);
+      ++accepted_;
       changed_.notify_all();
     }
   }

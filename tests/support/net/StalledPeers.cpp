@@ -56,10 +56,10 @@ int listenOnLoopback(int backlog) {
 }  // namespace stalled
 
 void ReachedCount::bump() {
-  {
-    std::lock_guard lock(mutex_);
-    ++count_;
-  }
+  // Notified under the lock: a waiter that sees the count may end the test
+  // and destroy this counter at once.
+  std::lock_guard lock(mutex_);
+  ++count_;
   changed_.notify_all();
 }
 
