@@ -40,9 +40,10 @@ bool FailingAllocation::failed() const { return allocationFailed; }
 
 #ifndef VESK_ALLOCATOR_OWNED_BY_SANITIZER
 
-// The rest of the allocation functions (arrays, nothrow, aligned) keep the
-// runtime's own: the array and nothrow forms come here through these, and
-// each deletion form pairs with its allocation form.
+// Every plain form, arrays and nothrow included, comes here and pairs with
+// the deletions below, so none is freed by a runtime that did not allocate
+// it (the AddressSanitizer runtime would report the mismatch). The aligned
+// forms stay the runtime's, allocation and deletion alike.
 void* operator new(std::size_t size) {
   using vesk::testing::allocationsBeforeFailure;
   if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
@@ -53,7 +54,25 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+void* operator new[](std::size_t size) { return ::operator new(size); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return ::operator new(size, std::nothrow);
+}
+
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 #endif

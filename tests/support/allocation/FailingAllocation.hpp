@@ -8,10 +8,11 @@
 //   const testing::FailingAllocation failing;
 //   EXPECT_THROW(store.write(), std::bad_alloc);
 //
-// The test binary that links it has its plain operator new and delete
-// replaced (over malloc and free) for the whole run. ThreadSanitizer's
-// runtime owns those functions, so in that build nothing is replaced and
-// available() is false: tests skip there.
+// The test binary that links it has its operator new and delete replaced
+// (over malloc and free; the aligned forms excepted) for the whole run: the
+// array and nothrow forms count as allocations too, and a nothrow one that
+// fails gives null. ThreadSanitizer's runtime owns those functions, so in
+// that build nothing is replaced and available() is false: tests skip there.
 
 #include <cstddef>
 
