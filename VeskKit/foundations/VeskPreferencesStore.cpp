@@ -6,6 +6,7 @@
 #include "platform/core/Background.hpp"
 #include "platform/core/Caught.hpp"
 #include "platform/core/MainQueue.hpp"
+#include "platform/core/ScopeEnd.hpp"
 #include "platform/core/Text.hpp"
 
 extern char** environ;
@@ -56,6 +57,10 @@ platform::Task<> VeskPreferencesStore::load() {
   // writes.
   const auto replay = std::make_shared<LoadReplay>();
   loadsInFlight_.push_back(replay);
+  // However the load ends (a programming error of its read, its task's
+  // cancellation), its record goes with it: a change is kept only for a load
+  // that will still apply it.
+  const platform::ScopeEnd forget([this, &replay] { std::erase(loadsInFlight_, replay); });
 
   if (const std::optional<platform::TaskHandle<>> pending = writeTask_) {
     platform::Task<> waiting = ended(*pending);
@@ -133,11 +138,18 @@ platform::Task<> VeskPreferencesStore::writeAfter(std::optional<platform::TaskHa
 }
 
 platform::Task<> VeskPreferencesStore::ended(platform::TaskHandle<> write) {
+  // What ended the write is not asked about (platform::passesThrough), not
+  // even a programming error of the storage: it belongs to the write, whose
+  // setter returned long ago, and no caller of the write is left to take it.
+  // Those who wait here (the next write, a load, settle()) did not cause it,
+  // and must go on as after a failed write: the next write must still reach
+  // the storage, or one bad write would end every later one.
   try {
     co_await write;
   } catch (...) {
-    // Whatever ended that write stays with it.
   }
+  // The waiting task's own cancellation is the waiter's, and goes on.
+  co_await platform::checkCancellation();
 }
 
 void VeskPreferencesStore::setTheme(VeskThemeMode theme) {
@@ -237,5 +249,11 @@ void VeskPreferencesStore::adoptAccent(VeskAccent accent) {
   preferences_.accent = accent;
   observers_.notify(Member::preferences);
 }
+
+namespace detail {
+
+std::size_t loadsRecordingChanges(const VeskPreferencesStore& store) { return store.loadsInFlight_.size(); }
+
+}  // namespace detail
 
 }  // namespace vesk

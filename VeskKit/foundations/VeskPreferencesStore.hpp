@@ -22,6 +22,7 @@
 // thread between its jobs), and run its tasks there. Observers are told
 // synchronously, only when a member's value really changed.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,14 @@
 #include "platform/core/Task.hpp"
 
 namespace vesk {
+
+class VeskPreferencesStore;
+
+namespace detail {
+// How many load()s `store` records its changes for: those still reading.
+// For tests, which have no other way to see a record left behind.
+std::size_t loadsRecordingChanges(const VeskPreferencesStore& store);
+}  // namespace detail
 
 class VeskPreferencesStore {
  public:
@@ -74,8 +83,10 @@ class VeskPreferencesStore {
   // the storage in the background (a failure counts as nothing read), takes
   // what it read with any change made meanwhile applied on top, and sets
   // isLoaded. May run more than once; each run reads again. Throws only
-  // what passes through (platform::passesThrough) from the read: a
-  // programming error of the storage.
+  // what passes through (platform::passesThrough): a programming error of
+  // the storage's read, and CancellationError when its task is cancelled
+  // (seen once the write it waits for has ended, or by a read that heeds
+  // it). A load that throws takes nothing and keeps no change for later.
   platform::Task<> load();
 
   // Reads the storage at once, on the calling thread, and takes what it read;
@@ -85,7 +96,8 @@ class VeskPreferencesStore {
   void prime();
 
   // Returns once every write started before the call has finished, however
-  // each ended: a write's error is not rethrown here.
+  // each ended: a write's error, a programming error included, is not
+  // rethrown here. Throws CancellationError when its own task is cancelled.
   platform::Task<> settle();
 
   void setTheme(VeskThemeMode theme);
@@ -127,6 +139,8 @@ class VeskPreferencesStore {
   struct LoadReplay {
     std::vector<Change> changes;
   };
+
+  friend std::size_t detail::loadsRecordingChanges(const VeskPreferencesStore& store);
 
   void change(Change apply);
   void assign(const VeskPreferences& value);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/Caught.hpp"
 #include "platform/core/Text.hpp"
 
 namespace vesk {
@@ -212,7 +213,8 @@ platform::Bytes KeychainDeviceKey::publicKey() const {
   std::array<std::uint8_t, 65> external{};
   try {
     external = key->publicKey().x963Representation();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::passesThrough(error)) throw;
     throw KeyError::publicKeyUnavailable();
   }
   const auto parsed = platform::P256PublicKey::fromX963(external);
@@ -225,7 +227,8 @@ platform::Bytes KeychainDeviceKey::sign(platform::ByteView canonical) const {
   if (const auto kept = kept_->get().first) {
     try {
       return kept->signature(canonical);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      if (platform::passesThrough(error)) throw;
       // The item may have changed under the kept key: read it once more.
       kept_->dropIfKept(kept);
     }
@@ -234,6 +237,7 @@ platform::Bytes KeychainDeviceKey::sign(platform::ByteView canonical) const {
   try {
     return key->signature(canonical);
   } catch (const std::exception& error) {
+    if (platform::passesThrough(error)) throw;
     const std::string reason = error.what();
     throw KeyError::signingFailed(reason.empty() ? "unknown" : reason);
   }

@@ -102,7 +102,10 @@ class KeychainDeviceKey final : public DeviceKey {
   void deleteKey() const;
 
   // Throw notProvisioned when there is no key, publicKeyUnavailable,
-  // publicKeyMalformed or signingFailed.
+  // publicKeyMalformed or signingFailed; what passes through
+  // (platform::passesThrough: a CancellationError, a std::bad_alloc, a
+  // programming error) goes
+  // on as thrown, and a kept key stays kept.
   platform::Bytes publicKey() const override;
   platform::Bytes sign(platform::ByteView canonical) const override;
   // Whether the lookup finds the key (false when it fails).

@@ -121,8 +121,9 @@ class SignInCoordinator {
   // Registers this device's key for a device link and gives the pairing
   // code to show, which a signed-in device approves. busy, sending nothing,
   // while a link or grant is in flight, and when the start was superseded
-  // (cancelled, or replaced by a newer start) before its answer arrived; a
-  // failed start allows a new one at once.
+  // (cancelled, or replaced by a newer start) before its answer arrived. A
+  // start that ends without a pending link, however it ends (a failure, its
+  // task's cancellation, a programming error), allows a new one at once.
   platform::Task<DeviceLinkOutcome> startDeviceLink();
 
   // Waits for the approval of the pending link or grant, verifies the signed

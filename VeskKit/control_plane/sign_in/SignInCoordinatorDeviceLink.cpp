@@ -9,6 +9,7 @@
 #include "VeskKit/control_plane/sign_in/SignInCoordinator.hpp"
 #include "platform/core/Background.hpp"
 #include "platform/core/Caught.hpp"
+#include "platform/core/ScopeEnd.hpp"
 
 namespace vesk {
 
@@ -73,13 +74,16 @@ void SignInCoordinator::endDeviceLinkStart(std::int64_t generation) {
 DeviceLinkOutcome SignInCoordinator::startDeviceLinkNow() {
   std::int64_t generation = 0;
   if (!beginDeviceLink(generation)) return DeviceLinkOutcome::busy();
+  // A start that leaves no pending link lets the next one in, however it
+  // ends: a failure, a cancellation or a programming error.
+  bool linked = false;
+  const platform::ScopeEnd end([this, generation, &linked] {
+    if (!linked) endDeviceLinkStart(generation);
+  });
 
   auto prove = [this] { return proveDeviceKey(); };
   const platform::Caught<std::optional<PossessionProof>> proven = platform::caught(prove);
-  if (!proven || !*proven) {
-    endDeviceLinkStart(generation);
-    return DeviceLinkOutcome::failed(SignInFailure::deviceKeyUnavailable());
-  }
+  if (!proven || !*proven) return DeviceLinkOutcome::failed(SignInFailure::deviceKeyUnavailable());
   const PossessionProof& proof = **proven;
 
   auto start = [this, &proof] {
@@ -89,7 +93,6 @@ DeviceLinkOutcome SignInCoordinator::startDeviceLinkNow() {
   };
   const platform::Caught<StartPairingResponse> answer = platform::caught(start);
   if (!answer) {
-    endDeviceLinkStart(generation);
     const std::optional<AuthTransportError> refusal = refusalIn(answer.error());
     if (!refusal) return DeviceLinkOutcome::failed(fallbackFailure(answer.error()));
     if (refusal->status() == 401 && refusal->code() == std::optional<std::string>("device_public_key_proof_required")) {
@@ -101,6 +104,7 @@ DeviceLinkOutcome SignInCoordinator::startDeviceLinkNow() {
   std::lock_guard lock(mutex_);
   if (generation != deviceLinkGeneration_) return DeviceLinkOutcome::busy();
   pendingLink_ = PendingDeviceLink{answer->nonce, proof.clientNonce, proof.publicKeyHex};
+  linked = true;
   return DeviceLinkOutcome::started(answer->pairingCode, answer->expiresAt);
 }
 
@@ -127,6 +131,11 @@ SignInOutcome SignInCoordinator::awaitDeviceLinkNow() {
 DeviceGrantOutcome SignInCoordinator::startDeviceGrantNow() {
   std::int64_t generation = 0;
   if (!beginDeviceLink(generation)) return DeviceGrantOutcome::busy();
+  // As for a link: only a grant made pending keeps the mark.
+  bool granted = false;
+  const platform::ScopeEnd end([this, generation, &granted] {
+    if (!granted) endDeviceLinkStart(generation);
+  });
 
   auto keyHex = [this]() -> std::optional<std::string> {
     const std::shared_ptr<DeviceKey> key = keyProvider_->deviceKey();
@@ -134,20 +143,15 @@ DeviceGrantOutcome SignInCoordinator::startDeviceGrantNow() {
     return DeviceIdentity::wireHex(key->publicKey());
   };
   const platform::Caught<std::optional<std::string>> publicKeyHex = platform::caught(keyHex);
-  if (!publicKeyHex || !*publicKeyHex) {
-    endDeviceLinkStart(generation);
-    return DeviceGrantOutcome::failed(SignInFailure::deviceKeyUnavailable());
-  }
+  if (!publicKeyHex || !*publicKeyHex) return DeviceGrantOutcome::failed(SignInFailure::deviceKeyUnavailable());
 
   DeviceGrantOutcome outcome = requestDeviceGrant(**publicKeyHex, std::nullopt);
-  if (outcome.kind() == DeviceGrantOutcome::Kind::started) {
-    std::lock_guard lock(mutex_);
-    if (generation != deviceLinkGeneration_) return DeviceGrantOutcome::busy();
-    // A grant sends no client nonce, so its signed answer must carry none.
-    pendingLink_ = PendingDeviceLink{outcome.grant()->nonce, std::string(), **publicKeyHex};
-    return outcome;
-  }
-  endDeviceLinkStart(generation);
+  if (outcome.kind() != DeviceGrantOutcome::Kind::started) return outcome;
+  std::lock_guard lock(mutex_);
+  if (generation != deviceLinkGeneration_) return DeviceGrantOutcome::busy();
+  // A grant sends no client nonce, so its signed answer must carry none.
+  pendingLink_ = PendingDeviceLink{outcome.grant()->nonce, std::string(), **publicKeyHex};
+  granted = true;
   return outcome;
 }
 

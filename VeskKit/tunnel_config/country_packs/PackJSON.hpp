@@ -1,12 +1,23 @@
 #pragma once
 
 // The strict JSON reader behind country packs and their signature files.
-// It reads bytes, accepts the JSON grammar with no extensions and fails with
-// one error for every kind of bad input. It never recurses: open containers
-// live on an explicit stack of at most 10000 frames, so hostile nesting
-// cannot exhaust the call stack, and only the outer eight levels are stored
-// (deeper containers are read and checked, then reach their parent empty).
-// It holds no shared state and may be called from any thread.
+// It reads bytes and accepts the JSON grammar with no extensions (no comments,
+// no trailing commas, no byte order mark; blanks are space, tab, line feed
+// and carriage return), fails with one error for every kind of bad input,
+// and goes beyond the grammar in these ways only:
+// - a number reads as the double nearest to it; one beyond a double's range
+//   ("1e400", "-1e400") is refused, one too small for a double reads as 0;
+// - in strings and keys, invalid UTF-8 is repaired: each maximal ill-formed
+//   subpart becomes one U+FFFD, valid sequences around it are kept;
+// - a "\u" escape of a lone surrogate (a low one, or a high one not followed
+//   by the escape of a low one) becomes U+FFFD; the escape after an unpaired
+//   high one is read on its own;
+// - a key repeated in an object is kept once, with the last value read.
+// It never recurses: open containers live on an explicit stack of at most
+// 10000 frames (more is refused), so hostile nesting cannot exhaust the call
+// stack, and only the outer eight levels are stored (deeper containers are
+// read and checked, then reach their parent empty). It holds no shared state
+// and may be called from any thread.
 //
 // The tree is compact: every value, member and text of one parse lives in one
 // arena that the parsed value owns; containers hold their children in one

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/core/AtomicFile.hpp"
+#include "platform/core/Caught.hpp"
 #include "platform/core/JSON.hpp"
 #include "platform/core/RuntimeDirectory.hpp"
 
@@ -72,7 +73,8 @@ void AdBlockFingerprintStore::update(std::optional<bool> Record::*member, std::o
     std::error_code ignored;
     std::filesystem::create_directories(fileURL_.parent_path(), ignored);
     platform::writeFileAtomically(fileURL_, record.encoded());
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::passesThrough(error)) throw;
     // The previous file stays as it was.
   }
 }
@@ -85,7 +87,8 @@ void AdBlockFingerprintStore::clearActive() const { update(&Record::active, std:
 std::optional<bool> AdBlockFingerprintStore::readConfirmed() const {
   try {
     return read().confirmed;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::passesThrough(error)) throw;
     return std::nullopt;
   }
 }
@@ -93,7 +96,8 @@ std::optional<bool> AdBlockFingerprintStore::readConfirmed() const {
 std::optional<bool> AdBlockFingerprintStore::readActive() const {
   try {
     return read().active;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (platform::passesThrough(error)) throw;
     return std::nullopt;
   }
 }

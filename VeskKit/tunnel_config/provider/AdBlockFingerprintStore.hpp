@@ -7,8 +7,10 @@
 // an object, or holds either member as anything but a truth value or null
 // reads as holding neither; other members are ignored.
 //
-// Nothing here throws or reports a failure: a write that fails leaves the
-// previous file as it was. There is no lock and no cache; each call reads and
+// Nothing here reports a failure: a write that fails leaves the previous
+// file as it was, and a read that fails reads as holding neither value. Only
+// what passes through (platform::passesThrough: a std::bad_alloc, a
+// programming error) is thrown, as it was thrown. There is no lock and no cache; each call reads and
 // rewrites the whole file, so callers serialise their writes.
 
 #include <filesystem>

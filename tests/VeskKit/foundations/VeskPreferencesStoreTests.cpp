@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <new>
@@ -14,6 +15,7 @@
 
 #include "VeskKit/foundations/ApplicationSupportPreferencesStorage.hpp"
 #include "platform/core/AtomicFile.hpp"
+#include "platform/core/Cancellation.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -116,6 +118,17 @@ class PreferencesStoreTest : public ::testing::Test {
     queue.runUntilIdle();
     ASSERT_TRUE(handle.isDone());
     EXPECT_FALSE(error) << "the task threw";
+  }
+
+  // Runs the task on the main queue to its end, cancelled before its first
+  // step when asked, and gives what it threw.
+  std::exception_ptr runCatching(Task<> task, bool cancelled = false) {
+    std::exception_ptr error;
+    const auto handle = platform::spawn(queue, noting(std::move(task), error));
+    if (cancelled) handle.cancel();
+    queue.runUntilIdle();
+    EXPECT_TRUE(handle.isDone());
+    return error;
   }
 
   static Task<> noting(Task<> task, std::exception_ptr& error) {
@@ -318,6 +331,94 @@ TEST_F(PreferencesStoreTest, AWriteThatThrowsAnythingStopsNoLaterWriteOrLoad) {
     s.setTheme(VeskThemeMode::light);
     run(s.settle());
     EXPECT_EQ(storage->stored(), s.preferences()) << c.name;
+  }
+}
+
+// The last write is the one settle() waits for: its error stays with it,
+// and the value stays published for the next change to write.
+TEST_F(PreferencesStoreTest, SettleReturnsAfterALastWriteThatThrewWhatPassesThrough) {
+  const struct Case {
+    const char* name;
+    std::exception_ptr error;
+  } cases[] = {
+      {"bad_alloc", std::make_exception_ptr(std::bad_alloc())},
+      {"logic error", std::make_exception_ptr(std::logic_error("bug"))},
+  };
+  for (const Case& c : cases) {
+    auto& s = makeStore();
+    storage->state->nextWriteThrows = c.error;
+    s.setTheme(VeskThemeMode::dark);  // this write throws
+    EXPECT_FALSE(runCatching(s.settle())) << c.name << ": settle() rethrew the write's error";
+    EXPECT_EQ(s.preferences().theme, VeskThemeMode::dark) << c.name;
+    EXPECT_TRUE(storage->writes().empty()) << c.name;
+
+    s.setShowPing(true);
+    run(s.settle());
+    EXPECT_EQ(storage->stored(), s.preferences()) << c.name;
+  }
+}
+
+TEST_F(PreferencesStoreTest, ACancelledSettleOrLoadEndsAsCancelledAndTheWriteStillLands) {
+  const struct Case {
+    const char* name;
+    Task<> (*wait)(VeskPreferencesStore&);
+  } cases[] = {
+      {"settle", [](VeskPreferencesStore& s) { return s.settle(); }},
+      {"load", [](VeskPreferencesStore& s) { return s.load(); }},
+  };
+  for (const Case& c : cases) {
+    auto& s = makeStore();
+    s.setTheme(VeskThemeMode::dark);
+    const std::exception_ptr error = runCatching(c.wait(s), true);
+    EXPECT_THROW(if (error) std::rethrow_exception(error), platform::CancellationError) << c.name;
+    EXPECT_EQ(storage->stored(), s.preferences()) << c.name;
+    EXPECT_FALSE(s.isLoaded()) << c.name;
+    EXPECT_EQ(storage->state->reads, 0) << c.name;
+  }
+}
+
+// A load records the changes made while it reads; one ended by what passes
+// through must take its record with it, or every later change is kept for a
+// load that will never apply it. The next load then runs as if the first
+// had never been.
+TEST_F(PreferencesStoreTest, ALoadEndedByWhatPassesThroughKeepsNothingForLater) {
+  const struct Case {
+    const char* name;
+    std::function<void()> read;
+    bool cancelled;
+  } cases[] = {
+      {"logic error", [] { throw std::logic_error("storage misused"); }, false},
+      {"bad_alloc", [] { throw std::bad_alloc(); }, false},
+      {"cancelled", [] { platform::throwIfCancelled(); }, true},
+  };
+  for (const Case& c : cases) {
+    auto& s = makeStore(R"({"accent":"pink"})");
+    storage->state->onRead = c.read;
+    const std::exception_ptr error = runCatching(s.load(), c.cancelled);
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_FALSE(s.isLoaded()) << c.name;
+    EXPECT_EQ(s.preferences(), VeskPreferences::defaults()) << c.name;
+    EXPECT_EQ(detail::loadsRecordingChanges(s), 0u) << c.name << ": the load's record stayed behind";
+
+    s.setTheme(VeskThemeMode::dark);
+    s.setKillSwitchEnabled(true);
+    run(s.settle());
+    EXPECT_EQ(detail::loadsRecordingChanges(s), 0u) << c.name;
+
+    // Another process stores its settings; a change made while the next
+    // load reads them is kept on top of them, as by any load.
+    storage->state->document = R"({"accent":"pink"})";
+    storage->state->onRead = [this] { platform::runSynchronously(queue, [this] { store->setShowPing(true); }); };
+    run(s.load());
+    run(s.settle());
+    const VeskPreferences merged = storedWith([](auto& p) {
+      p.accent = VeskAccent::pink;
+      p.showPing = true;
+    });
+    EXPECT_TRUE(s.isLoaded()) << c.name;
+    EXPECT_EQ(s.preferences(), merged) << c.name;
+    EXPECT_EQ(storage->stored(), merged) << c.name;
+    EXPECT_EQ(detail::loadsRecordingChanges(s), 0u) << c.name;
   }
 }
 

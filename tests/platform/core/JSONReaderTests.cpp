@@ -1,7 +1,10 @@
 #include <bit>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -302,6 +305,33 @@ class FixedKeySeed {
  private:
   detail::KeySeed before_;
 };
+
+// The seed another process drew, read from the helper's one line.
+detail::KeySeed keySeedOfAnotherProcess() {
+  detail::KeySeed seed;
+  const std::unique_ptr<FILE, int (*)(FILE*)> helper(::popen(VESK_JSON_SEED_HELPER, "r"), ::pclose);
+  if (!helper || std::fscanf(helper.get(), "%" SCNx64 " %" SCNx64, &seed.k0, &seed.k1) != 2) {
+    ADD_FAILURE() << "no seed from " << VESK_JSON_SEED_HELPER;
+  }
+  return seed;
+}
+
+// The table of repeated keys is spread by a seed no sender can know: drawn
+// at random by each process. A fixed seed, zero or any other, would let a
+// sender choose keys that crowd the table in every process alike.
+TEST(JSONReader, EachProcessDrawsItsOwnKeySeed) {
+  const detail::KeySeed mine = detail::setKeySeed({});
+  detail::setKeySeed(mine);
+  const detail::KeySeed seeds[] = {mine, keySeedOfAnotherProcess(), keySeedOfAnotherProcess()};
+  for (std::size_t i = 0; i < std::size(seeds); ++i) {
+    EXPECT_NE(seeds[i].k0, 0u) << "process " << i;
+    EXPECT_NE(seeds[i].k1, 0u) << "process " << i;
+    EXPECT_NE(seeds[i].k0, seeds[i].k1) << "process " << i;
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(seeds[i].k0 == seeds[j].k0 && seeds[i].k1 == seeds[j].k1) << "processes " << j << " and " << i;
+    }
+  }
+}
 
 TEST(JSONReader, KeysChosenToCollideSettleByThePlainRule) {
   // Keys crowded under the unseeded standard hash, which the keyed hash

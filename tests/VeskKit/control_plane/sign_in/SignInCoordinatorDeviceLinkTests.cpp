@@ -5,6 +5,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "VeskKit/control_plane/pipeline/Base64URL.hpp"
 #include "VeskKit/control_plane/pipeline/DeviceIdentity.hpp"
 #include "VeskKit/control_plane/pipeline/KeychainKeyProvider.hpp"
+#include "VeskKit/control_plane/pipeline/PinnedCurlTransport.hpp"
 #include "VeskKit/control_plane/session_store/KeychainSessionStore.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceGrantSchedule.hpp"
 #include "VeskKit/control_plane/sign_in/DeviceGrantUserCode.hpp"
@@ -22,8 +25,10 @@
 #include "tests/support/Ed25519TestSigner.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
 #include "tests/support/SignInDoubles.hpp"
+#include "tests/support/SilentPeer.hpp"
 #include "tests/support/TaskRunner.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
+#include "tests/support/net/SilentPlaneCalls.hpp"
 #include "tests/support/net/SignedInRig.hpp"
 #include "tests/support/net/StandInControlPlane.hpp"
 #include "tests/support/net/StandInSignIn.hpp"
@@ -409,6 +414,88 @@ const StartFlow startFlows[] = {
     {"grant", deviceStartPath, [](const std::string& nonce) { return grantAnswer(nonce, "BCDFGHJK"); },
      [](SignInCoordinator& c) { return described(c.startDeviceGrant()); }},
 };
+
+// A start that ends by what passes through, with no link made pending, must
+// leave the coordinator as if it had never run: the next start is sent, not
+// answered busy.
+
+// Starts over the real pinned transport to a peer that takes the connection
+// and never answers, each cancelled once the peer holds its connection.
+class DeviceStartsToASilentPeer : public ::testing::Test {
+ protected:
+  testing::SignedInRig rig{std::nullopt};
+  testing::SilentPeer peer;
+  std::shared_ptr<platform::HTTPTransport> silent = std::make_shared<PinnedCurlTransport>(
+      rig.origin, ControlPlanePins(rig.plane.pins()), false, peer.seamFor(testing::originHost));
+  SignInCoordinator coordinator{AuthClient(rig.origin, silent, rig.clock),
+                                rig.store,
+                                rig.nonces,
+                                rig.keys,
+                                rig.signIn.pairingKeyHex(),
+                                "2.0.1",
+                                "tvos",
+                                "Den TV",
+                                "install-tv"};
+};
+
+TEST_F(DeviceStartsToASilentPeer, ACancelledStartLetsTheNextStartsSend) {
+  for (const StartFlow& flow : startFlows) {
+    for (int start = 1; start <= 3; ++start) {
+      const int connectionsBefore = peer.accepted();
+      std::future<std::string> ended = testing::cancelledAtThePeer(rig, peer, flow.start(coordinator));
+      ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready) << flow.name << " " << start;
+      EXPECT_THROW((void)ended.get(), platform::CancellationError)
+          << flow.name << " start " << start << " ended with an outcome (busy, sending nothing)";
+      EXPECT_EQ(peer.accepted(), connectionsBefore + 1) << flow.name << " start " << start << " sent nothing";
+    }
+  }
+  EXPECT_EQ(rig.store->load(), std::nullopt);
+}
+
+// Gives the rig's software key, or throws `error` while one is set.
+class MisbehavingKeyProvider final : public DeviceKeyProviding {
+ public:
+  explicit MisbehavingKeyProvider(std::shared_ptr<SoftwareKeyProvider> keys) : keys_(std::move(keys)) {}
+  std::shared_ptr<DeviceKey> deviceKey() const override {
+    if (error) std::rethrow_exception(error);
+    return keys_->deviceKey();
+  }
+  std::string_view storageTier() const override { return keys_->storageTier(); }
+
+  std::exception_ptr error;
+
+ private:
+  std::shared_ptr<SoftwareKeyProvider> keys_;
+};
+
+TEST_F(DeviceLinkOnTheWire, AStartWhoseKeyThrowsWhatPassesThroughLetsTheNextStartIn) {
+  const struct {
+    const char* name;
+    std::exception_ptr error;
+  } passing[] = {
+      {"logic error", std::make_exception_ptr(std::logic_error("key provider misused"))},
+      {"bad_alloc", std::make_exception_ptr(std::bad_alloc())},
+      {"cancellation", std::make_exception_ptr(platform::CancellationError())},
+  };
+  auto misbehaving = std::make_shared<MisbehavingKeyProvider>(keys);
+  SignInCoordinator throwing(AuthClient(origin, transport, clock), sessions, nonces, misbehaving,
+                             signIn.pairingKeyHex(), "2.0.1", "tvos", "Den TV", "install-tv");
+  for (const StartFlow& flow : startFlows) {
+    for (const auto& p : passing) {
+      const std::string name = std::string(flow.name) + ", " + p.name;
+      const std::size_t sentBefore = sent(flow.path);
+      misbehaving->error = p.error;
+      std::future<std::string> first = runner.start(flow.start(throwing));
+      EXPECT_ANY_THROW((void)TaskRunner::await(first)) << name;
+      EXPECT_EQ(sent(flow.path), sentBefore) << name;
+
+      misbehaving->error = nullptr;
+      EXPECT_TRUE(isStarted(runner.run(flow.start(throwing)))) << name << ": the first start kept the coordinator busy";
+      EXPECT_EQ(sent(flow.path), sentBefore + 1) << name;
+      throwing.cancelDeviceLink();
+    }
+  }
+}
 
 // Interleavings, driven step by step at the transport. Pairing answers are
 // signed with a test key the coordinator pins, for this device's key and

@@ -78,6 +78,9 @@ TEST(PackJSONTests, GrammarWithoutExtensions) {
       {"{} x", invalid},
       {"{}}", invalid},
       {"\f{}", invalid},  // form feed is no JSON blank
+      {"\xEF\xBB\xBF{}", invalid},  // nor is a byte order mark
+      {"{} // note", invalid},
+      {"/* note */ {}", invalid},
       {"[1,]", invalid},
       {"{\"a\":1,}", invalid},
       {"[,1]", invalid},
