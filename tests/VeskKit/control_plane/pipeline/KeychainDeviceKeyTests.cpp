@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <new>
-#include <optional>
 #include <latch>
 #include <thread>
 
@@ -15,7 +13,6 @@
 #include "tests/support/ForwardingKeychain.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
-#include "tests/support/allocation/FailingAllocation.hpp"
 
 namespace vesk {
 namespace {
@@ -278,54 +275,6 @@ TEST_F(KeychainDeviceKeyTests, AFailedReadKeepsTheKeptKey) {
   EXPECT_THROW(key.createIfNeeded(), KeyError);
   EXPECT_TRUE(signedBy(publicKey, key.sign(message), message));
   EXPECT_EQ(keychain->callCount(Operation::generateKey), 1);
-}
-
-// Memory that runs out while the key signs or gives its public key is no
-// failure of the key: the std::bad_alloc goes on as thrown, never as a
-// KeyError nor swallowed by a second try, and the kept key stays kept. Each
-// allocation of the call fails in turn, with the key kept and with none
-// kept yet.
-TEST_F(KeychainDeviceKeyTests, RunningOutOfMemoryPassesAsThrownAndKeepsTheKey) {
-  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
-  const struct Case {
-    const char* name;
-    bool kept;
-    std::function<void(const KeychainDeviceKey&)> call;
-  } cases[] = {
-      {"sign, key kept", true, [this](const KeychainDeviceKey& k) { (void)k.sign(message); }},
-      {"sign, key read first", false, [this](const KeychainDeviceKey& k) { (void)k.sign(message); }},
-      {"public key, key kept", true, [](const KeychainDeviceKey& k) { (void)k.publicKey(); }},
-      {"public key, key read first", false, [](const KeychainDeviceKey& k) { (void)k.publicKey(); }},
-  };
-  for (const Case& c : cases) {
-    // A keychain of its own for each run, so that no key is kept unless the
-    // run reads it first.
-    std::shared_ptr<testing::InMemoryKeychain> own;
-    std::optional<KeychainDeviceKey> device;
-    int readsBefore = 0;
-    const auto prepare = [&] {
-      device.reset();
-      own = std::make_shared<testing::InMemoryKeychain>();
-      device.emplace(DeviceIdentity::secureEnclaveKey(own));
-      own->generateKey(platform::KeychainQuery::key(device->tag(), device->accessGroup()));
-      if (c.kept) (void)device->publicKey();
-      readsBefore = own->callCount(Operation::copyKey);
-    };
-    const auto run = [&](const testing::FailingAllocation& failing) {
-      try {
-        c.call(*device);
-        EXPECT_FALSE(failing.failed()) << c.name << ": the failed allocation was swallowed";
-      } catch (const std::bad_alloc&) {
-        if (c.kept) {
-          EXPECT_EQ(own->callCount(Operation::copyKey), readsBefore) << c.name << ": the kept key was dropped";
-        }
-      } catch (const std::exception& error) {
-        ADD_FAILURE() << c.name << ": the failed allocation became " << error.what();
-      }
-    };
-    const std::size_t failures = testing::eachAllocationFailing(prepare, run);
-    EXPECT_GT(failures, 0u) << c.name;
-  }
 }
 
 // A keychain that runs a step inside a key read, after the item was read and

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -14,7 +12,6 @@
 #include "platform/core/AtomicFile.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
-#include "tests/support/allocation/FailingAllocation.hpp"
 
 namespace vesk {
 namespace {
@@ -142,35 +139,6 @@ TEST_F(AdBlockFingerprintStoreTest, AFailedWriteLeavesThePreviousFile) {
   store.clearConfirmed();
   EXPECT_EQ(fileText(store.fileURL()), R"({"confirmed":true})");
   EXPECT_EQ(store.readConfirmed(), true);
-}
-
-// Memory that runs out is no failure of the file: a write or a read whose
-// first allocation fails throws the std::bad_alloc, rather than drop the
-// write unseen or read nothing, and leaves the file as it was. The next
-// call, with memory again, runs as if the failed one had never been.
-TEST_F(AdBlockFingerprintStoreTest, RunningOutOfMemoryIsThrownAndLeavesTheFileAsItWas) {
-  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
-  const std::string before = R"({"confirmed":true})";
-  writeText(store_.fileURL(), before);
-  const struct Case {
-    const char* name;
-    std::function<void()> call;
-  } cases[] = {
-      {"write", [this] { store_.writeActive(false); }},
-      {"clear", [this] { store_.clearConfirmed(); }},
-      {"read", [this] { (void)store_.readConfirmed(); }},
-      {"read the other value", [this] { (void)store_.readActive(); }},
-  };
-  for (const Case& c : cases) {
-    const testing::FailingAllocation failing;
-    EXPECT_THROW(c.call(), std::bad_alloc) << c.name;
-    EXPECT_TRUE(failing.failed()) << c.name;
-  }
-  EXPECT_EQ(fileText(store_.fileURL()), before);
-
-  EXPECT_EQ(store_.readConfirmed(), true);
-  store_.writeActive(false);
-  EXPECT_EQ(fileText(store_.fileURL()), R"({"confirmed":true,"active":false})");
 }
 
 TEST(AdBlockFingerprintStoreLocation, ApplicationSupportElseAFolderOnlyTheUserMayEnter) {

@@ -1,0 +1,115 @@
+// What the kit does when memory runs out where nothing else can make it run
+// out: a binary of its own, since the failing allocation replaces operator
+// new and delete for the whole binary (over malloc and free), which would
+// hide a mismatched new and free from the sanitizer in any other test.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "VeskKit/control_plane/pipeline/DeviceIdentity.hpp"
+#include "VeskKit/control_plane/pipeline/KeychainDeviceKey.hpp"
+#include "VeskKit/tunnel_config/provider/AdBlockFingerprintStore.hpp"
+#include "platform/core/AtomicFile.hpp"
+#include "tests/support/InMemoryKeychain.hpp"
+#include "tests/support/TemporaryDirectory.hpp"
+#include "tests/support/allocation/FailingAllocation.hpp"
+
+namespace vesk {
+namespace {
+
+using Operation = testing::InMemoryKeychain::Operation;
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::optional<std::string> fileText(const std::filesystem::path& path) { return platform::readFile(path); }
+
+// Memory that runs out while the key signs or gives its public key is no
+// failure of the key: the std::bad_alloc goes on as thrown, never as a
+// KeyError nor swallowed by a second try, and the kept key stays kept. Each
+// allocation of the call fails in turn, with the key kept and with none
+// kept yet.
+TEST(DeviceKeyOutOfMemory, RunningOutOfMemoryPassesAsThrownAndKeepsTheKey) {
+  const platform::Bytes message = platform::bytes("vesk-dpop-v1\nPOST\napi.vesk.example\n/v1/vpn/connect");
+  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
+  const struct Case {
+    const char* name;
+    bool kept;
+    std::function<void(const KeychainDeviceKey&)> call;
+  } cases[] = {
+      {"sign, key kept", true, [&message](const KeychainDeviceKey& k) { (void)k.sign(message); }},
+      {"sign, key read first", false, [&message](const KeychainDeviceKey& k) { (void)k.sign(message); }},
+      {"public key, key kept", true, [](const KeychainDeviceKey& k) { (void)k.publicKey(); }},
+      {"public key, key read first", false, [](const KeychainDeviceKey& k) { (void)k.publicKey(); }},
+  };
+  for (const Case& c : cases) {
+    // A keychain of its own for each run, so that no key is kept unless the
+    // run reads it first.
+    std::shared_ptr<testing::InMemoryKeychain> own;
+    std::optional<KeychainDeviceKey> device;
+    int readsBefore = 0;
+    const auto prepare = [&] {
+      device.reset();
+      own = std::make_shared<testing::InMemoryKeychain>();
+      device.emplace(DeviceIdentity::secureEnclaveKey(own));
+      own->generateKey(platform::KeychainQuery::key(device->tag(), device->accessGroup()));
+      if (c.kept) (void)device->publicKey();
+      readsBefore = own->callCount(Operation::copyKey);
+    };
+    const auto run = [&](const testing::FailingAllocation& failing) {
+      try {
+        c.call(*device);
+        EXPECT_FALSE(failing.failed()) << c.name << ": the failed allocation was swallowed";
+      } catch (const std::bad_alloc&) {
+        if (c.kept) {
+          EXPECT_EQ(own->callCount(Operation::copyKey), readsBefore) << c.name << ": the kept key was dropped";
+        }
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << c.name << ": the failed allocation became " << error.what();
+      }
+    };
+    const std::size_t failures = testing::eachAllocationFailing(prepare, run);
+    EXPECT_GT(failures, 0u) << c.name;
+  }
+}
+
+// Memory that runs out is no failure of the file: a write or a read whose
+// first allocation fails throws the std::bad_alloc, rather than drop the
+// write unseen or read nothing, and leaves the file as it was. The next
+// call, with memory again, runs as if the failed one had never been.
+TEST(AdBlockFingerprintStoreOutOfMemory, RunningOutOfMemoryIsThrownAndLeavesTheFileAsItWas) {
+  testing::TemporaryDirectory folder;
+  AdBlockFingerprintStore store_ = AdBlockFingerprintStore::inDirectory(folder.path());
+  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
+  const std::string before = R"({"confirmed":true})";
+  writeText(store_.fileURL(), before);
+  const struct Case {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"write", [&store_] { store_.writeActive(false); }},
+      {"clear", [&store_] { store_.clearConfirmed(); }},
+      {"read", [&store_] { (void)store_.readConfirmed(); }},
+      {"read the other value", [&store_] { (void)store_.readActive(); }},
+  };
+  for (const Case& c : cases) {
+    const testing::FailingAllocation failing;
+    EXPECT_THROW(c.call(), std::bad_alloc) << c.name;
+    EXPECT_TRUE(failing.failed()) << c.name;
+  }
+  EXPECT_EQ(fileText(store_.fileURL()), before);
+
+  EXPECT_EQ(store_.readConfirmed(), true);
+  store_.writeActive(false);
+  EXPECT_EQ(fileText(store_.fileURL()), R"({"confirmed":true,"active":false})");
+}
+
+}  // namespace
+}  // namespace vesk
