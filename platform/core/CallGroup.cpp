@@ -10,12 +10,23 @@ CallGroup::CallGroup() = default;
 CallGroup::~CallGroup() { cancelAndWait(); }
 
 CallGroup::Call CallGroup::enter(std::shared_ptr<const CancellationToken> also) {
+  // Counted before its token is made, so that an end that comes meanwhile
+  // waits for the call (and the token hears it).
   {
     std::lock_guard lock(mutex_);
     ++running_;
   }
-  auto token = std::make_shared<CancellationToken>(
-      std::vector<std::shared_ptr<const CancellationToken>>{currentCancellation(), end_, std::move(also)});
+  std::shared_ptr<CancellationToken> token;
+  try {
+    token = std::make_shared<CancellationToken>(
+        std::vector<std::shared_ptr<const CancellationToken>>{currentCancellation(), end_, std::move(also)});
+  } catch (...) {
+    // No call came of it: an end waiting for the group must not wait for it.
+    std::lock_guard lock(mutex_);
+    --running_;
+    if (running_ == 0) idle_.notify_all();
+    throw;
+  }
   return Call(*this, std::move(token));
 }
 

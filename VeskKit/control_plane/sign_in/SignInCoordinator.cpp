@@ -66,8 +66,10 @@ platform::Task<RequestCodeOutcome> SignInCoordinator::requestCode(std::string em
 platform::Task<SignInOutcome> SignInCoordinator::submitCode(std::string code) {
   TokenFlow flow;
   if (std::optional<SignInOutcome> refusal = beginCodeFlow(flow)) co_return std::move(*refusal);
+  const platform::ScopeEnd unrun([this, &flow] { endUnrunTokenFlow(flow); });
   auto work = [this, &code, &flow] {
     const platform::CallGroup::Call call = calls_.enter();
+    flow.bodyRuns = true;
     return submitCodeNow(code, flow);
   };
   co_return co_await platform::onNetwork(work);
@@ -77,8 +79,10 @@ platform::Task<SignInOutcome> SignInCoordinator::signIn(SocialProvider provider,
                                                         std::string nonce) {
   TokenFlow flow;
   if (!beginTokenFlow(flow.generation)) co_return SignInOutcome::busy();
+  const platform::ScopeEnd unrun([this, &flow] { endUnrunTokenFlow(flow); });
   auto work = [this, provider, &idToken, &nonce, &flow] {
     const platform::CallGroup::Call call = calls_.enter();
+    flow.bodyRuns = true;
     return signInNow(provider, idToken, nonce, flow);
   };
   co_return co_await platform::onNetwork(work);
@@ -87,8 +91,10 @@ platform::Task<SignInOutcome> SignInCoordinator::signIn(SocialProvider provider,
 platform::Task<SignInOutcome> SignInCoordinator::signInWithTelegram(TelegramWidgetRequest request) {
   TokenFlow flow;
   if (!beginTokenFlow(flow.generation)) co_return SignInOutcome::busy();
+  const platform::ScopeEnd unrun([this, &flow] { endUnrunTokenFlow(flow); });
   auto work = [this, &request, &flow] {
     const platform::CallGroup::Call call = calls_.enter();
+    flow.bodyRuns = true;
     return signInWithTelegramNow(request, flow);
   };
   co_return co_await platform::onNetwork(work);
@@ -181,6 +187,12 @@ bool SignInCoordinator::beginTokenFlow(std::int64_t& generation) {
 void SignInCoordinator::endTokenFlow() {
   std::lock_guard lock(mutex_);
   verifyInFlight_ = false;
+}
+
+void SignInCoordinator::endUnrunTokenFlow(const TokenFlow& flow) {
+  // A body that ran cleared the flag itself when it returned. One that never
+  // did (its call or its job could not be made) leaves it to the task.
+  if (!flow.bodyRuns) endTokenFlow();
 }
 
 bool SignInCoordinator::generationMoved(std::int64_t generation) const {

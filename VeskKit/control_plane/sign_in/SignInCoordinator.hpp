@@ -170,6 +170,9 @@ class SignInCoordinator {
   struct TokenFlow {
     std::int64_t generation = 0;
     std::string requestID;
+    // Set on the pool thread as the body starts; read by the task once the
+    // body's job has resumed it (or could not be posted).
+    bool bodyRuns = false;
   };
 
   // The blocking bodies of the operations; each takes the lock only to read
@@ -204,6 +207,7 @@ class SignInCoordinator {
   // already in flight.
   bool beginTokenFlow(std::int64_t& generation);
   void endTokenFlow();
+  void endUnrunTokenFlow(const TokenFlow& flow);
   bool generationMoved(std::int64_t generation) const;
 
   // The device key's public hex, a fresh client nonce and the proof over

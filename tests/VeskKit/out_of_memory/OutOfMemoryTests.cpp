@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <exception>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -13,12 +18,18 @@
 #include <string>
 
 #include "VeskKit/control_plane/pipeline/DeviceIdentity.hpp"
+#include "VeskKit/control_plane/sign_in/SignInCoordinator.hpp"
 #include "VeskKit/control_plane/pipeline/KeychainDeviceKey.hpp"
 #include "VeskKit/tunnel_config/provider/AdBlockFingerprintStore.hpp"
 #include "platform/core/AtomicFile.hpp"
+#include "platform/core/CallGroup.hpp"
+#include "platform/core/MainQueue.hpp"
+#include "platform/core/Task.hpp"
 #include "tests/support/InMemoryKeychain.hpp"
+#include "tests/support/SignInDoubles.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
 #include "tests/support/allocation/FailingAllocation.hpp"
+#include "tests/support/net/ScriptedTransport.hpp"
 
 namespace vesk {
 namespace {
@@ -109,6 +120,92 @@ TEST(AdBlockFingerprintStoreOutOfMemory, RunningOutOfMemoryIsThrownAndLeavesTheF
   EXPECT_EQ(store_.readConfirmed(), true);
   store_.writeActive(false);
   EXPECT_EQ(fileText(store_.fileURL()), R"({"confirmed":true,"active":false})");
+}
+
+// A call that could not be made (its token could not be) is no call: the
+// group's end does not wait for it, and the next call is made as usual.
+TEST(CallGroupOutOfMemory, ACallThatCouldNotBeMadeIsNotWaitedFor) {
+  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
+  auto group = std::make_unique<platform::CallGroup>();
+  {
+    const testing::FailingAllocation failing;
+    EXPECT_THROW((void)group->enter(), std::bad_alloc);
+    EXPECT_TRUE(failing.failed());
+  }
+  { const platform::CallGroup::Call call = group->enter(); }
+  // Its end waits for nothing. A group still counting the call that never
+  // was would wait for good: on a thread left behind, so the test can fail.
+  std::promise<void> ended;
+  std::future<void> done = ended.get_future();
+  std::thread([ending = group.release(), ended = std::move(ended)]() mutable {
+    delete ending;
+    ended.set_value();
+  }).detach();
+  EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the group waits for a call that never was";
+}
+
+platform::Task<> keep(platform::Task<SignInOutcome> flow, std::optional<SignInOutcome>* outcome,
+                      std::exception_ptr* error) {
+  try {
+    *outcome = co_await std::move(flow);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+}
+
+// A token flow whose task runs out of memory anywhere on its own thread
+// (its frame, its job for the network pool, its outcome) ends with the
+// std::bad_alloc, and the next flow is admitted: never busy for good.
+TEST(SignInOutOfMemory, AFlowThatRanOutOfMemoryLetsTheNextOneIn) {
+  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
+  const auto transport = std::make_shared<testing::ScriptedTransport>();
+  ServerClock clock{[] { return Date::now(); }, ServerClock::resolvedBuildDate()};
+  SignInCoordinator coordinator{AuthClient(ControlPlaneOrigin::development("https", "api.vesk.test"), transport, clock),
+                                std::make_shared<testing::MemorySessionStore>(),
+                                std::make_shared<DPoPNonceStore>(),
+                                std::make_shared<testing::SoftwareKeyProvider>(),
+                                std::string(64, 'a'),
+                                "1.0",
+                                "ios",
+                                "",
+                                "install-1"};
+  const std::string socialPath(AuthClient::Path::social);
+  platform::MainQueue queue;
+  // Runs a sign-in on the queue, here; what it ended with.
+  const auto signIn = [&](std::optional<SignInOutcome>& outcome, std::exception_ptr& error) {
+    try {
+      const platform::TaskHandle<> task =
+          platform::spawn(queue, keep(coordinator.signIn(SocialProvider::google, "id", "n"), &outcome, &error));
+      queue.runUntilIdle();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  };
+  std::size_t ranOutInTheFlow = 0;
+  // Each run's two flows find their answers queued before memory runs out
+  // (one left over by a flow that never sent is taken by a later one).
+  const auto prepare = [&] {
+    transport->fail(socialPath);
+    transport->fail(socialPath);
+  };
+  const std::size_t runs = testing::eachAllocationFailing(prepare, [&](const testing::FailingAllocation& failing) {
+    std::optional<SignInOutcome> outcome;
+    std::exception_ptr error;
+    signIn(outcome, error);
+    if (!failing.failed()) return;
+    ++ranOutInTheFlow;
+    // The queue has nothing left to run for the first flow: it ended.
+    queue.runUntilIdle();
+    std::optional<SignInOutcome> next;
+    std::exception_ptr nextError;
+    signIn(next, nextError);
+    ASSERT_FALSE(nextError) << "the flow after one that ran out of memory failed";
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, SignInOutcome::failed(SignInFailure::unreachable())) << "the flow after one that ran out of memory";
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(ranOutInTheFlow, runs);
 }
 
 }  // namespace
