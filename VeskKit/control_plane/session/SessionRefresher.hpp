@@ -13,9 +13,14 @@
 // key or network call; a second one only puts the session's saves in order.
 // At most one refresh runs at a
 // time; every caller that arrives while it runs, through either operation,
-// waits for that same refresh and gets its outcome. A caller whose store read
-// raced with a refresh that has since finished reads the store again before
-// it decides, so a refresh token that has just been replaced is never sent.
+// waits for that same refresh and gets its outcome. A caller whose task is
+// cancelled stops waiting at once and ends with CancellationError, whether it
+// started the refresh or joined it; the refresh goes on for the callers still
+// waiting and is applied as usual, and it lets the next refresh in only when
+// it ends, however it ends. A cancelled caller starts no refresh. A caller
+// whose store read raced with a refresh that has since finished reads the
+// store again before it decides, so a refresh token that has just been
+// replaced is never sent.
 // The refresh itself (key, nonce, up to two network calls, store reads and
 // writes) runs on the network pool; store reads of the operations run on
 // the background pool. The refresher must outlive every task it hands out.
@@ -132,10 +137,10 @@ class SessionRefresher {
 
   // Joins the refresh in flight, or starts one of `session` when no refresh
   // has finished since `finished` was read; nothing when one has (the
-  // caller's read may be stale: it reads again). `started` tells the caller
-  // whether it started the refresh, and so must clear it.
-  std::optional<InFlight> startOrJoin(const SessionSecrets& session, std::uint64_t finished, bool& started);
-  platform::Task<SessionOutcome> awaitRefresh(InFlight refresh, bool started);
+  // caller's read may be stale: it reads again).
+  std::optional<InFlight> startOrJoin(const SessionSecrets& session, std::uint64_t finished);
+  // The refresh's own task: it counts itself finished and clears the refresh
+  // in flight however it ends.
   platform::Task<SessionOutcome> runRefresh(SessionSecrets session);
 
   // The blocking steps of one refresh, on a network pool thread.
