@@ -141,10 +141,27 @@ Expected<RefreshResponse, SessionRefresher::Refusal> SessionRefresher::attempt(c
 }
 
 SessionOutcome SessionRefresher::applyRefresh(const RefreshResponse& answer, const SessionSecrets& old) {
+  SessionSecrets refreshed;
+  refreshed.jwt = answer.jwt;
+  refreshed.refreshToken = answer.refreshToken;
+  refreshed.expiresAt = serverClock_->now().addingTimeInterval(refreshedAccessLifetime);
+  refreshed.refreshExpiresAt = answer.expiresAt;
+  refreshed.userID = old.userID;
+  refreshed.deviceID = old.deviceID;
+
   // The answer took a while: another writer (a sign-in, a sign-out, another
   // process holding the same item) may have changed the store meanwhile, and
-  // what it wrote wins. A dropped answer leaves its nonce unused too.
-  const StoredSession stored = withUnsaved(sessionStore_->storedSession());
+  // what it wrote wins. A dropped answer leaves its nonce unused too. A read
+  // that throws what passes through drops nothing: the answer is kept as
+  // unsaved, which gives way to another writer's session at the next read.
+  const StoredSession stored = [&] {
+    try {
+      return withUnsaved(sessionStore_->storedSession());
+    } catch (...) {
+      remember(refreshed, old.refreshToken);
+      throw;
+    }
+  }();
   if (stored.kind() == StoredSession::Kind::present) {
     const SessionSecrets& current = *stored.session();
     if (current.isUnrecoverable(serverClock_->now())) return SessionOutcome::signedOut();
@@ -154,13 +171,6 @@ SessionOutcome SessionRefresher::applyRefresh(const RefreshResponse& answer, con
   }
 
   nonceStore_->store(answer.dpopNonce, answer.dpopNonceExpiresIn, Date::now());
-  SessionSecrets refreshed;
-  refreshed.jwt = answer.jwt;
-  refreshed.refreshToken = answer.refreshToken;
-  refreshed.expiresAt = serverClock_->now().addingTimeInterval(refreshedAccessLifetime);
-  refreshed.refreshExpiresAt = answer.expiresAt;
-  refreshed.userID = old.userID;
-  refreshed.deviceID = old.deviceID;
   keep(refreshed, old.refreshToken);
   return SessionOutcome::active(std::move(refreshed));
 }
@@ -219,14 +229,19 @@ StoredSession SessionRefresher::withUnsaved(StoredSession stored) {
 
 void SessionRefresher::keep(const SessionSecrets& refreshed, const std::string& spentToken) {
   std::lock_guard saving(saveMutex_);
+  // Recorded before the save: whatever the save throws, a failure or what
+  // passes through, the rotated session stands in for the stored one and the
+  // spent token is never sent again.
+  remember(refreshed, spentToken);
   auto save = [&] { sessionStore_->save(refreshed); };
-  const bool saved = platform::caught(save).hasValue();
+  if (!platform::caught(save)) return;
   std::lock_guard lock(mutex_);
-  if (saved) {
-    forgetUnsaved();
-    return;
-  }
-  spentTokens_.push_back(spentToken);
+  if (unsaved_ == refreshed) forgetUnsaved();
+}
+
+void SessionRefresher::remember(const SessionSecrets& refreshed, const std::string& spentToken) {
+  std::lock_guard lock(mutex_);
+  if (!contains(spentTokens_, spentToken)) spentTokens_.push_back(spentToken);
   unsaved_ = refreshed;
 }
 

@@ -34,15 +34,19 @@
 // in place.
 //
 // A refresh spends the refresh token it sends, so its answer is never
-// dropped for a store that refuses it (a keychain locked for a moment): the
-// new session is handed out and kept in memory, it stands in for the spent
-// one the store still holds, and each later call tries the save again until
-// one succeeds or the store holds another writer's session or none. A
-// refresh token known to be spent is never sent. When the answer declares
-// the session dead and the stored one cannot be wiped (SessionStoring::
-// discard() fails), the outcome is unavailable(sessionNotStored), not
-// signedOut: each later read that finds that session wipes it again, and
-// its refresh token is never sent again.
+// dropped for a store that refuses it (a keychain locked for a moment),
+// whatever the store throws: the new session is recorded in memory before
+// it is saved, it stands in for the spent one the store still holds, and
+// each later call tries the save again until one succeeds or the store holds
+// another writer's session or none. A save that fails hands the new session
+// out; one that throws what passes through (a programming error) ends the
+// refresh with that error, and the next call finds the new session all the
+// same, as it does after a read of the store (to see whether another writer
+// came first) that throws so. A refresh token known to be spent is never
+// sent. When the answer declares the session dead and the stored one cannot
+// be wiped (SessionStoring::discard() fails), the outcome is
+// unavailable(sessionNotStored), not signedOut: each later read that finds
+// that session wipes it again, and its refresh token is never sent again.
 
 #include <array>
 #include <cstdint>
@@ -159,9 +163,11 @@ class SessionRefresher {
   // token was spent for it, or of an unreadable store; any other read (the
   // unsaved session itself, another writer's, none) ends the stand-in.
   StoredSession withUnsaved(StoredSession stored);
-  // Saves `refreshed`, whose refresh spent `spentToken`; when the store
-  // refuses, keeps it as the unsaved session.
+  // Saves `refreshed`, whose refresh spent `spentToken`, after recording it
+  // as the unsaved session; a save that succeeds forgets that record.
   void keep(const SessionSecrets& refreshed, const std::string& spentToken);
+  // Records `refreshed` as the unsaved session and `spentToken` as spent.
+  void remember(const SessionSecrets& refreshed, const std::string& spentToken);
   void retrySave();
   // Wipes the stored session after `old` was declared dead; false when that
   // failed, and then its tokens are remembered as dead. Forgets the unsaved
