@@ -138,6 +138,10 @@ platform::Task<> VeskPreferencesStore::ended(platform::TaskHandle<> write) {
   } catch (...) {
     // Whatever ended that write stays with it.
   }
+  // The wait also ends, with CancellationError, when the waiting task is
+  // cancelled, and then the write may still be running: the waiter must not
+  // go on as if it had ended.
+  co_await platform::checkCancellation();
 }
 
 void VeskPreferencesStore::setTheme(VeskThemeMode theme) {

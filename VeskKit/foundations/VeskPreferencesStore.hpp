@@ -75,7 +75,8 @@ class VeskPreferencesStore {
   // what it read with any change made meanwhile applied on top, and sets
   // isLoaded. May run more than once; each run reads again. Throws only
   // what passes through (platform::passesThrough) from the read: a
-  // programming error of the storage.
+  // programming error of the storage. A load whose task is cancelled while
+  // it waits for the write ends with CancellationError and reads nothing.
   platform::Task<> load();
 
   // Reads the storage at once, on the calling thread, and takes what it read;
@@ -85,7 +86,8 @@ class VeskPreferencesStore {
   void prime();
 
   // Returns once every write started before the call has finished, however
-  // each ended: a write's error is not rethrown here.
+  // each ended: a write's error is not rethrown here. A settle() whose task
+  // is cancelled ends at once with CancellationError; the writes go on.
   platform::Task<> settle();
 
   void setTheme(VeskThemeMode theme);
@@ -133,7 +135,8 @@ class VeskPreferencesStore {
   void startWrite(VeskPreferences value);
 
   // Waits until `write` has ended, however it ended: its error is its own
-  // and never reaches those who come after it.
+  // and never reaches those who come after it. Throws CancellationError
+  // instead when the waiting task is cancelled, at once.
   static platform::Task<> ended(platform::TaskHandle<> write);
   static platform::Task<> writeAfter(std::optional<platform::TaskHandle<>> previous,
                                      std::shared_ptr<const VeskPreferencesStorage> storage, VeskPreferences value);
