@@ -392,6 +392,7 @@ TEST_F(PreferencesStoreTest, ALoadOrSettleCancelledWhileAWriteIsPendingLeavesAnd
   load.cancel();
   settle.cancel();
   queue.runUntilIdle();
+  ASSERT_TRUE(loadError && settleError) << "both end by throwing";
   EXPECT_THROW(std::rethrow_exception(loadError), platform::CancellationError);
   EXPECT_THROW(std::rethrow_exception(settleError), platform::CancellationError);
   EXPECT_EQ(storage->state->reads, 0);

@@ -101,7 +101,8 @@ bool isWaiting(std::future<T>& future) {
 
 // One refresh: `starting` starts it, me() through the wrapper and
 // currentSession() join it, and a third caller waits for it; the first three
-// are cancelled one by one, then the peer drops the connection.
+// are cancelled one by one, a late caller joins the refresh still out (never
+// sending its token a second time), then the peer drops the connection.
 template <class T>
 void waitForOneRefresh(RefreshOnASilentPlane& plane, int connectionsBefore, platform::Task<T> starting) {
   testing::TaskRunner& runner = plane.rig.runner;
@@ -117,14 +118,19 @@ void waitForOneRefresh(RefreshOnASilentPlane& plane, int connectionsBefore, plat
   EXPECT_TRUE(endsCancelledAtOnce(joiner, joined)) << "me() that joined it through the wrapper";
   EXPECT_TRUE(endsCancelledAtOnce(reader, read)) << "currentSession() that joined it";
   EXPECT_TRUE(isWaiting(staying)) << "the refresh goes on for the caller still waiting";
-  EXPECT_EQ(plane.peer.accepted(), connectionsBefore + 1) << "no caller started a refresh of its own";
   EXPECT_EQ(plane.rig.store->peek(), plane.stored);
+  std::future<SessionOutcome> late = runner.start(plane.refresher->currentSession());
+  plane.settle();
 
   // The peer drops the connection: the refresh ends as an unreachable
-  // control plane, and the caller that waited gets that, as before.
+  // control plane, and the callers that waited get that, as before.
   plane.peer.hangUp();
+  const SessionOutcome unreachable = SessionOutcome::unavailable(SignInFailure::unreachable());
   ASSERT_EQ(staying.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_EQ(staying.get(), SessionOutcome::unavailable(SignInFailure::unreachable()));
+  EXPECT_EQ(staying.get(), unreachable);
+  ASSERT_EQ(late.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(late.get(), unreachable);
+  EXPECT_EQ(plane.peer.accepted(), connectionsBefore + 1) << "no caller started a refresh of its own";
   EXPECT_EQ(plane.rig.store->peek(), plane.stored);
   EXPECT_EQ(plane.rig.store->saves, 0);
   EXPECT_EQ(plane.rig.store->clears, 0);

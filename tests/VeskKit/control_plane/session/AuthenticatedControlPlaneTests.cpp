@@ -270,7 +270,8 @@ TEST(AuthenticatedControlPlane, AnUnavailableSessionReachingACancelledCallerEnds
     caller.cancel();
     queue.runUntilIdle();
 
-    EXPECT_FALSE(outcome) << (forced ? "forced: " : "read: ") << outcome->description();
+    ASSERT_FALSE(outcome) << (forced ? "forced: " : "read: ") << outcome->description();
+    ASSERT_TRUE(error);
     EXPECT_THROW(std::rethrow_exception(error), platform::CancellationError);
     EXPECT_EQ(TaskRunner::await(starter), SessionOutcome::unavailable(SignInFailure::server(503)))
         << "the refresh's outcome for the others";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <future>
 #include <optional>
 #include <memory>
@@ -164,6 +165,37 @@ TEST(SessionRefresherConcurrency, ACancelledStarterLeavesAtOnceAndTheNextCallerJ
   EXPECT_EQ(TaskRunner::await(next), SessionOutcome::active(refreshedSession(stored)));
   EXPECT_EQ(rig.refreshes(), 1u);
   EXPECT_EQ(rig.store->peek(), refreshedSession(stored)) << "the refresh is applied for those who waited";
+}
+
+platform::Task<> catching(platform::Task<SessionOutcome> task, std::exception_ptr* error) {
+  try {
+    (void)co_await std::move(task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+}
+
+// A caller cancelled before it could start the refresh its session needs
+// starts none (it would spend the refresh token for no one); the next caller
+// refreshes as usual. On a queue this thread steps, so that a refresh it
+// had started would have run to its end before the checks.
+TEST(SessionRefresherConcurrency, ACancelledCallerStartsNoRefresh) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
+  platform::MainQueue queue;
+  std::exception_ptr error;
+  const platform::TaskHandle<> caller = platform::spawn(queue, catching(rig.refresher->currentSession(), &error));
+  caller.cancel();
+  queue.runUntilIdle();
+  ASSERT_TRUE(error);
+  EXPECT_THROW(std::rethrow_exception(error), platform::CancellationError);
+  EXPECT_EQ(rig.refreshes(), 0u);
+  EXPECT_EQ(rig.store->peek(), stored);
+
+  EXPECT_EQ(rig.current(), SessionOutcome::active(refreshedSession(stored)));
+  EXPECT_EQ(rig.refreshes(), 1u);
 }
 
 TEST(SessionRefresherConcurrency, ACallerAfterTheRefreshStartsANewOneWhenTheLastFailed) {
