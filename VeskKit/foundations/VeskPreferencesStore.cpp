@@ -148,7 +148,9 @@ platform::Task<> VeskPreferencesStore::ended(platform::TaskHandle<> write) {
     co_await write;
   } catch (...) {
   }
-  // The waiting task's own cancellation is the waiter's, and goes on.
+  // The waiting task's own cancellation is the waiter's, and goes on. The
+  // wait also ends at once when that task is cancelled, and the write may
+  // then still be running: the waiter must not go on as if it had ended.
   co_await platform::checkCancellation();
 }
 

@@ -84,9 +84,10 @@ class VeskPreferencesStore {
   // what it read with any change made meanwhile applied on top, and sets
   // isLoaded. May run more than once; each run reads again. Throws only
   // what passes through (platform::passesThrough): a programming error of
-  // the storage's read, and CancellationError when its task is cancelled
-  // (seen once the write it waits for has ended, or by a read that heeds
-  // it). A load that throws takes nothing and keeps no change for later.
+  // the storage's read, and CancellationError when its task is cancelled (at
+  // once while it waits for a write, reading nothing; or by a read that
+  // heeds it). A load that throws takes nothing and keeps no change for
+  // later.
   platform::Task<> load();
 
   // Reads the storage at once, on the calling thread, and takes what it read;
@@ -97,7 +98,8 @@ class VeskPreferencesStore {
 
   // Returns once every write started before the call has finished, however
   // each ended: a write's error, a programming error included, is not
-  // rethrown here. Throws CancellationError when its own task is cancelled.
+  // rethrown here. A settle() whose task is cancelled ends at once with
+  // CancellationError; the writes go on.
   platform::Task<> settle();
 
   void setTheme(VeskThemeMode theme);
@@ -147,7 +149,8 @@ class VeskPreferencesStore {
   void startWrite(VeskPreferences value);
 
   // Waits until `write` has ended, however it ended: its error is its own
-  // and never reaches those who come after it.
+  // and never reaches those who come after it. Throws CancellationError
+  // instead when the waiting task is cancelled, at once.
   static platform::Task<> ended(platform::TaskHandle<> write);
   static platform::Task<> writeAfter(std::optional<platform::TaskHandle<>> previous,
                                      std::shared_ptr<const VeskPreferencesStorage> storage, VeskPreferences value);

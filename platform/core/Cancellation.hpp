@@ -3,8 +3,9 @@
 // Cancellation shared between a task and the blocking work it waits for.
 //
 // A token is a flag set once, by cancel(), from any thread. A task's token
-// is cancelled by TaskHandle::cancel(); sleeps and transfers hear it through
-// handlers, other blocking work by asking isCancelled().
+// is cancelled by TaskHandle::cancel(); sleeps, waits for another task's
+// handle and transfers hear it through handlers, other blocking work by
+// asking isCancelled().
 //
 // Blocking work learns its task's token without being handed it: while a
 // job of `background` runs, currentCancellation() on that thread gives the

@@ -14,7 +14,10 @@
 // the task to stop. Cancellation is cooperative: sleeps throw
 // CancellationError, checkCancellation() throws it where the task asks, and
 // blocking work run through `background` sees the task's token as
-// currentCancellation() (Cancellation.hpp).
+// currentCancellation() (Cancellation.hpp). A coroutine awaiting a handle
+// leaves as soon as its own task is cancelled, with CancellationError; the
+// awaited task is not cancelled by that: it runs on for its other waiters and
+// keeps its outcome for them.
 //
 // Coroutines are plain functions or members taking their inputs by value;
 // lambdas that capture must never be coroutines (their captures die with the
@@ -22,6 +25,8 @@
 // captures, or an aggregate holding owned memory, inside a co_await
 // expression: g++ 12 destroys such a temporary twice. Name it first.
 
+#include <algorithm>
+#include <atomic>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -158,6 +163,30 @@ class [[nodiscard]] Task {
 
 namespace detail {
 
+// One coroutine awaiting a spawned task. It is resumed exactly once: by the
+// task's end or by its own task's cancellation, whichever settles `state`
+// first; the other one leaves it alone.
+struct JoinWaiter {
+  enum : int { pending, completed, cancelled };
+
+  JoinWaiter(std::coroutine_handle<> handle, Executor* executor) : handle(handle), executor(executor) {}
+
+  // True when this call settled the waiter as `outcome`, and so resumes it.
+  bool settle(int outcome) {
+    int expected = pending;
+    return state.compare_exchange_strong(expected, outcome);
+  }
+
+  const std::coroutine_handle<> handle;
+  Executor* const executor;
+  std::atomic<int> state{pending};
+  // The awaiting task's cancellation and the handler registered there; set
+  // before the waiter is handed to the task, which removes the handler when
+  // its end settles the waiter.
+  std::shared_ptr<CancellationState> cancellation;
+  std::uint64_t cancellationHandler = 0;
+};
+
 // What a spawned task leaves for those who join it.
 template <class T>
 class JoinState {
@@ -167,7 +196,7 @@ class JoinState {
   std::shared_ptr<CancellationState> cancellation = std::make_shared<CancellationState>();
 
   void complete(std::optional<Stored> value, std::exception_ptr error) {
-    std::vector<std::pair<std::coroutine_handle<>, Executor*>> waiters;
+    std::vector<std::shared_ptr<JoinWaiter>> waiters;
     {
       std::lock_guard lock(mutex_);
       value_ = std::move(value);
@@ -175,7 +204,11 @@ class JoinState {
       done_ = true;
       waiters.swap(waiters_);
     }
-    for (const auto& [handle, executor] : waiters) resumeOn(executor, handle);
+    for (const std::shared_ptr<JoinWaiter>& waiter : waiters) {
+      if (!waiter->settle(JoinWaiter::completed)) continue;
+      if (waiter->cancellation) waiter->cancellation->removeHandler(waiter->cancellationHandler);
+      resumeOn(waiter->executor, waiter->handle);
+    }
   }
 
   bool isDone() const {
@@ -184,11 +217,18 @@ class JoinState {
   }
 
   // False when the task has already finished (the caller goes on at once).
-  bool addWaiter(std::coroutine_handle<> handle, Executor* executor) {
+  // A waiter its cancellation has already settled is not kept.
+  bool addWaiter(std::shared_ptr<JoinWaiter> waiter) {
     std::lock_guard lock(mutex_);
     if (done_) return false;
-    waiters_.emplace_back(handle, executor);
+    if (waiter->state.load() == JoinWaiter::pending) waiters_.push_back(std::move(waiter));
     return true;
+  }
+
+  // Drops a waiter its cancellation took away.
+  void removeWaiter(const JoinWaiter& waiter) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(waiters_, [&waiter](const auto& kept) { return kept.get() == &waiter; });
   }
 
   T result() const {
@@ -202,7 +242,73 @@ class JoinState {
   bool done_ = false;
   std::optional<Stored> value_;
   std::exception_ptr error_;
-  std::vector<std::pair<std::coroutine_handle<>, Executor*>> waiters_;
+  std::vector<std::shared_ptr<JoinWaiter>> waiters_;
+};
+
+// Awaits a spawned task on behalf of a coroutine, which leaves with
+// CancellationError as soon as its own task is cancelled.
+template <class T>
+class JoinAwaiter {
+ public:
+  explicit JoinAwaiter(std::shared_ptr<JoinState<T>> state) : state_(std::move(state)) {}
+
+  bool await_ready() const noexcept { return false; }
+
+  template <class Promise>
+  bool await_suspend(std::coroutine_handle<Promise> awaiter) {
+    return suspend(awaiter, cancellationOf(awaiter));
+  }
+
+  T await_resume() const {
+    if (cancelledEarly_ || (waiter_ && waiter_->state.load() == JoinWaiter::cancelled)) throw CancellationError();
+    return state_->result();
+  }
+
+ private:
+  bool suspend(std::coroutine_handle<> awaiter, std::shared_ptr<CancellationState> cancellation) {
+    if (cancellation && cancellation->isCancelled()) {
+      cancelledEarly_ = true;
+      return false;
+    }
+    if (state_->isDone()) return false;
+
+    auto waiter = std::make_shared<JoinWaiter>(awaiter, Executor::current());
+    waiter_ = waiter;
+    // Taken before the cancellation handler exists: once it does, a cancel on
+    // another thread may resume the awaiting coroutine and end the frame
+    // holding this awaiter.
+    const std::shared_ptr<JoinState<T>> state = state_;
+    if (cancellation) {
+      const std::weak_ptr<JoinWaiter> weakWaiter = waiter;
+      const std::weak_ptr<JoinState<T>> weakState = state;
+      const std::uint64_t handler = cancellation->addHandler([weakWaiter, weakState] {
+        const std::shared_ptr<JoinWaiter> waiter = weakWaiter.lock();
+        if (!waiter || !waiter->settle(JoinWaiter::cancelled)) return;
+        if (const std::shared_ptr<JoinState<T>> state = weakState.lock()) state->removeWaiter(*waiter);
+        resumeOn(waiter->executor, waiter->handle);
+      });
+      if (handler == 0) {
+        waiter_.reset();
+        cancelledEarly_ = true;
+        return false;
+      }
+      waiter->cancellation = std::move(cancellation);
+      waiter->cancellationHandler = handler;
+    }
+    // From here the awaiting coroutine may be resumed on another thread at
+    // any moment, so this awaiter is not touched again unless this call
+    // settles the waiter itself.
+    if (state->addWaiter(waiter)) return true;
+    // The task ended meanwhile: go on at once, unless the cancellation has
+    // taken the waiter first (and resumes the coroutine).
+    if (!waiter->settle(JoinWaiter::completed)) return true;
+    if (waiter->cancellation) waiter->cancellation->removeHandler(waiter->cancellationHandler);
+    return false;
+  }
+
+  std::shared_ptr<JoinState<T>> state_;
+  std::shared_ptr<JoinWaiter> waiter_;
+  bool cancelledEarly_ = false;
 };
 
 // The coroutine that runs a spawned task; its frame frees itself at the end.
@@ -247,18 +353,11 @@ class TaskHandle {
   void cancel() const { state_->cancellation->cancel(); }
 
   // Waits for the task and gives a copy of its result, or rethrows its error.
-  // The awaiter resumes on the executor it was running on.
-  auto operator co_await() const noexcept {
-    struct Awaiter {
-      std::shared_ptr<detail::JoinState<T>> state;
-      bool await_ready() const { return state->isDone(); }
-      bool await_suspend(std::coroutine_handle<> awaiter) {
-        return state->addWaiter(awaiter, Executor::current());
-      }
-      T await_resume() const { return state->result(); }
-    };
-    return Awaiter{state_};
-  }
+  // The awaiter resumes on the executor it was running on. When the awaiting
+  // task is cancelled, before the await or during it, the await throws
+  // CancellationError at once (even when the task has already finished),
+  // and the task goes on for its other waiters: cancel() alone stops it.
+  detail::JoinAwaiter<T> operator co_await() const noexcept { return detail::JoinAwaiter<T>(state_); }
 
   friend bool operator==(const TaskHandle&, const TaskHandle&) = default;
 

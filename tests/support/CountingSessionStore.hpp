@@ -1,15 +1,17 @@
 #pragma once
 
 // A session store in memory for tests of the session's readers and writers:
-// reads, saves and clears can each be made to fail, every call is counted,
-// and a hook runs after each read so a test can hold a reader at that
-// moment. Safe from any thread.
+// reads, saves and clears can each be made to fail (the next save with any
+// exception), every call is counted, and a hook runs after each read so a
+// test can hold a reader at that moment. Safe from any thread.
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "VeskKit/control_plane/session_store/SessionStoring.hpp"
 
@@ -32,6 +34,7 @@ class CountingSessionStore final : public SessionStoring {
     ++saves;
     if (refuseSave) throw std::runtime_error("keychain locked");
     std::lock_guard lock(mutex_);
+    if (const std::exception_ptr error = std::exchange(nextSaveThrows_, nullptr)) std::rethrow_exception(error);
     session_ = session;
   }
   void clear() override {
@@ -45,6 +48,11 @@ class CountingSessionStore final : public SessionStoring {
   std::optional<SessionSecrets> peek() const {
     std::lock_guard lock(mutex_);
     return session_;
+  }
+  // The next save throws `error` instead of saving; later ones save.
+  void throwOnNextSave(std::exception_ptr error) {
+    std::lock_guard lock(mutex_);
+    nextSaveThrows_ = std::move(error);
   }
   // Puts a session in place, without counting a save.
   void put(std::optional<SessionSecrets> session) {
@@ -66,6 +74,7 @@ class CountingSessionStore final : public SessionStoring {
  private:
   mutable std::mutex mutex_;
   std::optional<SessionSecrets> session_;
+  std::exception_ptr nextSaveThrows_;
 };
 
 }  // namespace vesk::testing

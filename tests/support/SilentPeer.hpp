@@ -3,7 +3,7 @@
 // A peer on loopback that accepts every connection and never says a word:
 // no TLS handshake, no answer. A send to it waits until its time runs out or
 // its task is cancelled, as a send to a stalled server does. Connections are
-// held until the peer goes.
+// held until the peer goes, or until hangUp() closes them.
 //
 // Header-only, POSIX sockets.
 
@@ -50,7 +50,7 @@ class SilentPeer {
     stopping_ = true;
     acceptor_.join();
     ::close(listener_);
-    for (const int connection : connections_) ::close(connection);
+    hangUp();
   }
 
   int port() const { return port_; }
@@ -61,6 +61,18 @@ class SilentPeer {
   bool waitForAcceptedPast(int seen) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return accepted_.load() > seen; });
+  }
+
+  // Closes every connection held now, as a server that drops them does: a
+  // send waiting on one fails at once. Later connections are taken and held
+  // as before.
+  void hangUp() {
+    std::vector<int> held;
+    {
+      std::lock_guard lock(mutex_);
+      held.swap(connections_);
+    }
+    for (const int connection : held) ::close(connection);
   }
 
   // A transport seam that sends `host` (port 443) here.
@@ -77,8 +89,8 @@ class SilentPeer {
       if (::poll(&waiting, 1, 50) <= 0) continue;
       const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;
-      connections_.push_back(connection);
       std::lock_guard lock(mutex_);
+      connections_.push_back(connection);
       ++accepted_;
       changed_.notify_all();
     }

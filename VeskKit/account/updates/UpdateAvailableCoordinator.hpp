@@ -8,7 +8,9 @@
 // its result is the state. A resolver that fails changes nothing but ends
 // the resolution as usual. resolve() throws only what passes through
 // (platform::passesThrough) from the resolver: a CancellationError, and
-// programming errors; the resolution still ends. The notice shows while an
+// programming errors; the resolution still ends. A resolve() whose own task
+// is cancelled ends at once with CancellationError; the resolution goes on
+// for the callers still waiting and its result becomes the state as usual. The notice shows while an
 // update is available and not dismissed; the settings dot shows while one is
 // available, dismissed or not.
 //

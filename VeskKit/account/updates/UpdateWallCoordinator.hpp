@@ -12,7 +12,10 @@
 // that task ends, and a resolve() meanwhile joins it. A resolver that fails
 // changes nothing but ends the resolution as usual. resolve() throws only
 // what passes through (platform::passesThrough) from the resolver: a
-// CancellationError, and programming errors; the resolution still ends.
+// CancellationError, and programming errors; the resolution still ends. A
+// resolve() whose own task is cancelled ends at once with CancellationError;
+// the resolution goes on for the callers still waiting and is applied as
+// usual.
 //
 // Every member but the resolver is observed; observers hear only of real
 // changes, but of every reset() for the generation. Everything here runs on

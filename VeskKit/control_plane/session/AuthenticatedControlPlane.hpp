@@ -9,7 +9,9 @@
 // what passes through by the kit's one rule (platform::passesThrough: a
 // cancellation, a send its task's cancellation ended included, and a
 // programming error) propagates. The refresher's own verdicts pass through
-// unchanged. Operations that
+// unchanged, but for an unavailable session that reaches a caller whose task
+// has been cancelled meanwhile: that caller ends with CancellationError, as it
+// does when it is cancelled while it waits for a refresh. Operations that
 // report their own failure values instead of throwing get neither the
 // refresh nor the mapping: what they return is the success value.
 //
@@ -80,7 +82,10 @@ platform::Task<AuthenticatedOutcome<T>> AuthenticatedControlPlane::run(std::shar
                                                                        Operation<T> operation) {
   using Outcome = AuthenticatedOutcome<T>;
   const SessionOutcome current = co_await refresher->currentSession();
-  if (current.kind() == SessionOutcome::Kind::unavailable) co_return Outcome::unavailable(*current.failure());
+  if (current.kind() == SessionOutcome::Kind::unavailable) {
+    co_await platform::checkCancellation();
+    co_return Outcome::unavailable(*current.failure());
+  }
   if (current.kind() == SessionOutcome::Kind::signedOut) co_return Outcome::signedOut();
 
   auto first = [&operation, &current] { return operation(current.session()->jwt); };
@@ -89,7 +94,10 @@ platform::Task<AuthenticatedOutcome<T>> AuthenticatedControlPlane::run(std::shar
   if (!isUnauthorized(answer.error())) co_return Outcome::unavailable(classify(answer.error()));
 
   const SessionOutcome forced = co_await refresher->forceRefresh();
-  if (forced.kind() == SessionOutcome::Kind::unavailable) co_return Outcome::unavailable(*forced.failure());
+  if (forced.kind() == SessionOutcome::Kind::unavailable) {
+    co_await platform::checkCancellation();
+    co_return Outcome::unavailable(*forced.failure());
+  }
   if (forced.kind() == SessionOutcome::Kind::signedOut) co_return Outcome::signedOut();
   auto second = [&operation, &forced] { return operation(forced.session()->jwt); };
   answer = co_await platform::caughtStarting(second);

@@ -48,9 +48,8 @@ SessionRefresher::Admission SessionRefresher::admit() const {
 }
 
 std::optional<SessionRefresher::InFlight> SessionRefresher::startOrJoin(const SessionSecrets& session,
-                                                                       std::uint64_t finished, bool& started) {
+                                                                       std::uint64_t finished) {
   std::lock_guard lock(mutex_);
-  started = false;
   if (inFlight_) return inFlight_;
   if (finishedRefreshes_ != finished) return std::nullopt;
   // The refresh runs as a task of its own, so a caller that gives up waiting
@@ -58,28 +57,22 @@ std::optional<SessionRefresher::InFlight> SessionRefresher::startOrJoin(const Se
   platform::Executor* const here = platform::Executor::current();
   platform::Executor& executor = here ? *here : platform::BackgroundPool::shared();
   inFlight_ = platform::spawn(executor, runRefresh(session));
-  started = true;
   return inFlight_;
-}
-
-platform::Task<SessionOutcome> SessionRefresher::awaitRefresh(InFlight refresh, bool started) {
-  // However the refresh ended, its starter lets the next one in: a refresh
-  // that threw (a cancellation, a programming error) is not joined forever.
-  const platform::ScopeEnd letGo([this, &refresh, started] {
-    if (!started) return;
-    std::lock_guard lock(mutex_);
-    if (inFlight_ == refresh) inFlight_.reset();
-  });
-  co_return co_await refresh;
 }
 
 platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets session) {
   auto work = [this, &session] {
     const platform::CallGroup::Call call = calls_.enter();
-    SessionOutcome outcome = performRefresh(session);
-    std::lock_guard lock(mutex_);
-    ++finishedRefreshes_;
-    return outcome;
+    // However the refresh ends (an outcome, a cancellation, a programming
+    // error), it lets the next one in, here rather than in a caller: every
+    // caller may have stopped waiting long before. Within the call, so the
+    // refresher is still there. Only this refresh can be the one in flight.
+    const platform::ScopeEnd finish([this] {
+      std::lock_guard lock(mutex_);
+      ++finishedRefreshes_;
+      inFlight_.reset();
+    });
+    return performRefresh(session);
   };
   co_return co_await platform::onNetwork(work);
 }
@@ -93,6 +86,8 @@ platform::Task<SessionOutcome> SessionRefresher::forceRefresh() { return obtain(
 platform::Task<SessionOutcome> SessionRefresher::obtain(std::optional<Date> now, bool force) {
   auto read = [this] { return settledSession(); };
   for (;;) {
+    // Awaiting the refresh's handle ends with CancellationError as soon as
+    // this caller's task is cancelled; the refresh goes on for the others.
     const Admission admission = admit();
     if (admission.running) co_return co_await *admission.running;
 
@@ -104,9 +99,11 @@ platform::Task<SessionOutcome> SessionRefresher::obtain(std::optional<Date> now,
     if (session.isUnrecoverable(reference)) co_return SessionOutcome::signedOut();
     if (!force && !session.needsRefresh(reference)) co_return SessionOutcome::active(session);
 
-    bool started = false;
-    if (std::optional<InFlight> refresh = startOrJoin(session, admission.finished, started)) {
-      co_return co_await awaitRefresh(std::move(*refresh), started);
+    // A cancelled caller starts no refresh: it would spend the refresh token
+    // for no one.
+    co_await platform::checkCancellation();
+    if (const std::optional<InFlight> refresh = startOrJoin(session, admission.finished)) {
+      co_return co_await *refresh;
     }
   }
 }
@@ -144,10 +141,27 @@ Expected<RefreshResponse, SessionRefresher::Refusal> SessionRefresher::attempt(c
 }
 
 SessionOutcome SessionRefresher::applyRefresh(const RefreshResponse& answer, const SessionSecrets& old) {
+  SessionSecrets refreshed;
+  refreshed.jwt = answer.jwt;
+  refreshed.refreshToken = answer.refreshToken;
+  refreshed.expiresAt = serverClock_->now().addingTimeInterval(refreshedAccessLifetime);
+  refreshed.refreshExpiresAt = answer.expiresAt;
+  refreshed.userID = old.userID;
+  refreshed.deviceID = old.deviceID;
+
   // The answer took a while: another writer (a sign-in, a sign-out, another
   // process holding the same item) may have changed the store meanwhile, and
-  // what it wrote wins. A dropped answer leaves its nonce unused too.
-  const StoredSession stored = withUnsaved(sessionStore_->storedSession());
+  // what it wrote wins. A dropped answer leaves its nonce unused too. A read
+  // that throws what passes through drops nothing: the answer is kept as
+  // unsaved, which gives way to another writer's session at the next read.
+  const StoredSession stored = [&] {
+    try {
+      return withUnsaved(sessionStore_->storedSession());
+    } catch (...) {
+      remember(refreshed, old.refreshToken);
+      throw;
+    }
+  }();
   if (stored.kind() == StoredSession::Kind::present) {
     const SessionSecrets& current = *stored.session();
     if (current.isUnrecoverable(serverClock_->now())) return SessionOutcome::signedOut();
@@ -157,13 +171,6 @@ SessionOutcome SessionRefresher::applyRefresh(const RefreshResponse& answer, con
   }
 
   nonceStore_->store(answer.dpopNonce, answer.dpopNonceExpiresIn, Date::now());
-  SessionSecrets refreshed;
-  refreshed.jwt = answer.jwt;
-  refreshed.refreshToken = answer.refreshToken;
-  refreshed.expiresAt = serverClock_->now().addingTimeInterval(refreshedAccessLifetime);
-  refreshed.refreshExpiresAt = answer.expiresAt;
-  refreshed.userID = old.userID;
-  refreshed.deviceID = old.deviceID;
   keep(refreshed, old.refreshToken);
   return SessionOutcome::active(std::move(refreshed));
 }
@@ -222,14 +229,19 @@ StoredSession SessionRefresher::withUnsaved(StoredSession stored) {
 
 void SessionRefresher::keep(const SessionSecrets& refreshed, const std::string& spentToken) {
   std::lock_guard saving(saveMutex_);
+  // Recorded before the save: whatever the save throws, a failure or what
+  // passes through, the rotated session stands in for the stored one and the
+  // spent token is never sent again.
+  remember(refreshed, spentToken);
   auto save = [&] { sessionStore_->save(refreshed); };
-  const bool saved = platform::caught(save).hasValue();
+  if (!platform::caught(save)) return;
   std::lock_guard lock(mutex_);
-  if (saved) {
-    forgetUnsaved();
-    return;
-  }
-  spentTokens_.push_back(spentToken);
+  if (unsaved_ == refreshed) forgetUnsaved();
+}
+
+void SessionRefresher::remember(const SessionSecrets& refreshed, const std::string& spentToken) {
+  std::lock_guard lock(mutex_);
+  if (!contains(spentTokens_, spentToken)) spentTokens_.push_back(spentToken);
   unsaved_ = refreshed;
 }
 

@@ -13,9 +13,14 @@
 // key or network call; a second one only puts the session's saves in order.
 // At most one refresh runs at a
 // time; every caller that arrives while it runs, through either operation,
-// waits for that same refresh and gets its outcome. A caller whose store read
-// raced with a refresh that has since finished reads the store again before
-// it decides, so a refresh token that has just been replaced is never sent.
+// waits for that same refresh and gets its outcome. A caller whose task is
+// cancelled stops waiting at once and ends with CancellationError, whether it
+// started the refresh or joined it; the refresh goes on for the callers still
+// waiting and is applied as usual, and it lets the next refresh in only when
+// it ends, however it ends. A cancelled caller starts no refresh. A caller
+// whose store read raced with a refresh that has since finished reads the
+// store again before it decides, so a refresh token that has just been
+// replaced is never sent.
 // The refresh itself (key, nonce, up to two network calls, store reads and
 // writes) runs on the network pool; store reads of the operations run on
 // the background pool. The refresher must outlive every task it hands out.
@@ -29,15 +34,19 @@
 // in place.
 //
 // A refresh spends the refresh token it sends, so its answer is never
-// dropped for a store that refuses it (a keychain locked for a moment): the
-// new session is handed out and kept in memory, it stands in for the spent
-// one the store still holds, and each later call tries the save again until
-// one succeeds or the store holds another writer's session or none. A
-// refresh token known to be spent is never sent. When the answer declares
-// the session dead and the stored one cannot be wiped (SessionStoring::
-// discard() fails), the outcome is unavailable(sessionNotStored), not
-// signedOut: each later read that finds that session wipes it again, and
-// its refresh token is never sent again.
+// dropped for a store that refuses it (a keychain locked for a moment),
+// whatever the store throws: the new session is recorded in memory before
+// it is saved, it stands in for the spent one the store still holds, and
+// each later call tries the save again until one succeeds or the store holds
+// another writer's session or none. A save that fails hands the new session
+// out; one that throws what passes through (a programming error) ends the
+// refresh with that error, and the next call finds the new session all the
+// same, as it does after a read of the store (to see whether another writer
+// came first) that throws so. A refresh token known to be spent is never
+// sent. When the answer declares the session dead and the stored one cannot
+// be wiped (SessionStoring::discard() fails), the outcome is
+// unavailable(sessionNotStored), not signedOut: each later read that finds
+// that session wipes it again, and its refresh token is never sent again.
 
 #include <array>
 #include <cstdint>
@@ -132,10 +141,10 @@ class SessionRefresher {
 
   // Joins the refresh in flight, or starts one of `session` when no refresh
   // has finished since `finished` was read; nothing when one has (the
-  // caller's read may be stale: it reads again). `started` tells the caller
-  // whether it started the refresh, and so must clear it.
-  std::optional<InFlight> startOrJoin(const SessionSecrets& session, std::uint64_t finished, bool& started);
-  platform::Task<SessionOutcome> awaitRefresh(InFlight refresh, bool started);
+  // caller's read may be stale: it reads again).
+  std::optional<InFlight> startOrJoin(const SessionSecrets& session, std::uint64_t finished);
+  // The refresh's own task: it counts itself finished and clears the refresh
+  // in flight however it ends.
   platform::Task<SessionOutcome> runRefresh(SessionSecrets session);
 
   // The blocking steps of one refresh, on a network pool thread.
@@ -154,9 +163,11 @@ class SessionRefresher {
   // token was spent for it, or of an unreadable store; any other read (the
   // unsaved session itself, another writer's, none) ends the stand-in.
   StoredSession withUnsaved(StoredSession stored);
-  // Saves `refreshed`, whose refresh spent `spentToken`; when the store
-  // refuses, keeps it as the unsaved session.
+  // Saves `refreshed`, whose refresh spent `spentToken`, after recording it
+  // as the unsaved session; a save that succeeds forgets that record.
   void keep(const SessionSecrets& refreshed, const std::string& spentToken);
+  // Records `refreshed` as the unsaved session and `spentToken` as spent.
+  void remember(const SessionSecrets& refreshed, const std::string& spentToken);
   void retrySave();
   // Wipes the stored session after `old` was declared dead; false when that
   // failed, and then its tokens are remembered as dead. Forgets the unsaved

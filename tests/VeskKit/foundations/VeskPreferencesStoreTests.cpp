@@ -480,6 +480,32 @@ TEST_F(PreferencesStoreTest, ALoadStartedWhileAWriteIsPendingReadsWhatItWrote) {
   EXPECT_EQ(storage->writes().size(), 1u);
 }
 
+// A load or settle() whose task is cancelled while the write it waits for
+// is pending stops waiting with CancellationError: the load reads nothing
+// (a read then could find the document from before the write), and the
+// write goes on. Both run again as usual afterwards.
+TEST_F(PreferencesStoreTest, ALoadOrSettleCancelledWhileAWriteIsPendingLeavesAndReadsNothing) {
+  auto& s = makeStore(R"({"showPing":true})");
+  s.setTheme(VeskThemeMode::dark);
+  std::exception_ptr loadError, settleError;
+  const auto load = platform::spawn(queue, noting(s.load(), loadError));
+  const auto settle = platform::spawn(queue, noting(s.settle(), settleError));
+  load.cancel();
+  settle.cancel();
+  queue.runUntilIdle();
+  ASSERT_TRUE(loadError && settleError) << "both end by throwing";
+  EXPECT_THROW(std::rethrow_exception(loadError), platform::CancellationError);
+  EXPECT_THROW(std::rethrow_exception(settleError), platform::CancellationError);
+  EXPECT_EQ(storage->state->reads, 0);
+  EXPECT_FALSE(s.isLoaded());
+  EXPECT_EQ(storage->stored(), storedWith([](auto& p) { p.theme = VeskThemeMode::dark; }));
+
+  run(s.load());
+  run(s.settle());
+  EXPECT_TRUE(s.isLoaded());
+  EXPECT_EQ(s.preferences(), storedWith([](auto& p) { p.theme = VeskThemeMode::dark; }));
+}
+
 // The read of a load sees the document from before the change; applying it
 // as read would undo the change in memory, and the next write would lose it
 // on disk too.

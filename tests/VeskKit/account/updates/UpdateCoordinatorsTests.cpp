@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -258,6 +259,80 @@ TEST(UpdateCoordinatorsTests, AResolversProgrammingErrorReachesTheCallersAndTheR
   EXPECT_FALSE(offer->hasResolutionInFlight());
   EXPECT_EQ(wall->state(), UpdateWallState::hidden());
   EXPECT_EQ(offer->state(), UpdateAvailableState::hidden());
+}
+
+// What a resolve() that was cancelled saw, and where it heard of it.
+struct Left {
+  bool cancelled = false;
+  platform::Executor* on = nullptr;
+};
+
+template <class Coordinator>
+platform::Task<void> resolveNotingCancellation(std::shared_ptr<Coordinator> coordinator, Left* left) {
+  try {
+    co_await coordinator->resolve();
+  } catch (const platform::CancellationError&) {
+    left->cancelled = true;
+  }
+  left->on = platform::Executor::current();
+}
+
+// A resolve() whose task is cancelled while the resolution runs ends at once,
+// on its caller's executor; the resolution goes on for the other caller and
+// is applied; the next resolve() runs the resolver again as usual.
+template <class Coordinator, class Result>
+void checkACancelledResolveLeaves(Result answer, const std::function<bool(const Coordinator&)>& applied) {
+  platform::MainQueue queue;
+  platform::MainQueue elsewhere;
+  HeldResolver<Result> held;
+  const std::shared_ptr<Coordinator> coordinator = Coordinator::make(held.resolver(), queue);
+  Left left;
+  const platform::TaskHandle<> leaving = platform::spawn(elsewhere, resolveNotingCancellation(coordinator, &left));
+  const platform::TaskHandle<> staying = platform::spawn(queue, coordinator->resolve());
+  elsewhere.runUntilIdle();
+  queue.runUntilIdle();
+  ASSERT_EQ(held.shared->calls, 1);
+
+  leaving.cancel();
+  queue.runUntilIdle();
+  elsewhere.runUntilIdle();
+  EXPECT_TRUE(leaving.isDone());
+  EXPECT_TRUE(left.cancelled);
+  EXPECT_EQ(left.on, &elsewhere) << "the caller hears of it on its own executor";
+  EXPECT_TRUE(coordinator->hasResolutionInFlight()) << "the resolution goes on";
+  EXPECT_FALSE(staying.isDone());
+
+  held.answer(answer);
+  queue.runUntilIdle();
+  EXPECT_TRUE(staying.isDone());
+  EXPECT_TRUE(applied(*coordinator));
+  EXPECT_FALSE(coordinator->hasResolutionInFlight());
+
+  const platform::TaskHandle<> again = platform::spawn(queue, coordinator->resolve());
+  queue.runUntilIdle();
+  EXPECT_EQ(held.shared->calls, 2);
+  held.answer(answer);
+  queue.runUntilIdle();
+  EXPECT_TRUE(again.isDone());
+}
+
+TEST(UpdateCoordinatorsTests, ACancelledResolveLeavesAtOnceAndTheResolutionGoesOnForTheOthers) {
+  {
+    SCOPED_TRACE("update wall");
+    const UpdateWallState blocking = UpdateWallState::blocking(WallAction::openAppStore);
+    checkACancelledResolveLeaves<UpdateWallCoordinator>(
+        UpdateWallResolution::determined({blocking, "2.0.0"}),
+        std::function<bool(const UpdateWallCoordinator&)>(
+            [blocking](const UpdateWallCoordinator& wall) { return wall.state() == blocking; }));
+  }
+  {
+    SCOPED_TRACE("update offer");
+    checkACancelledResolveLeaves<UpdateAvailableCoordinator>(
+        UpdateAvailableState::available("2.10.0"),
+        std::function<bool(const UpdateAvailableCoordinator&)>([](const UpdateAvailableCoordinator& offer) {
+          return offer.state() == UpdateAvailableState::available("2.10.0");
+        }));
+  }
 }
 
 }  // namespace

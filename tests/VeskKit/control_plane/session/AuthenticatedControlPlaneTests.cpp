@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
+#include <exception>
+#include <future>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +22,7 @@
 #include "VeskKit/control_plane/pipeline/ControlPlaneOrigin.hpp"
 #include "VeskKit/control_plane/session/SharedControlPlane.hpp"
 #include "VeskKit/foundations/VeskJSON.hpp"
+#include "platform/core/MainQueue.hpp"
 #include "platform/net/HTTPTransportError.hpp"
 #include "tests/VeskKit/control_plane/session/RefresherRig.hpp"
 
@@ -23,10 +30,12 @@ namespace vesk {
 namespace {
 
 using testing::errorBody;
+using testing::Gate;
 using testing::RefresherRig;
 using testing::refreshAnswer;
 using testing::refreshPath;
 using testing::sessionExpiring;
+using testing::TaskRunner;
 using IntOutcome = AuthenticatedOutcome<int>;
 using Step = std::function<int()>;
 
@@ -180,6 +189,93 @@ TEST(AuthenticatedControlPlane, TheRefreshersVerdictPassesThroughAndNothingRuns)
     rig.scripted->answer(refreshPath, 503, "");
     EXPECT_EQ(rig.perform({}), IntOutcome::unavailable(SignInFailure::server(503)));
     EXPECT_TRUE(rig.operation->tokens.empty());
+  }
+}
+
+// A main queue that counts the jobs posted to it, so that a test can wait
+// until a coroutine's resumption is queued there.
+class CountingQueue final : public platform::MainQueue {
+ public:
+  void post(std::function<void()> job) override {
+    platform::MainQueue::post(std::move(job));
+    {
+      std::lock_guard lock(mutex_);
+      ++posted_;
+    }
+    changed_.notify_all();
+  }
+  std::size_t posted() const {
+    std::lock_guard lock(mutex_);
+    return posted_;
+  }
+  bool waitForPosts(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return posted_ >= count; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t posted_ = 0;
+};
+
+platform::Task<> noting(platform::Task<IntOutcome> task, std::optional<IntOutcome>* outcome,
+                        std::exception_ptr* error) {
+  try {
+    outcome->emplace(co_await std::move(task));
+  } catch (...) {
+    *error = std::current_exception();
+  }
+}
+
+// The refresh a caller waits for ends unavailable just as the caller's task
+// is cancelled, and the refresh's end comes first: the unavailable session
+// may be the cancellation's doing, and the caller ends as cancelled, never
+// with a failure. Both the session read and the forced refresh after a 401.
+TEST(AuthenticatedControlPlane, AnUnavailableSessionReachingACancelledCallerEndsItAsCancelled) {
+  for (const bool forced : {false, true}) {
+    RefresherRig rig;
+    rig.store->put(forced ? sessionExpiring(3600, 7200) : sessionExpiring(10, 3600));
+    Gate sent, release;
+    rig.scripted->on(refreshPath, [&](const platform::HTTPRequest&) {
+      sent.open();
+      release.wait();
+      return testing::response(503, "");
+    });
+    // Another caller starts the refresh, and this one joins it.
+    std::future<SessionOutcome> starter;
+    auto startRefresh = [&] {
+      starter = rig.runner.start(forced ? rig.refresher->forceRefresh() : rig.refresher->currentSession());
+      return sent.wait();
+    };
+    auto operation = std::make_shared<ScriptedOperation>();
+    if (forced) {
+      operation->runs.push_back([&]() -> int {
+        EXPECT_TRUE(startRefresh());
+        throw ControlPlaneError::unexpectedStatus(401);
+      });
+    } else {
+      ASSERT_TRUE(startRefresh());
+    }
+
+    CountingQueue queue;
+    std::optional<IntOutcome> outcome;
+    std::exception_ptr error;
+    const platform::TaskHandle<> caller =
+        platform::spawn(queue, noting(rig.wrapper.perform(operationOf(operation)), &outcome, &error));
+    queue.runUntilIdle();
+    const std::size_t before = queue.posted();
+    release.open();
+    ASSERT_TRUE(queue.waitForPosts(before + 1)) << "the refresh's end resumes the caller";
+    caller.cancel();
+    queue.runUntilIdle();
+
+    ASSERT_FALSE(outcome) << (forced ? "forced: " : "read: ") << outcome->description();
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), platform::CancellationError);
+    EXPECT_EQ(TaskRunner::await(starter), SessionOutcome::unavailable(SignInFailure::server(503)))
+        << "the refresh's outcome for the others";
+    EXPECT_EQ(operation->tokens.size(), forced ? 1u : 0u);
   }
 }
 

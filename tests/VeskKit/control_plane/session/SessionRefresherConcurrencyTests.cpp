@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <future>
 #include <optional>
 #include <memory>
@@ -136,6 +137,65 @@ TEST(SessionRefresherConcurrency, AReaderHeldPastARefreshReadsTheStoreAgainRathe
   EXPECT_EQ(TaskRunner::await(held), refreshed);
   EXPECT_EQ(rig.refreshes(), 1u);
   EXPECT_EQ(rig.store->peek(), refreshedSession(stored));
+}
+
+platform::Task<int> nothing() { co_return 0; }
+
+// The caller that started the refresh stops waiting when its task is
+// cancelled, but the refresh is still out with the stored token: a caller
+// arriving then joins it rather than send that token a second time.
+TEST(SessionRefresherConcurrency, ACancelledStarterLeavesAtOnceAndTheNextCallerJoinsTheSameRefresh) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  Gate sent, release;
+  holdRefresh(rig, sent, release, response(200, refreshAnswer()));
+  // A second request would be refused as a reused token, signing out.
+  rig.scripted->answer(refreshPath, 401, testing::errorBody("token_reused"));
+
+  auto [starter, started] = rig.runner.startCancellable(rig.refresher->currentSession());
+  ASSERT_TRUE(sent.wait());
+  starter.cancel();
+  EXPECT_THROW((void)TaskRunner::await(started), platform::CancellationError) << "while the request is still out";
+
+  std::future<SessionOutcome> next = rig.runner.start(rig.refresher->currentSession());
+  rig.runner.run(nothing());  // the runner has taken the caller as far as it goes
+  EXPECT_EQ(next.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "it waits for the refresh";
+  release.open();
+  EXPECT_EQ(TaskRunner::await(next), SessionOutcome::active(refreshedSession(stored)));
+  EXPECT_EQ(rig.refreshes(), 1u);
+  EXPECT_EQ(rig.store->peek(), refreshedSession(stored)) << "the refresh is applied for those who waited";
+}
+
+platform::Task<> catching(platform::Task<SessionOutcome> task, std::exception_ptr* error) {
+  try {
+    (void)co_await std::move(task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+}
+
+// A caller cancelled before it could start the refresh its session needs
+// starts none (it would spend the refresh token for no one); the next caller
+// refreshes as usual. On a queue this thread steps, so that a refresh it
+// had started would have run to its end before the checks.
+TEST(SessionRefresherConcurrency, ACancelledCallerStartsNoRefresh) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
+  platform::MainQueue queue;
+  std::exception_ptr error;
+  const platform::TaskHandle<> caller = platform::spawn(queue, catching(rig.refresher->currentSession(), &error));
+  caller.cancel();
+  queue.runUntilIdle();
+  ASSERT_TRUE(error);
+  EXPECT_THROW(std::rethrow_exception(error), platform::CancellationError);
+  EXPECT_EQ(rig.refreshes(), 0u);
+  EXPECT_EQ(rig.store->peek(), stored);
+
+  EXPECT_EQ(rig.current(), SessionOutcome::active(refreshedSession(stored)));
+  EXPECT_EQ(rig.refreshes(), 1u);
 }
 
 TEST(SessionRefresherConcurrency, ACallerAfterTheRefreshStartsANewOneWhenTheLastFailed) {

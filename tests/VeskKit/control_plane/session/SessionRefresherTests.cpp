@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <memory>
+#include <new>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/net/HTTPTransportError.hpp"
 #include "tests/VeskKit/control_plane/session/RefresherRig.hpp"
@@ -366,6 +373,84 @@ TEST(SessionRefresher, ARefreshTokenSpentByARefreshWhoseSessionWasNotSavedIsNeve
   rig.store->refuseSave = false;
   EXPECT_EQ(rig.current(), third);
   EXPECT_EQ(rig.store->peek(), third.session());
+}
+
+// Answers the next `count` refresh requests as the control plane does: a
+// refresh token "refresh-N" is good once and rotates to "refresh-N+1"; a
+// spent one is refused as reused, which signs the device out.
+void answerAsTheServer(RefresherRig& rig, int count) {
+  auto spent = std::make_shared<std::set<std::string>>();
+  for (int i = 0; i < count; ++i) {
+    rig.scripted->on(refreshPath, [spent](const platform::HTTPRequest& request) {
+      const std::string token = nlohmann::json::parse(platform::string(*request.body)).at("refresh_token");
+      if (!spent->insert(token).second) return response(401, errorBody("token_reused"));
+      const std::string next = std::to_string(std::stoi(token.substr(token.find('-') + 1)) + 1);
+      return response(200, refreshAnswer("access-" + next, "refresh-" + next));
+    });
+  }
+}
+
+// The rotated session is recorded before it is saved: whatever the save
+// throws, a failure or what passes through, the next call is active on the
+// rotated session and the spent token never goes out again.
+TEST(SessionRefresher, ARotatedSessionSurvivesWhateverItsFirstSaveThrows) {
+  const struct {
+    std::string name;
+    std::exception_ptr error;
+    bool passesThrough;
+  } cases[] = {
+      {"logic_error", std::make_exception_ptr(std::logic_error("store bug")), true},
+      {"invalid_argument", std::make_exception_ptr(std::invalid_argument("store bug")), true},
+      {"bad_alloc", std::make_exception_ptr(std::bad_alloc()), true},
+      {"runtime_error", std::make_exception_ptr(std::runtime_error("keychain locked")), false},
+  };
+  for (const auto& c : cases) {
+    RefresherRig rig;
+    const SessionSecrets stored = sessionExpiring(10, 3600);
+    const SessionSecrets refreshed = refreshedSession(stored);
+    rig.store->put(stored);
+    rig.store->throwOnNextSave(c.error);
+    answerAsTheServer(rig, 3);
+
+    std::exception_ptr thrown;
+    try {
+      EXPECT_EQ(rig.current(), SessionOutcome::active(refreshed)) << c.name;
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    EXPECT_EQ(thrown != nullptr, c.passesThrough) << c.name << ": only what passes through ends the call";
+    EXPECT_EQ(rig.store->peek(), stored) << c.name;
+
+    // The next call goes on as if the save had been refused: the rotated
+    // session stands in for the stored one, whose save it tries again.
+    EXPECT_EQ(rig.current(), SessionOutcome::active(refreshed)) << c.name;
+    EXPECT_EQ(rig.store->peek(), refreshed) << c.name;
+    const SessionOutcome forced = rig.forced();
+    ASSERT_EQ(forced.kind(), SessionOutcome::Kind::active) << c.name << ": " << forced;
+    EXPECT_EQ(forced.session()->refreshToken, "refresh-2") << c.name;
+
+    std::vector<std::string> sent;
+    for (const auto& request : rig.scripted->requests()) sent.push_back(platform::string(*request.body));
+    EXPECT_EQ(sent, (std::vector<std::string>{R"({"refresh_token":"refresh-0"})", R"({"refresh_token":"refresh-1"})"}))
+        << c.name;
+  }
+}
+
+// The store's read after the answer (to see whether another writer came
+// first) is the refresh's last chance to drop the answer: one that throws
+// what passes through keeps it all the same.
+TEST(SessionRefresher, ARotatedSessionSurvivesAReadAfterTheAnswerThatThrows) {
+  RefresherRig rig;
+  const SessionSecrets stored = sessionExpiring(10, 3600);
+  rig.store->put(stored);
+  rig.store->afterRead = [](int number) {
+    if (number == 2) throw std::logic_error("store bug");
+  };
+  answerAsTheServer(rig, 2);
+  EXPECT_THROW((void)rig.current(), std::logic_error);
+  EXPECT_EQ(rig.current(), SessionOutcome::active(refreshedSession(stored)));
+  EXPECT_EQ(rig.store->peek(), refreshedSession(stored));
+  EXPECT_EQ(rig.refreshes(), 1u);
 }
 
 TEST(SessionRefresher, AnUnsavedSessionGivesWayToAnotherWritersSessionOrToASignOut) {

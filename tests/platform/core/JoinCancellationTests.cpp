@@ -1,0 +1,203 @@
+// A coroutine awaiting a task handle that others share leaves with
+// CancellationError as soon as its own task is cancelled, resumed once and on
+// its own executor; the awaited task runs on and keeps its outcome for the
+// others.
+
+#include <atomic>
+#include <chrono>
+#include <coroutine>
+#include <future>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Background.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/MainQueue.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk::platform {
+namespace join_cancellation {
+
+using namespace std::chrono_literals;
+
+// What one joiner saw: the value, "cancelled", or another error; and where it
+// resumed.
+struct Joined {
+  std::string outcome;
+  Executor* resumedOn = nullptr;
+  int resumptions = 0;
+};
+
+Task<> join(TaskHandle<int> handle, Joined* joined) {
+  try {
+    const int value = co_await handle;
+    joined->outcome = std::to_string(value);
+  } catch (const CancellationError&) {
+    joined->outcome = "cancelled";
+  } catch (const std::exception& error) {
+    joined->outcome = error.what();
+  }
+  joined->resumedOn = Executor::current();
+  ++joined->resumptions;
+}
+
+Task<int> sleepThen(Clock* clock, Clock::Duration d, int value) {
+  co_await clock->sleep(d);
+  co_return value;
+}
+
+TEST(JoinCancellation, ACancelledJoinerLeavesAtOnceOnItsExecutorAndTheTaskGoesOnForTheOthers) {
+  MainQueue queue;
+  MainQueue elsewhere;
+  ManualClock clock(&queue);
+  const TaskHandle<int> shared = spawn(queue, sleepThen(&clock, 1s, 7));
+  Joined leaving, staying;
+  const TaskHandle<> leaver = spawn(elsewhere, join(shared, &leaving));
+  spawn(queue, join(shared, &staying));
+  queue.runUntilIdle();
+  elsewhere.runUntilIdle();
+  ASSERT_EQ(clock.sleeperCount(), 1u);
+
+  leaver.cancel();
+  EXPECT_EQ(leaving.resumptions, 0) << "resumed on its own executor, never inside cancel()";
+  elsewhere.runUntilIdle();
+  EXPECT_EQ(leaving.outcome, "cancelled");
+  EXPECT_EQ(leaving.resumedOn, &elsewhere);
+  EXPECT_TRUE(leaver.isDone());
+  EXPECT_FALSE(shared.isDone()) << "the awaited task is not cancelled by a joiner";
+  EXPECT_EQ(clock.sleeperCount(), 1u);
+  EXPECT_EQ(staying.outcome, "");
+
+  clock.advance(1s);
+  EXPECT_EQ(staying.outcome, "7");
+  EXPECT_EQ(staying.resumedOn, &queue);
+  EXPECT_EQ(leaving.resumptions, 1) << "the task's end does not resume the joiner that left";
+  elsewhere.runUntilIdle();
+  EXPECT_EQ(leaving.resumptions, 1);
+
+  // Joining again after a cancelled join is a join like any other.
+  Joined again;
+  spawn(elsewhere, join(shared, &again));
+  elsewhere.runUntilIdle();
+  EXPECT_EQ(again.outcome, "7");
+}
+
+TEST(JoinCancellation, AJoinerCancelledBeforeItAwaitsLeavesWhetherOrNotTheTaskHasEnded) {
+  MainQueue queue;
+  ManualClock clock(&queue);
+  const TaskHandle<int> running = spawn(queue, sleepThen(&clock, 1s, 1));
+  const TaskHandle<int> ended = spawn(queue, sleepThen(&clock, 0s, 2));
+  queue.runUntilIdle();
+  ASSERT_TRUE(ended.isDone());
+
+  Joined onRunning, onEnded;
+  const TaskHandle<> a = spawn(queue, join(running, &onRunning));
+  const TaskHandle<> b = spawn(queue, join(ended, &onEnded));
+  a.cancel();
+  b.cancel();
+  queue.runUntilIdle();
+  EXPECT_EQ(onRunning.outcome, "cancelled");
+  EXPECT_EQ(onEnded.outcome, "cancelled");
+  EXPECT_FALSE(running.isDone());
+
+  clock.advance(1s);
+  Joined later;
+  spawn(queue, join(running, &later));
+  queue.runUntilIdle();
+  EXPECT_EQ(later.outcome, "1") << "the task kept its outcome";
+  EXPECT_EQ(onRunning.resumptions, 1);
+}
+
+// Suspends the task and hands its handle out, so that another thread ends
+// the task by resuming it there and then.
+struct HandedOut {
+  std::atomic<void*>* out;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) const { out->store(handle.address()); }
+  void await_resume() const noexcept {}
+};
+
+Task<int> endedElsewhere(std::atomic<void*>* out, int value) {
+  co_await HandedOut{out};
+  co_return value;
+}
+
+Task<> joinThenSignal(TaskHandle<int> handle, Joined* joined, std::shared_ptr<std::promise<void>> done) {
+  co_await join(handle, joined);
+  done->set_value();
+}
+
+void spinFor(int turns) {
+  std::atomic<int> sink{0};
+  for (int i = 0; i < turns; ++i) sink.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Joins `handle` from `executor`, uncancelled, and gives what it saw.
+Joined joinedFrom(Executor& executor, const TaskHandle<int>& handle) {
+  Joined joined;
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  spawn(executor, joinThenSignal(handle, &joined, std::move(done)));
+  ended.wait();
+  return joined;
+}
+
+// The task's end on another thread and the joiner's cancellation on this one
+// arrive together, in every order the threads give: the joiner resumes once,
+// on its own executor, with the value or with CancellationError, and the
+// task's outcome is never lost.
+TEST(JoinCancellation, TheTasksEndRacingTheJoinersCancellationResumesItExactlyOnce) {
+  BackgroundPool taskPool(1);
+  BackgroundPool joinerPool(1);
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> spin(0, 2000);
+  constexpr int rounds = 2000;
+  int values = 0;
+  int cancellations = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::atomic<void*> suspended{nullptr};
+    Joined joined;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    const TaskHandle<int> shared = spawn(taskPool, endedElsewhere(&suspended, round));
+    const TaskHandle<> joiner = spawn(joinerPool, joinThenSignal(shared, &joined, std::move(done)));
+    const int before = spin(random);
+    const int between = spin(random);
+    std::atomic<bool> ready{false};
+    std::atomic<bool> go{false};
+    std::thread ender([&suspended, &ready, &go, before] {
+      ready.store(true);
+      while (!go.load()) {
+      }
+      spinFor(before);
+      std::coroutine_handle<>::from_address(suspended.load()).resume();
+    });
+    while (!suspended.load() || !ready.load()) std::this_thread::yield();
+    go.store(true);
+    spinFor(between);
+    joiner.cancel();
+    ender.join();
+    ended.wait();
+    ASSERT_EQ(joined.resumptions, 1) << "round " << round;
+    ASSERT_EQ(joined.resumedOn, &joinerPool) << "round " << round;
+    if (joined.outcome == "cancelled") {
+      ++cancellations;
+    } else {
+      ASSERT_EQ(joined.outcome, std::to_string(round)) << "round " << round;
+      ++values;
+    }
+    // The task ends with its own outcome whichever way the joiner went.
+    ASSERT_EQ(joinedFrom(joinerPool, shared).outcome, std::to_string(round)) << "round " << round;
+  }
+  // Both ends won some rounds (about half each here), so both were raced.
+  EXPECT_GT(values, 0);
+  EXPECT_GT(cancellations, 0);
+}
+
+}  // namespace join_cancellation
+}  // namespace vesk::platform
