@@ -89,9 +89,9 @@ class BackgroundAwaiter {
   template <class Promise>
   void await_suspend(std::coroutine_handle<Promise> awaiter) {
     Executor* const home = Executor::current();
-    if (home) home->beginOutsideWork();
     std::shared_ptr<const CancellationToken> cancellation = cancellationOf(awaiter);
-    auto job = [this, awaiter = std::coroutine_handle<>(awaiter), home, cancellation = std::move(cancellation)] {
+    std::function<void()> job = [this, awaiter = std::coroutine_handle<>(awaiter), home,
+                                 cancellation = std::move(cancellation)] {
       try {
         const CancellationScope scope(cancellation);
         if constexpr (std::is_void_v<Result>) {
@@ -110,7 +110,15 @@ class BackgroundAwaiter {
         awaiter.resume();
       }
     };
-    pool_.post(std::move(job));
+    if (home) home->beginOutsideWork();
+    try {
+      pool_.post(std::move(job));
+    } catch (...) {
+      // No job will end the work begun for it (the coroutine goes on here,
+      // with the error): end it now, or a queue a test steps waits for good.
+      if (home) home->postEndingOutsideWork([] {});
+      throw;
+    }
   }
 
   Result await_resume() {

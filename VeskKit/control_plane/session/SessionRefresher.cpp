@@ -61,20 +61,30 @@ std::optional<SessionRefresher::InFlight> SessionRefresher::startOrJoin(const Se
 }
 
 platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets session) {
-  auto work = [this, &session] {
+  // A body that never ran (its call or its job could not be made) lets the
+  // next refresh in from here, at once.
+  bool ran = false;
+  const platform::ScopeEnd unrun([this, &ran] {
+    if (!ran) finishRefresh();
+  });
+  auto work = [this, &session, &ran] {
     const platform::CallGroup::Call call = calls_.enter();
+    ran = true;
     // However the refresh ends (an outcome, a cancellation, a programming
     // error), it lets the next one in, here rather than in a caller: every
     // caller may have stopped waiting long before. Within the call, so the
-    // refresher is still there. Only this refresh can be the one in flight.
-    const platform::ScopeEnd finish([this] {
-      std::lock_guard lock(mutex_);
-      ++finishedRefreshes_;
-      inFlight_.reset();
-    });
+    // refresher is still there.
+    const platform::ScopeEnd finish([this] { finishRefresh(); });
     return performRefresh(session);
   };
   co_return co_await platform::onNetwork(work);
+}
+
+void SessionRefresher::finishRefresh() {
+  // Only the refresh that ends can be the one in flight.
+  std::lock_guard lock(mutex_);
+  ++finishedRefreshes_;
+  inFlight_.reset();
 }
 
 platform::Task<SessionOutcome> SessionRefresher::currentSession(std::optional<Date> now) {

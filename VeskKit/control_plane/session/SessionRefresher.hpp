@@ -146,6 +146,8 @@ class SessionRefresher {
   // The refresh's own task: it counts itself finished and clears the refresh
   // in flight however it ends.
   platform::Task<SessionOutcome> runRefresh(SessionSecrets session);
+  // Counts the refresh in flight as finished and lets the next one in.
+  void finishRefresh();
 
   // The blocking steps of one refresh, on a network pool thread.
   SessionOutcome performRefresh(const SessionSecrets& session);

@@ -30,6 +30,7 @@
 #include "tests/support/TemporaryDirectory.hpp"
 #include "tests/support/allocation/FailingAllocation.hpp"
 #include "tests/support/net/ScriptedTransport.hpp"
+#include "tests/support/net/SignedInRig.hpp"
 
 namespace vesk {
 namespace {
@@ -206,6 +207,51 @@ TEST(SignInOutOfMemory, AFlowThatRanOutOfMemoryLetsTheNextOneIn) {
   });
   EXPECT_GT(runs, 0u);
   EXPECT_EQ(ranOutInTheFlow, runs);
+}
+
+platform::Task<> keepSession(platform::Task<SessionOutcome> refresh, std::optional<SessionOutcome>* outcome,
+                             std::exception_ptr* error) {
+  try {
+    *outcome = co_await std::move(refresh);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+}
+
+// A refresh whose caller or whose own task runs out of memory on this
+// thread (the refresh runs as a task of its own on the caller's executor)
+// ends with the std::bad_alloc for that caller, and lets the next refresh in:
+// the next one is made, on the wire, and its session is active.
+TEST(SessionRefresherOutOfMemory, ARefreshThatRanOutOfMemoryLetsTheNextOneIn) {
+  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
+  testing::SignedInRig rig;
+  rig.signInDevice();
+  platform::MainQueue queue;
+  const auto refresh = [&](std::optional<SessionOutcome>& outcome, std::exception_ptr& error) {
+    try {
+      const platform::TaskHandle<> task = platform::spawn(queue, keepSession(rig.refresher->forceRefresh(), &outcome, &error));
+      queue.runUntilIdle();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  };
+  std::size_t ranOut = 0;
+  const std::size_t runs = testing::eachAllocationFailing([] {}, [&](const testing::FailingAllocation& failing) {
+    std::optional<SessionOutcome> outcome;
+    std::exception_ptr error;
+    refresh(outcome, error);
+    if (!failing.failed()) return;
+    ++ranOut;
+    queue.runUntilIdle();
+    std::optional<SessionOutcome> next;
+    std::exception_ptr nextError;
+    refresh(next, nextError);
+    ASSERT_FALSE(nextError) << "the refresh after one that ran out of memory failed";
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->kind(), SessionOutcome::Kind::active) << "the refresh after one that ran out of memory";
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(ranOut, runs);
 }
 
 }  // namespace
