@@ -379,7 +379,13 @@ TaskHandle<T> spawn(Executor& executor, Task<T> task) {
   auto state = std::make_shared<detail::JoinState<T>>();
   const detail::Detached runner = detail::runDetached<T>(std::move(task), state);
   runner.handle.promise().cancellation = state->cancellation;
-  executor.post([handle = runner.handle] { handle.resume(); });
+  try {
+    executor.post([handle = runner.handle] { handle.resume(); });
+  } catch (...) {
+    // Never started: its frame, with the task in it, goes here.
+    runner.handle.destroy();
+    throw;
+  }
   return TaskHandle<T>(std::move(state));
 }
 
