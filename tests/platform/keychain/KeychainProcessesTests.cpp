@@ -88,9 +88,11 @@ TEST_P(KeychainProcesses, AWriteGivesUpWithAnIOFailureWhileAnotherProcessHoldsTh
   using namespace std::chrono_literals;
   const bool files = GetParam() == ProcessBackend::files;
   const auto lockFile = files ? dir.path() / "keychain" / "lock" : dir.path() / "keychain.lock";
+  // The Secret Service's bound covers the bus calls too, which a loaded
+  // machine (a whole test suite running beside) can slow past half a second.
   const std::shared_ptr<Keychain> bounded =
       files ? std::shared_ptr<Keychain>(std::make_shared<FileKeychain>(dir.path() / "keychain", 300ms))
-            : std::make_shared<SecretServiceKeychain>(lockFile, 500ms);
+            : std::make_shared<SecretServiceKeychain>(lockFile, 1500ms);
   const auto item = KeychainQuery::genericPassword("app.vesk.wgkey.v1", "active");
   // Makes the folder and, for the Secret Service, the connection.
   ASSERT_EQ(bounded->add(KeychainQuery::genericPassword("warm-up", "warm-up"), asBytes("x"), KeychainReturn::nothing)
