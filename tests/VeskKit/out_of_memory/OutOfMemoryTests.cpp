@@ -146,10 +146,11 @@ TEST(CallGroupOutOfMemory, ACallThatCouldNotBeMadeIsNotWaitedFor) {
       << "the group waits for a call that never was";
 }
 
-platform::Task<> keep(platform::Task<SignInOutcome> flow, std::optional<SignInOutcome>* outcome,
-                      std::exception_ptr* error) {
+// Runs `task`, keeping its value or its error.
+template <class T>
+platform::Task<> keep(platform::Task<T> task, std::optional<T>* value, std::exception_ptr* error) {
   try {
-    *outcome = co_await std::move(flow);
+    *value = co_await std::move(task);
   } catch (...) {
     *error = std::current_exception();
   }
@@ -209,15 +210,6 @@ TEST(SignInOutOfMemory, AFlowThatRanOutOfMemoryLetsTheNextOneIn) {
   EXPECT_EQ(ranOutInTheFlow, runs);
 }
 
-platform::Task<> keepSession(platform::Task<SessionOutcome> refresh, std::optional<SessionOutcome>* outcome,
-                             std::exception_ptr* error) {
-  try {
-    *outcome = co_await std::move(refresh);
-  } catch (...) {
-    *error = std::current_exception();
-  }
-}
-
 // A refresh whose caller or whose own task runs out of memory on this
 // thread (the refresh runs as a task of its own on the caller's executor)
 // ends with the std::bad_alloc for that caller, and lets the next refresh in:
@@ -229,7 +221,7 @@ TEST(SessionRefresherOutOfMemory, ARefreshThatRanOutOfMemoryLetsTheNextOneIn) {
   platform::MainQueue queue;
   const auto refresh = [&](std::optional<SessionOutcome>& outcome, std::exception_ptr& error) {
     try {
-      const platform::TaskHandle<> task = platform::spawn(queue, keepSession(rig.refresher->forceRefresh(), &outcome, &error));
+      const platform::TaskHandle<> task = platform::spawn(queue, keep(rig.refresher->forceRefresh(), &outcome, &error));
       queue.runUntilIdle();
     } catch (...) {
       error = std::current_exception();
