@@ -7,7 +7,8 @@
 // `co_return co_await endOn(caller, std::move(body));` awaits `body` and then
 // moves onto `caller` however the body ended, with its result or its error:
 // a coroutine that hopped to another executor goes back before anything of
-// the body reaches its own awaiter.
+// the body reaches its own awaiter. Given a started task's handle, it awaits
+// the handle so: the awaiting task's own cancellation included.
 
 #include <coroutine>
 #include <exception>
@@ -51,6 +52,24 @@ Task<T> endOn(Executor* executor, Task<T> body) {
   co_await ResumeOn(executor);
   if (error) std::rethrow_exception(error);
   if constexpr (!std::is_void_v<T>) co_return std::move(*value);
+}
+
+namespace detail {
+
+template <class T>
+Task<T> joined(TaskHandle<T> handle) {
+  if constexpr (std::is_void_v<T>) {
+    co_await handle;
+  } else {
+    co_return co_await handle;
+  }
+}
+
+}  // namespace detail
+
+template <class T>
+Task<T> endOn(Executor* executor, TaskHandle<T> handle) {
+  return endOn(executor, detail::joined(std::move(handle)));
 }
 
 }  // namespace vesk::platform

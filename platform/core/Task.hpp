@@ -25,7 +25,6 @@
 // captures, or an aggregate holding owned memory, inside a co_await
 // expression: g++ 12 destroys such a temporary twice. Name it first.
 
-#include <algorithm>
 #include <atomic>
 #include <coroutine>
 #include <cstdint>

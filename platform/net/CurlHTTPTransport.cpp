@@ -85,8 +85,10 @@ Slist headerLines(const HTTPHeaders& headers) {
 
 // A received field's value without the white space around it. curl 7.88
 // hands out a value sent empty as "\r"; HTTP takes it as empty.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view fieldValue(std::string_view value) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!value.empty() && isSpace(value.back())) value.remove_suffix(1);
   while (!value.empty() && isSpace(value.front())) value.remove_prefix(1);
   return value;
@@ -134,12 +136,8 @@ struct HeaderSink {
 // A line continuing the field before it (obsolete line folding) joins its
 // value after one space.
 void fold(std::string& value, std::string_view continuation) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!continuation.empty() && isSpace(continuation.back())) continuation.remove_suffix(1);
-  while (continuation.size() > 1 && (continuation[0] == ' ' || continuation[0] == '\t') &&
-         (continuation[1] == ' ' || continuation[1] == '\t')) {
-    continuation.remove_prefix(1);
-  }
+  while (continuation.size() > 1 && isBlank(continuation[0]) && isBlank(continuation[1])) continuation.remove_prefix(1);
   value += continuation;
 }
 
@@ -164,7 +162,7 @@ size_t collectHeader(char* data, size_t size, size_t count, void* userdata) {
     line = line.substr(0, line.find_first_of("\r\n"));
     if (line.empty()) {
       sink->ended = !sink->interim;
-    } else if (line.front() == ' ' || line.front() == '\t') {
+    } else if (isBlank(line.front())) {
       if (!sink->fields.empty()) fold(sink->fields.back().second, line);
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
       sink->fields.emplace_back(std::string(line.substr(0, colon)), std::string(line.substr(colon + 1)));
@@ -601,8 +599,9 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
     }
   }
 
+  // A cancellation that comes meanwhile is found as the transfer starts,
+  // before anything is sent.
   handle.trust = trustStore();
-  if (request.cancellation && request.cancellation->isCancelled()) throw CancellationError();
   handle.url = &*request.url;
   handle.chainRefused = false;
   handle.errorBuffer[0] = '\0';

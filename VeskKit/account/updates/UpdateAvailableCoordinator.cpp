@@ -1,7 +1,5 @@
 #include "VeskKit/account/updates/UpdateAvailableCoordinator.hpp"
 
-#include <exception>
-
 #include "platform/core/Caught.hpp"
 #include "platform/core/ResumeOn.hpp"
 #include "platform/core/ScopeEnd.hpp"
@@ -29,18 +27,11 @@ platform::Task<void> UpdateAvailableCoordinator::resolveBody(std::shared_ptr<Upd
     self->inFlight_ = started;
     self->observers_.notify(Member::inFlight);
   }
-  const platform::TaskHandle<> running = *self->inFlight_;
   // A caller whose task is cancelled stops waiting at once; the resolution
   // goes on for the others. However the wait ends, the caller hears of it on
   // its own executor.
-  std::exception_ptr error;
-  try {
-    co_await running;
-  } catch (...) {
-    error = std::current_exception();
-  }
-  co_await platform::ResumeOn(caller);
-  if (error) std::rethrow_exception(error);
+  platform::Task<> waiting = platform::endOn(caller, *self->inFlight_);
+  co_await std::move(waiting);
 }
 
 platform::Task<void> UpdateAvailableCoordinator::resolution(std::shared_ptr<UpdateAvailableCoordinator> self) {

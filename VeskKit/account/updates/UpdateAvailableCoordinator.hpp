@@ -10,9 +10,9 @@
 // (platform::passesThrough) from the resolver: a CancellationError, and
 // programming errors; the resolution still ends. A resolve() whose own task
 // is cancelled ends at once with CancellationError; the resolution goes on
-// for the callers still waiting and its result becomes the state as usual. The notice shows while an
-// update is available and not dismissed; the settings dot shows while one is
-// available, dismissed or not.
+// for the callers still waiting and its result becomes the state as usual.
+// The notice shows while an update is available and not dismissed; the
+// settings dot shows while one is available, dismissed or not.
 //
 // Every member but the resolver is observed; observers hear only of real
 // changes. Everything here runs on the main queue; the resolver may leave

@@ -104,8 +104,7 @@ class KeychainDeviceKey final : public DeviceKey {
   // Throw notProvisioned when there is no key, publicKeyUnavailable,
   // publicKeyMalformed or signingFailed; what passes through
   // (platform::passesThrough: a CancellationError, a std::bad_alloc, a
-  // programming error) goes
-  // on as thrown, and a kept key stays kept.
+  // programming error) goes on as thrown, and a kept key stays kept.
   platform::Bytes publicKey() const override;
   platform::Bytes sign(platform::ByteView canonical) const override;
   // Whether the lookup finds the key (false when it fails).

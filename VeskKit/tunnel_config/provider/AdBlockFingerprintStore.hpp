@@ -10,8 +10,9 @@
 // Nothing here reports a failure: a write that fails leaves the previous
 // file as it was, and a read that fails reads as holding neither value. Only
 // what passes through (platform::passesThrough: a std::bad_alloc, a
-// programming error) is thrown, as it was thrown. There is no lock and no cache; each call reads and
-// rewrites the whole file, so callers serialise their writes.
+// programming error) is thrown, as it was thrown. There is no lock and no
+// cache; each call reads and rewrites the whole file, so callers serialise
+// their writes.
 
 #include <filesystem>
 #include <optional>

@@ -156,6 +156,42 @@ platform::Task<> keep(platform::Task<T> task, std::optional<T>* value, std::exce
   }
 }
 
+// Runs the task `make` gives on `queue`, here, with each allocation of this
+// thread failing in turn (`prepare` runs before each run). After a run that
+// ran out of memory, runs a second task with memory and hands its value to
+// `check`: it must end as if the first had never run. Every run must have
+// run out, but the last (which met no failure).
+template <class T, class Prepare, class Make, class Check>
+void eachRunOutThenAgain(Prepare prepare, Make make, Check check) {
+  platform::MainQueue queue;
+  const auto run = [&](std::optional<T>& value, std::exception_ptr& error) {
+    try {
+      const platform::TaskHandle<> task = platform::spawn(queue, keep(make(), &value, &error));
+      queue.runUntilIdle();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  };
+  std::size_t ranOut = 0;
+  const std::size_t runs = testing::eachAllocationFailing(prepare, [&](const testing::FailingAllocation& failing) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    run(value, error);
+    if (!failing.failed()) return;
+    ++ranOut;
+    // The queue has nothing left to run for the first task: it ended.
+    queue.runUntilIdle();
+    std::optional<T> next;
+    std::exception_ptr nextError;
+    run(next, nextError);
+    ASSERT_FALSE(nextError) << "the run after one that ran out of memory failed";
+    ASSERT_TRUE(next);
+    check(*next);
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(ranOut, runs);
+}
+
 // A token flow whose task runs out of memory anywhere on its own thread
 // (its frame, its job for the network pool, its outcome) ends with the
 // std::bad_alloc, and the next flow is admitted: never busy for good.
@@ -173,41 +209,17 @@ TEST(SignInOutOfMemory, AFlowThatRanOutOfMemoryLetsTheNextOneIn) {
                                 "",
                                 "install-1"};
   const std::string socialPath(AuthClient::Path::social);
-  platform::MainQueue queue;
-  // Runs a sign-in on the queue, here; what it ended with.
-  const auto signIn = [&](std::optional<SignInOutcome>& outcome, std::exception_ptr& error) {
-    try {
-      const platform::TaskHandle<> task =
-          platform::spawn(queue, keep(coordinator.signIn(SocialProvider::google, "id", "n"), &outcome, &error));
-      queue.runUntilIdle();
-    } catch (...) {
-      error = std::current_exception();
-    }
-  };
-  std::size_t ranOutInTheFlow = 0;
   // Each run's two flows find their answers queued before memory runs out
   // (one left over by a flow that never sent is taken by a later one).
   const auto prepare = [&] {
     transport->fail(socialPath);
     transport->fail(socialPath);
   };
-  const std::size_t runs = testing::eachAllocationFailing(prepare, [&](const testing::FailingAllocation& failing) {
-    std::optional<SignInOutcome> outcome;
-    std::exception_ptr error;
-    signIn(outcome, error);
-    if (!failing.failed()) return;
-    ++ranOutInTheFlow;
-    // The queue has nothing left to run for the first flow: it ended.
-    queue.runUntilIdle();
-    std::optional<SignInOutcome> next;
-    std::exception_ptr nextError;
-    signIn(next, nextError);
-    ASSERT_FALSE(nextError) << "the flow after one that ran out of memory failed";
-    ASSERT_TRUE(next);
-    EXPECT_EQ(*next, SignInOutcome::failed(SignInFailure::unreachable())) << "the flow after one that ran out of memory";
-  });
-  EXPECT_GT(runs, 0u);
-  EXPECT_EQ(ranOutInTheFlow, runs);
+  eachRunOutThenAgain<SignInOutcome>(
+      prepare, [&] { return coordinator.signIn(SocialProvider::google, "id", "n"); },
+      [](const SignInOutcome& next) {
+        EXPECT_EQ(next, SignInOutcome::failed(SignInFailure::unreachable())) << "the flow after one that ran out of memory";
+      });
 }
 
 // A refresh whose caller or whose own task runs out of memory on this
@@ -218,32 +230,11 @@ TEST(SessionRefresherOutOfMemory, ARefreshThatRanOutOfMemoryLetsTheNextOneIn) {
   if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
   testing::SignedInRig rig;
   rig.signInDevice();
-  platform::MainQueue queue;
-  const auto refresh = [&](std::optional<SessionOutcome>& outcome, std::exception_ptr& error) {
-    try {
-      const platform::TaskHandle<> task = platform::spawn(queue, keep(rig.refresher->forceRefresh(), &outcome, &error));
-      queue.runUntilIdle();
-    } catch (...) {
-      error = std::current_exception();
-    }
-  };
-  std::size_t ranOut = 0;
-  const std::size_t runs = testing::eachAllocationFailing([] {}, [&](const testing::FailingAllocation& failing) {
-    std::optional<SessionOutcome> outcome;
-    std::exception_ptr error;
-    refresh(outcome, error);
-    if (!failing.failed()) return;
-    ++ranOut;
-    queue.runUntilIdle();
-    std::optional<SessionOutcome> next;
-    std::exception_ptr nextError;
-    refresh(next, nextError);
-    ASSERT_FALSE(nextError) << "the refresh after one that ran out of memory failed";
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->kind(), SessionOutcome::Kind::active) << "the refresh after one that ran out of memory";
-  });
-  EXPECT_GT(runs, 0u);
-  EXPECT_EQ(ranOut, runs);
+  eachRunOutThenAgain<SessionOutcome>(
+      [] {}, [&] { return rig.refresher->forceRefresh(); },
+      [](const SessionOutcome& next) {
+        EXPECT_EQ(next.kind(), SessionOutcome::Kind::active) << "the refresh after one that ran out of memory";
+      });
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/support/SilentPeer.hpp"
 #include "tests/support/net/LoopbackHTTPSServer.hpp"
 #include "tests/support/net/StalledPeers.hpp"
 #include "tests/support/net/TestCertificateAuthority.hpp"
@@ -799,88 +798,27 @@ TEST_F(CurlHTTPTransportTests, AHeaderSectionPastItsBoundIsAnAnswerTooLarge) {
 // token above a call's). Each ends with CancellationError at once, whatever
 // curl's own clock says (it looks at a transfer that waits about once a
 // second); the bound only allows for a loaded machine.
-enum class Phase { resolving, connecting, handshaking, sending, awaitingAnswer, readingBody };
+using testing::TransferPhase;
 
-std::string phaseName(const ::testing::TestParamInfo<Phase>& info) {
+std::string phaseName(const ::testing::TestParamInfo<TransferPhase>& info) {
   switch (info.param) {
-    case Phase::resolving: return "Resolving";
-    case Phase::connecting: return "Connecting";
-    case Phase::handshaking: return "Handshaking";
-    case Phase::sending: return "Sending";
-    case Phase::awaitingAnswer: return "AwaitingTheAnswer";
-    case Phase::readingBody: return "ReadingTheBody";
+    case TransferPhase::lookingUp: return "Resolving";
+    case TransferPhase::connecting: return "Connecting";
+    case TransferPhase::handshaking: return "Handshaking";
+    case TransferPhase::sending: return "Sending";
+    case TransferPhase::awaitingAnswer: return "AwaitingTheAnswer";
+    case TransferPhase::readingBody: return "ReadingTheBody";
   }
   return "";
 }
 
-class CancelInEveryPhase : public CurlHTTPTransportTests, public ::testing::WithParamInterface<Phase> {};
+class CancelInEveryPhase : public ::testing::TestWithParam<TransferPhase> {};
 
 TEST_P(CancelInEveryPhase, ACancelEndsTheSendAtOnce) {
-  const Phase phase = GetParam();
-  std::optional<testing::StalledNameLookup> lookup;
-  std::optional<testing::FullBacklogPeer> backlog;
-  std::optional<vesk::testing::SilentPeer> silent;
-  std::optional<testing::UnreadingTLSPeer> unreading;
-  testing::ReachedCount answersHeld;
-  testing::ReachedCount bodiesStarted;
-  CurlHTTPTransport::Options o = options();
-  HTTPRequest r = request("https://" + std::string(testing::originHost) + "/stalled");
-  r.timeout = std::chrono::seconds(60);
-  // How many sends have reached the phase, and a wait for one more.
-  std::function<int()> reached;
-  std::function<bool(int)> waitPast;
-  switch (phase) {
-    case Phase::resolving:
-      lookup.emplace();
-      if (lookup->unavailable()) GTEST_SKIP() << "no namespaces for a stalled name lookup: " << *lookup->unavailable();
-      o.testSeam.resolve.clear();
-      reached = [&] { return lookup->queries().value(); };
-      waitPast = [&](int seen) { return lookup->queries().waitPast(seen); };
-      break;
-    case Phase::connecting:
-      backlog.emplace();
-      o.testSeam = backlog->seamFor(testing::originHost);
-      reached = [&] { return backlog->connecting(); };
-      waitPast = [&](int seen) { return backlog->waitForConnectingPast(seen); };
-      break;
-    case Phase::handshaking:
-      silent.emplace();
-      o.testSeam = silent->seamFor(testing::originHost);
-      reached = [&] { return silent->accepted(); };
-      waitPast = [&](int seen) { return silent->waitForAcceptedPast(seen); };
-      break;
-    case Phase::sending:
-      unreading.emplace(ca.identity(testing::originHost, KeyKind::p256));
-      o.testSeam = unreading->seamFor(testing::originHost, ca.root());
-      r.method = "POST";
-      r.body = Bytes(32 * 1024 * 1024, 'x');
-      reached = [&] { return unreading->handshakes().value(); };
-      waitPast = [&](int seen) { return unreading->handshakes().waitPast(seen); };
-      break;
-    case Phase::awaitingAnswer:
-      server.route("GET", "/stalled", [&](const httplib::Request&, httplib::Response&) {
-        answersHeld.bump();
-        server.waitUntilStopping();
-      });
-      r.url = *URL::parse(url("/stalled"));
-      reached = [&] { return answersHeld.value(); };
-      waitPast = [&](int seen) { return answersHeld.waitPast(seen); };
-      break;
-    case Phase::readingBody:
-      server.route("GET", "/stalled", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(1024 * 1024, "text/plain", [&](size_t, size_t, httplib::DataSink& sink) {
-          sink.write("first bytes", 11);
-          bodiesStarted.bump();
-          server.waitUntilStopping();
-          return false;
-        });
-      });
-      r.url = *URL::parse(url("/stalled"));
-      reached = [&] { return bodiesStarted.value(); };
-      waitPast = [&](int seen) { return bodiesStarted.waitPast(seen); };
-      break;
-  }
-  CurlHTTPTransport transport(o);
+  testing::StalledSend stall(GetParam(), TestCertificateAuthority::shared());
+  if (stall.unavailable()) GTEST_SKIP() << "no namespaces for a stalled name lookup: " << *stall.unavailable();
+  CurlHTTPTransport transport(stall.options());
+  const HTTPRequest r = stall.request();
 
   using Clock = std::chrono::steady_clock;
   struct Moment {
@@ -908,15 +846,9 @@ TEST_P(CancelInEveryPhase, ACancelEndsTheSendAtOnce) {
       endedAt = Clock::now();
       ended = true;
     };
-    const int seen = reached();
-    std::thread sender([&] {
-      if (lookup) {
-        lookup->run(send);
-      } else {
-        send();
-      }
-    });
-    ASSERT_TRUE(waitPast(seen)) << "the send never reached its phase";
+    const int seen = stall.reached();
+    std::thread sender([&] { stall.run(send); });
+    ASSERT_TRUE(stall.waitPast(seen)) << "the send never reached its phase";
     std::this_thread::sleep_for(moment.after);
     EXPECT_FALSE(ended.load()) << "the send ended before its cancel";
     const Clock::time_point cancelledAt = Clock::now();
@@ -938,8 +870,9 @@ TEST_P(CancelInEveryPhase, ACancelEndsTheSendAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CurlHTTPTransportTests, CancelInEveryPhase,
-                         ::testing::Values(Phase::resolving, Phase::connecting, Phase::handshaking, Phase::sending,
-                                           Phase::awaitingAnswer, Phase::readingBody),
+                         ::testing::Values(TransferPhase::lookingUp, TransferPhase::connecting,
+                                           TransferPhase::handshaking, TransferPhase::sending,
+                                           TransferPhase::awaitingAnswer, TransferPhase::readingBody),
                          phaseName);
 
 }  // namespace

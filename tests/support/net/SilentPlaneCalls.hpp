@@ -13,7 +13,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <type_traits>
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <httplib.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sched.h>
@@ -324,6 +325,116 @@ platform::CurlHTTPTransport::TestSeam UnreadingTLSPeer::seamFor(const std::strin
   seam.extraTrustAnchors = {anchor.der()};
   seam.resolve.push_back({host, 443, "127.0.0.1", port_});
   return seam;
+}
+
+// --- StalledSend ---
+
+StalledSend::StalledSend(TransferPhase phase, TestCertificateAuthority& ca) : phase_(phase) {
+  switch (phase) {
+    case TransferPhase::lookingUp:
+      lookup_.emplace();
+      break;
+    case TransferPhase::connecting:
+      backlog_.emplace();
+      options_.testSeam = backlog_->seamFor(originHost);
+      break;
+    case TransferPhase::handshaking:
+      silent_.emplace();
+      options_.testSeam = silent_->seamFor(originHost);
+      break;
+    case TransferPhase::sending:
+      unreading_.emplace(ca.identity(originHost, KeyKind::p256));
+      options_.testSeam = unreading_->seamFor(originHost, ca.root());
+      break;
+    case TransferPhase::awaitingAnswer:
+    case TransferPhase::readingBody:
+      server_ = std::make_unique<LoopbackHTTPSServer>(ca.identity(originHost, KeyKind::p256));
+      options_.testSeam = seamFor(*server_, ca.root());
+      server_->route("GET", "/stalled", [this](const httplib::Request&, httplib::Response& response) {
+        if (phase_ == TransferPhase::awaitingAnswer) {
+          held_.bump();
+          hold();
+          return;
+        }
+        response.set_content_provider(1024 * 1024, "text/plain", [this](size_t, size_t, httplib::DataSink& sink) {
+          sink.write("first bytes", 11);
+          held_.bump();
+          hold();
+          return false;
+        });
+      });
+      break;
+  }
+}
+
+StalledSend::~StalledSend() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    released_.notify_all();
+  }
+  // The server goes first: its handlers, released, no longer touch this.
+  server_.reset();
+}
+
+const std::optional<std::string>& StalledSend::unavailable() const {
+  return lookup_ ? lookup_->unavailable() : none_;
+}
+
+platform::HTTPRequest StalledSend::request() const {
+  const std::string url = server_ ? server_->url(originHost, "/stalled")
+                                  : "https://" + std::string(originHost) + "/stalled";
+  platform::HTTPRequest request(*platform::URL::parse(url));
+  request.timeout = std::chrono::minutes(1);
+  if (phase_ == TransferPhase::sending) {
+    request.method = "POST";
+    request.body = platform::Bytes(32 * 1024 * 1024, 'x');
+  }
+  return request;
+}
+
+int StalledSend::reached() const {
+  switch (phase_) {
+    case TransferPhase::lookingUp: return lookup_->queries().value();
+    case TransferPhase::connecting: return backlog_->connecting();
+    case TransferPhase::handshaking: return silent_->accepted();
+    case TransferPhase::sending: return unreading_->handshakes().value();
+    case TransferPhase::awaitingAnswer:
+    case TransferPhase::readingBody: return held_.value();
+  }
+  return 0;
+}
+
+bool StalledSend::waitPast(int seen) const {
+  switch (phase_) {
+    case TransferPhase::lookingUp: return lookup_->queries().waitPast(seen);
+    case TransferPhase::connecting: return backlog_->waitForConnectingPast(seen);
+    case TransferPhase::handshaking: return silent_->waitForAcceptedPast(seen);
+    case TransferPhase::sending: return unreading_->handshakes().waitPast(seen);
+    case TransferPhase::awaitingAnswer:
+    case TransferPhase::readingBody: return held_.waitPast(seen);
+  }
+  return false;
+}
+
+void StalledSend::run(const std::function<void()>& send) {
+  if (lookup_) {
+    lookup_->run(send);
+  } else {
+    send();
+  }
+}
+
+void StalledSend::release() {
+  std::lock_guard lock(mutex_);
+  ++releases_;
+  released_.notify_all();
+}
+
+void StalledSend::hold() {
+  std::unique_lock lock(mutex_);
+  const int releases = releases_;
+  released_.wait(lock, [&] { return ending_ || releases_ != releases; });
 }
 
 }  // namespace vesk::testing

@@ -9,6 +9,7 @@
 // - UnreadingTLSPeer: sending the request;
 // and, on a LoopbackHTTPSServer, a route that holds its answer (waiting for
 // the answer) or its body after the first bytes (reading the body).
+// StalledSend puts one of them together with the request that stalls there.
 
 #include <sys/socket.h>
 
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +26,9 @@
 #include <vector>
 
 #include "platform/net/CurlHTTPTransport.hpp"
+#include "platform/net/HTTPRequest.hpp"
+#include "tests/support/SilentPeer.hpp"
+#include "tests/support/net/LoopbackHTTPSServer.hpp"
 #include "tests/support/net/TestCertificateAuthority.hpp"
 
 namespace vesk::testing {
@@ -134,6 +139,59 @@ class UnreadingTLSPeer {
   ReachedCount handshakes_;
   std::vector<int> connections_;
   std::thread thread_;
+};
+
+// The phases of a transfer, in order.
+enum class TransferPhase { lookingUp, connecting, handshaking, sending, awaitingAnswer, readingBody };
+
+// A send to the origin's host held in one phase of its transfer by a peer of
+// its own: the transport options and the request that reach the peer, how
+// many sends have reached the phase, and where to send from. An answer held
+// by a route waits until release() or until the StalledSend goes.
+class StalledSend {
+ public:
+  StalledSend(TransferPhase phase, TestCertificateAuthority& ca);
+  ~StalledSend();
+  StalledSend(const StalledSend&) = delete;
+  StalledSend& operator=(const StalledSend&) = delete;
+
+  // Why the phase cannot be reached here (the lookup without namespaces);
+  // nothing when it can.
+  const std::optional<std::string>& unavailable() const;
+
+  platform::CurlHTTPTransport::Options options() const { return options_; }
+  // The request that stalls, with a timeout of a minute; a POST of 32 MiB
+  // for the sending phase, else a GET.
+  platform::HTTPRequest request() const;
+
+  // Sends that have reached the phase, and a wait for more than `seen`
+  // (false after ten seconds).
+  int reached() const;
+  bool waitPast(int seen) const;
+
+  // Runs `send` where the peer is reached: on the lookup's own thread for
+  // that phase, else here.
+  void run(const std::function<void()>& send);
+
+  // Lets the answers held so far go, freeing the server's threads.
+  void release();
+
+ private:
+  void hold();
+
+  TransferPhase phase_;
+  std::optional<StalledNameLookup> lookup_;
+  std::optional<FullBacklogPeer> backlog_;
+  std::optional<SilentPeer> silent_;
+  std::optional<UnreadingTLSPeer> unreading_;
+  std::unique_ptr<LoopbackHTTPSServer> server_;
+  ReachedCount held_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  int releases_ = 0;
+  bool ending_ = false;
+  platform::CurlHTTPTransport::Options options_;
+  std::optional<std::string> none_;
 };
 
 }  // namespace vesk::testing

@@ -9,7 +9,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -51,13 +50,7 @@ struct RefreshOnASilentPlane {
   }
 
   // Waits until the peer holds `count` connections in all.
-  bool peerHolds(int count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (peer.accepted() < count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return peer.accepted() == count;
-  }
+  bool peerHolds(int count) const { return peer.waitForAcceptedPast(count - 1) && peer.accepted() == count; }
 
   // Lets the runner take every task started so far as far as it goes: a
   // caller that found the refresh running is waiting for it then.
