@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "platform/core/Executor.hpp"
+#include "platform/core/Resumption.hpp"
 #include "platform/core/Task.hpp"
 
 namespace vesk::platform {
@@ -72,12 +73,11 @@ class AsyncStream {
   Task<std::optional<T>> next() { return nextOf(state_); }
 
  private:
+  // The consumer waiting for a value; `id` tells a cancellation which wait
+  // it belongs to.
   struct Waiter {
-    std::coroutine_handle<> handle;
-    Executor* executor = nullptr;
+    std::shared_ptr<detail::Resumption> resumption;
     std::uint64_t id = 0;
-    std::shared_ptr<detail::CancellationState> cancellation;
-    std::uint64_t cancellationHandler = 0;
   };
 
   struct State : std::enable_shared_from_this<State> {
@@ -100,30 +100,37 @@ class AsyncStream {
       wake(lock);
     }
 
+    // The consumer's task was cancelled while it waited: the stream ends for
+    // good. The cancellation resumes the consumer itself.
     void cancel(std::uint64_t waiterID) {
-      std::unique_lock lock(mutex);
-      if (!waiter || waiter->id != waiterID) return;
+      std::lock_guard lock(mutex);
+      endForCancellation();
+      if (waiter && waiter->id == waiterID) waiter.reset();
+    }
+
+    // Called with the lock held.
+    void endForCancellation() {
       finished = true;
       buffer.clear();
-      wake(lock);
     }
 
     // Resumes the waiting consumer, if any, after letting the lock go: a
-    // consumer resumed inline may await next() again at once.
+    // consumer resumed inline may await next() again at once. One whose
+    // cancellation came first is left to it.
     void wake(std::unique_lock<std::mutex>& lock) {
       if (!waiter) return;
-      Waiter woken = std::move(*waiter);
+      const std::shared_ptr<detail::Resumption> woken = std::move(waiter->resumption);
       waiter.reset();
       lock.unlock();
-      if (woken.cancellation) woken.cancellation->removeHandler(woken.cancellationHandler);
-      detail::resumeOn(woken.executor, woken.handle);
+      woken->fire();
     }
 
     // Called with the lock held.
     bool ready() const { return finished || !buffer.empty(); }
 
-    std::optional<T> take() {
+    std::optional<T> take(bool cancelled) {
       std::lock_guard lock(mutex);
+      if (cancelled) endForCancellation();
       if (buffer.empty()) return std::nullopt;
       T value = std::move(buffer.front());
       buffer.pop_front();
@@ -142,39 +149,37 @@ class AsyncStream {
       return suspend(awaiter, detail::cancellationOf(awaiter));
     }
 
-    std::optional<T> await_resume() { return state_.take(); }
+    // A consumer its cancellation resumed gets none, even when a value came
+    // in the same moment: the stream has ended for good.
+    std::optional<T> await_resume() { return state_.take(resumption_ && resumption_->wasCancelled()); }
 
    private:
     bool suspend(std::coroutine_handle<> awaiter, std::shared_ptr<detail::CancellationState> cancellation) {
       std::unique_lock lock(state_.mutex);
-      if (!state_.finished && cancellation && cancellation->isCancelled()) {
-        state_.finished = true;
-        state_.buffer.clear();
-      }
+      if (!state_.finished && cancellation && cancellation->isCancelled()) state_.endForCancellation();
       if (state_.ready()) return false;
-      Waiter waiter{awaiter, Executor::current(), ++state_.nextWaiterID, nullptr, 0};
-      if (cancellation) {
-        const std::weak_ptr<State> weak = state_.weak_from_this();
-        const std::uint64_t id = waiter.id;
-        const std::uint64_t handler = cancellation->addHandler([weak, id] {
-          if (const auto state = weak.lock()) state->cancel(id);
-        });
-        if (handler == 0) {
-          // Cancelled between the check above and now.
-          state_.finished = true;
-          state_.buffer.clear();
-          return false;
-        }
-        waiter.cancellation = std::move(cancellation);
-        waiter.cancellationHandler = handler;
+      auto resumption = std::make_shared<detail::Resumption>(awaiter, Executor::current());
+      const std::uint64_t id = ++state_.nextWaiterID;
+      const std::weak_ptr<State> weak = state_.weak_from_this();
+      auto withdraw = [weak, id] {
+        if (const auto state = weak.lock()) state->cancel(id);
+      };
+      // Registered under the stream's lock, which the cancellation's
+      // withdrawal takes: it resumes the consumer only once the waiter is in
+      // place and this call has returned.
+      resumption_ = resumption;
+      if (!resumption->listen(std::move(cancellation), std::move(withdraw))) {
+        // Cancelled between the check above and now.
+        resumption_.reset();
+        state_.endForCancellation();
+        return false;
       }
-      state_.waiter = std::move(waiter);
-      // From here the consumer may be resumed on another thread at any moment,
-      // so this awaiter is not touched again.
+      state_.waiter = Waiter{std::move(resumption), id};
       return true;
     }
 
     State& state_;
+    std::shared_ptr<detail::Resumption> resumption_;
   };
 
   static Task<std::optional<T>> nextOf(std::shared_ptr<State> state) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,15 @@ class CancellationError : public std::exception {
  public:
   const char* what() const noexcept override { return "CancellationError()"; }
 };
+
+class CancellationToken;
+
+namespace detail {
+// For tests: the handlers a token holds for a later cancellation (a child's
+// relay counts as one handler of each parent), so a test can show that what
+// registered one has taken it away again.
+std::size_t handlerCount(const CancellationToken& token);
+}  // namespace detail
 
 class CancellationToken {
  public:
@@ -48,11 +58,19 @@ class CancellationToken {
 
   // Registers a handler for a later cancellation, its own cancel() or a
   // parent's. Gives 0 and registers nothing when the token is already
-  // cancelled. The handler runs once, on the cancelling thread.
+  // cancelled. The handler runs once, on the cancelling thread; handlers run
+  // in the order they were registered. Removing one costs logarithmic time
+  // in the number registered, so a long-lived token (a parent of many
+  // children) lets any number of them go in n log n.
   std::uint64_t addHandler(std::function<void()> onCancel) const;
   void removeHandler(std::uint64_t id) const;
 
  private:
+  friend std::size_t detail::handlerCount(const CancellationToken& token);
+
+  // Takes this token's relays out of its parents.
+  void removeRelays() noexcept;
+
   // The flag and the handlers, shared with what a parent calls on its own
   // cancellation, so that a parent cancelled while this token goes away
   // still finds them.

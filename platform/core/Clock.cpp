@@ -7,13 +7,6 @@
 
 namespace vesk::platform {
 
-void Clock::Sleeper::fire() {
-  int expected = pending;
-  if (!state_.compare_exchange_strong(expected, fired)) return;
-  if (cancellation_) cancellation_->removeHandler(cancellationHandler_);
-  detail::resumeOn(executor_, handle_);
-}
-
 bool Clock::SleepAwaiter::suspend(std::coroutine_handle<> awaiter,
                                   std::shared_ptr<detail::CancellationState> cancellation) {
   if (cancellation && cancellation->isCancelled()) {
@@ -22,32 +15,31 @@ bool Clock::SleepAwaiter::suspend(std::coroutine_handle<> awaiter,
   }
   if (deadline_ <= clock_.now()) return false;
 
-  auto sleeper = std::make_shared<Sleeper>(deadline_, awaiter, Executor::current());
-  sleeper_ = sleeper;
+  auto resumption = std::make_shared<detail::Resumption>(awaiter, Executor::current());
+  auto sleeper = std::make_shared<Sleeper>(deadline_, resumption);
+  resumption_ = resumption;
   // Taken before the cancellation handler exists: once it does, a cancel on
   // another thread may resume the sleep and end the frame holding this awaiter.
   Clock* const clock = &clock_;
-  if (cancellation) {
-    const std::weak_ptr<Sleeper> weak = sleeper;
-    const std::uint64_t handler = cancellation->addHandler([clock, weak] {
-      const auto sleeper = weak.lock();
-      if (!sleeper) return;
-      int expected = Sleeper::pending;
-      if (!sleeper->state_.compare_exchange_strong(expected, Sleeper::cancelled)) return;
-      clock->unschedule(*sleeper);
-      detail::resumeOn(sleeper->executor_, sleeper->handle_);
-    });
-    if (handler == 0) {
-      sleeper_.reset();
-      cancelledEarly_ = true;
-      return false;
-    }
-    sleeper->cancellation_ = std::move(cancellation);
-    sleeper->cancellationHandler_ = handler;
+  const std::weak_ptr<Sleeper> weak = sleeper;
+  auto withdraw = [clock, weak] {
+    if (const auto sleeper = weak.lock()) clock->unschedule(*sleeper);
+  };
+  if (!resumption->listen(std::move(cancellation), std::move(withdraw))) {
+    resumption_.reset();
+    cancelledEarly_ = true;
+    return false;
   }
   // From here the sleep may be resumed on another thread at any moment, so
   // this awaiter is not touched again.
-  clock->schedule(std::move(sleeper));
+  try {
+    clock->schedule(std::move(sleeper));
+  } catch (...) {
+    // Not kept (no room for it): the failure reaches the coroutine and
+    // nothing of the sleep is left on its token, unless the cancellation has
+    // taken it first and resumes it.
+    if (resumption->claim()) throw;
+  }
   return true;
 }
 

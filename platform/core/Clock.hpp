@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "platform/core/Executor.hpp"
+#include "platform/core/Resumption.hpp"
 #include "platform/core/Task.hpp"
 
 namespace vesk::platform {
@@ -38,25 +39,20 @@ class Clock {
   // One suspended sleep, as a clock keeps it until its deadline.
   class Sleeper {
    public:
-    Sleeper(Instant deadline, std::coroutine_handle<> handle, Executor* executor)
-        : deadline_(deadline), handle_(handle), executor_(executor) {}
+    Sleeper(Instant deadline, std::shared_ptr<detail::Resumption> resumption)
+        : deadline_(deadline), resumption_(std::move(resumption)) {}
 
     Instant deadline() const { return deadline_; }
 
     // Called by the clock when the deadline has come (after it has dropped
     // the sleeper): resumes the sleep unless cancellation came first.
-    void fire();
+    void fire() { resumption_->fire(); }
 
    private:
     friend class Clock;
-    enum : int { pending, fired, cancelled };
 
-    Instant deadline_;
-    std::coroutine_handle<> handle_;
-    Executor* executor_;
-    std::atomic<int> state_{pending};
-    std::shared_ptr<detail::CancellationState> cancellation_;
-    std::uint64_t cancellationHandler_ = 0;
+    const Instant deadline_;
+    const std::shared_ptr<detail::Resumption> resumption_;
   };
 
   class SleepAwaiter {
@@ -71,7 +67,7 @@ class Clock {
     }
 
     void await_resume() const {
-      if (cancelledEarly_ || (sleeper_ && sleeper_->state_ == Sleeper::cancelled)) throw CancellationError();
+      if (cancelledEarly_ || (resumption_ && resumption_->wasCancelled())) throw CancellationError();
     }
 
    private:
@@ -80,7 +76,7 @@ class Clock {
     Clock& clock_;
     Instant deadline_;
     bool cancelledEarly_ = false;
-    std::shared_ptr<Sleeper> sleeper_;
+    std::shared_ptr<detail::Resumption> resumption_;
   };
 
   Clock() = default;
@@ -102,7 +98,7 @@ class Clock {
   // Drops a sleeper that was cancelled; nothing when it is not kept.
   virtual void unschedule(const Sleeper& sleeper) = 0;
 
-  static bool isSettled(const Sleeper& sleeper) { return sleeper.state_ != Sleeper::pending; }
+  static bool isSettled(const Sleeper& sleeper) { return sleeper.resumption_->isSettled(); }
 };
 
 // A real clock: reads the instant from the system and wakes sleeps from one

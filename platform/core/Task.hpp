@@ -40,6 +40,7 @@
 
 #include "platform/core/Cancellation.hpp"
 #include "platform/core/Executor.hpp"
+#include "platform/core/Resumption.hpp"
 
 namespace vesk::platform {
 
@@ -60,15 +61,6 @@ std::shared_ptr<CancellationState> cancellationOf(std::coroutine_handle<Promise>
     return handle.promise().cancellation;
   } else {
     return nullptr;
-  }
-}
-
-// Resumes `handle` on `executor`, or right here when there is none.
-inline void resumeOn(Executor* executor, std::coroutine_handle<> handle) {
-  if (executor) {
-    executor->post([handle] { handle.resume(); });
-  } else {
-    handle.resume();
   }
 }
 
@@ -162,30 +154,6 @@ class [[nodiscard]] Task {
 
 namespace detail {
 
-// One coroutine awaiting a spawned task. It is resumed exactly once: by the
-// task's end or by its own task's cancellation, whichever settles `state`
-// first; the other one leaves it alone.
-struct JoinWaiter {
-  enum : int { pending, completed, cancelled };
-
-  JoinWaiter(std::coroutine_handle<> handle, Executor* executor) : handle(handle), executor(executor) {}
-
-  // True when this call settled the waiter as `outcome`, and so resumes it.
-  bool settle(int outcome) {
-    int expected = pending;
-    return state.compare_exchange_strong(expected, outcome);
-  }
-
-  const std::coroutine_handle<> handle;
-  Executor* const executor;
-  std::atomic<int> state{pending};
-  // The awaiting task's cancellation and the handler registered there; set
-  // before the waiter is handed to the task, which removes the handler when
-  // its end settles the waiter.
-  std::shared_ptr<CancellationState> cancellation;
-  std::uint64_t cancellationHandler = 0;
-};
-
 // What a spawned task leaves for those who join it.
 template <class T>
 class JoinState {
@@ -195,7 +163,7 @@ class JoinState {
   std::shared_ptr<CancellationState> cancellation = std::make_shared<CancellationState>();
 
   void complete(std::optional<Stored> value, std::exception_ptr error) {
-    std::vector<std::shared_ptr<JoinWaiter>> waiters;
+    std::vector<std::shared_ptr<Resumption>> waiters;
     {
       std::lock_guard lock(mutex_);
       value_ = std::move(value);
@@ -203,11 +171,8 @@ class JoinState {
       done_ = true;
       waiters.swap(waiters_);
     }
-    for (const std::shared_ptr<JoinWaiter>& waiter : waiters) {
-      if (!waiter->settle(JoinWaiter::completed)) continue;
-      if (waiter->cancellation) waiter->cancellation->removeHandler(waiter->cancellationHandler);
-      resumeOn(waiter->executor, waiter->handle);
-    }
+    // A waiter its cancellation has settled meanwhile is left to it.
+    for (const std::shared_ptr<Resumption>& waiter : waiters) waiter->fire();
   }
 
   bool isDone() const {
@@ -217,15 +182,15 @@ class JoinState {
 
   // False when the task has already finished (the caller goes on at once).
   // A waiter its cancellation has already settled is not kept.
-  bool addWaiter(std::shared_ptr<JoinWaiter> waiter) {
+  bool addWaiter(std::shared_ptr<Resumption> waiter) {
     std::lock_guard lock(mutex_);
     if (done_) return false;
-    if (waiter->state.load() == JoinWaiter::pending) waiters_.push_back(std::move(waiter));
+    if (!waiter->isSettled()) waiters_.push_back(std::move(waiter));
     return true;
   }
 
   // Drops a waiter its cancellation took away.
-  void removeWaiter(const JoinWaiter& waiter) {
+  void removeWaiter(const Resumption& waiter) {
     std::lock_guard lock(mutex_);
     std::erase_if(waiters_, [&waiter](const auto& kept) { return kept.get() == &waiter; });
   }
@@ -241,7 +206,7 @@ class JoinState {
   bool done_ = false;
   std::optional<Stored> value_;
   std::exception_ptr error_;
-  std::vector<std::shared_ptr<JoinWaiter>> waiters_;
+  std::vector<std::shared_ptr<Resumption>> waiters_;
 };
 
 // Awaits a spawned task on behalf of a coroutine, which leaves with
@@ -259,7 +224,7 @@ class JoinAwaiter {
   }
 
   T await_resume() const {
-    if (cancelledEarly_ || (waiter_ && waiter_->state.load() == JoinWaiter::cancelled)) throw CancellationError();
+    if (cancelledEarly_ || (waiter_ && waiter_->wasCancelled())) throw CancellationError();
     return state_->result();
   }
 
@@ -271,42 +236,45 @@ class JoinAwaiter {
     }
     if (state_->isDone()) return false;
 
-    auto waiter = std::make_shared<JoinWaiter>(awaiter, Executor::current());
+    auto waiter = std::make_shared<Resumption>(awaiter, Executor::current());
     waiter_ = waiter;
     // Taken before the cancellation handler exists: once it does, a cancel on
     // another thread may resume the awaiting coroutine and end the frame
     // holding this awaiter.
     const std::shared_ptr<JoinState<T>> state = state_;
-    if (cancellation) {
-      const std::weak_ptr<JoinWaiter> weakWaiter = waiter;
-      const std::weak_ptr<JoinState<T>> weakState = state;
-      const std::uint64_t handler = cancellation->addHandler([weakWaiter, weakState] {
-        const std::shared_ptr<JoinWaiter> waiter = weakWaiter.lock();
-        if (!waiter || !waiter->settle(JoinWaiter::cancelled)) return;
-        if (const std::shared_ptr<JoinState<T>> state = weakState.lock()) state->removeWaiter(*waiter);
-        resumeOn(waiter->executor, waiter->handle);
-      });
-      if (handler == 0) {
-        waiter_.reset();
-        cancelledEarly_ = true;
-        return false;
-      }
-      waiter->cancellation = std::move(cancellation);
-      waiter->cancellationHandler = handler;
+    const std::weak_ptr<JoinState<T>> weakState = state;
+    const std::weak_ptr<Resumption> weakWaiter = waiter;
+    auto withdraw = [weakState, weakWaiter] {
+      const std::shared_ptr<JoinState<T>> state = weakState.lock();
+      const std::shared_ptr<Resumption> waiter = weakWaiter.lock();
+      if (state && waiter) state->removeWaiter(*waiter);
+    };
+    if (!waiter->listen(std::move(cancellation), std::move(withdraw))) {
+      waiter_.reset();
+      cancelledEarly_ = true;
+      return false;
     }
     // From here the awaiting coroutine may be resumed on another thread at
     // any moment, so this awaiter is not touched again unless this call
     // settles the waiter itself.
-    if (state->addWaiter(waiter)) return true;
+    bool added = false;
+    try {
+      added = state->addWaiter(waiter);
+    } catch (...) {
+      // Not kept (no room for it): unless the cancellation has taken the
+      // waiter first, the failure reaches the coroutine and nothing of the
+      // wait is left on its token; otherwise the cancellation resumes it.
+      if (waiter->claim()) throw;
+      return true;
+    }
+    if (added) return true;
     // The task ended meanwhile: go on at once, unless the cancellation has
     // taken the waiter first (and resumes the coroutine).
-    if (!waiter->settle(JoinWaiter::completed)) return true;
-    if (waiter->cancellation) waiter->cancellation->removeHandler(waiter->cancellationHandler);
-    return false;
+    return !waiter->claim();
   }
 
   std::shared_ptr<JoinState<T>> state_;
-  std::shared_ptr<JoinWaiter> waiter_;
+  std::shared_ptr<Resumption> waiter_;
   bool cancelledEarly_ = false;
 };
 

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <future>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -147,7 +149,105 @@ Joined joinedFrom(Executor& executor, const TaskHandle<int>& handle) {
   return joined;
 }
 
-// The task's end on another thread and the joiner's cancellation on this one
+// Gives the token of the task it runs in, without suspending.
+struct OwnToken {
+  std::shared_ptr<CancellationToken>* out;
+  bool await_ready() const noexcept { return false; }
+  template <class Promise>
+  bool await_suspend(std::coroutine_handle<Promise> handle) const {
+    *out = detail::cancellationOf(handle);
+    return false;
+  }
+  void await_resume() const noexcept {}
+};
+
+// Registers `ahead` on its own task's token, so that a cancel runs it before
+// the join's own handler, then joins.
+Task<> joinAfter(std::function<void()> ahead, TaskHandle<int> handle, Joined* joined) {
+  std::shared_ptr<CancellationToken> token;
+  co_await OwnToken{&token};
+  token->addHandler(std::move(ahead));
+  co_await join(handle, joined);
+}
+
+// Each order of the task's end and the joiner's cancellation, forced by hand:
+// the joiner resumes exactly once. Were both sides to resume it, the second
+// would resume a coroutine that has already ended (which AddressSanitizer
+// reports) or count a second resumption.
+TEST(JoinCancellation, TheTasksEndInsideTheJoinersCancelResumesItOnceWithTheValue) {
+  MainQueue queue;
+  std::atomic<void*> suspended{nullptr};
+  const TaskHandle<int> shared = spawn(queue, endedElsewhere(&suspended, 5));
+  queue.runUntilIdle();
+  ASSERT_NE(suspended.load(), nullptr);
+
+  // Inside cancel(), ahead of the join's handler, the task ends and settles
+  // the join; the join's handler then finds it settled.
+  Joined joined;
+  auto endTheTask = [&suspended] { std::coroutine_handle<>::from_address(suspended.load()).resume(); };
+  const TaskHandle<> joiner = spawn(queue, joinAfter(endTheTask, shared, &joined));
+  queue.runUntilIdle();
+  ASSERT_EQ(joined.resumptions, 0);
+  ASSERT_FALSE(shared.isDone());
+
+  joiner.cancel();
+  EXPECT_TRUE(shared.isDone());
+  queue.runUntilIdle();
+  EXPECT_EQ(joined.resumptions, 1);
+  EXPECT_EQ(joined.outcome, "5") << "the end came first";
+  EXPECT_EQ(joined.resumedOn, &queue);
+  EXPECT_TRUE(joiner.isDone());
+}
+
+// A queue that runs `onPost` once, right after a job is posted to it. Its
+// jobs run as its own, so what they await resumes here.
+class PostHook final : public Executor {
+ public:
+  void post(std::function<void()> job) override {
+    queue.post([this, job = std::move(job)] {
+      const CurrentScope scope(this);
+      job();
+    });
+    if (onPost) std::exchange(onPost, nullptr)();
+  }
+  MainQueue queue;
+  std::function<void()> onPost;
+};
+
+TEST(JoinCancellation, AJoinersCancelBetweenTheTasksEndAndItsResumptionResumesItOnceCancelled) {
+  MainQueue queue;
+  std::atomic<void*> suspended{nullptr};
+  const TaskHandle<int> shared = spawn(queue, endedElsewhere(&suspended, 6));
+  queue.runUntilIdle();
+
+  // Two joiners; the task's end resumes the first, whose executor cancels the
+  // second as that resumption is posted: after the end has taken the second
+  // from the waiters, before it comes to settle it.
+  PostHook first;
+  MainQueue second;
+  Joined a, b;
+  spawn(first, join(shared, &a));
+  const TaskHandle<> cancelled = spawn(second, join(shared, &b));
+  first.queue.runUntilIdle();
+  second.runUntilIdle();
+  first.onPost = [&cancelled] { cancelled.cancel(); };
+
+  std::coroutine_handle<>::from_address(suspended.load()).resume();
+  EXPECT_FALSE(first.onPost) << "the hook ran";
+  first.queue.runUntilIdle();
+  second.runUntilIdle();
+  EXPECT_EQ(a.resumptions, 1);
+  EXPECT_EQ(a.outcome, "6");
+  EXPECT_EQ(b.resumptions, 1);
+  EXPECT_EQ(b.outcome, "cancelled") << "the cancellation settled it first";
+  EXPECT_EQ(b.resumedOn, &second);
+  Joined later;
+  spawn(second, join(shared, &later));
+  second.runUntilIdle();
+  EXPECT_EQ(later.outcome, "6") << "the task kept its outcome";
+}
+
+// A stress: the task's end on another thread and the joiner's cancellation on this one
 // arrive together, in every order the threads give: the joiner resumes once,
 // on its own executor, with the value or with CancellationError, and the
 // task's outcome is never lost.
@@ -194,9 +294,9 @@ TEST(JoinCancellation, TheTasksEndRacingTheJoinersCancellationResumesItExactlyOn
     // The task ends with its own outcome whichever way the joiner went.
     ASSERT_EQ(joinedFrom(joinerPool, shared).outcome, std::to_string(round)) << "round " << round;
   }
-  // Both ends won some rounds (about half each here), so both were raced.
-  EXPECT_GT(values, 0);
-  EXPECT_GT(cancellations, 0);
+  // Which side wins a round is up to the threads (on one core the cancel
+  // may win every round); the orders themselves are forced one by one above.
+  EXPECT_EQ(values + cancellations, rounds);
 }
 
 }  // namespace join_cancellation

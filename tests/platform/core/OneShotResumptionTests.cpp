@@ -1,0 +1,312 @@
+// The one-shot resumption behind joins, sleeps and a stream's next value:
+// whichever of the event and the cancellation comes first resumes the
+// coroutine, exactly once and on its executor, and takes away what the other
+// registered. Each order is forced by hand: one side runs from inside the
+// other (a handler registered ahead on the same token, or an executor that
+// acts as the resumption is posted). And every await leaves nothing behind
+// on its task's token, nor a child token on its parents.
+
+#include "platform/core/Resumption.hpp"
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/AsyncStream.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/MainQueue.hpp"
+#include "platform/core/Task.hpp"
+
+namespace vesk::platform {
+namespace one_shot_resumption {
+
+using namespace std::chrono_literals;
+using detail::handlerCount;
+using detail::Resumption;
+
+// A coroutine that counts each time it is resumed, and never ends, so a
+// second resumption is counted rather than undefined.
+struct Counting {
+  struct promise_type {
+    Counting get_return_object() { return Counting{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { std::terminate(); }
+  };
+  std::coroutine_handle<promise_type> handle;
+};
+
+Counting counting(int* resumptions) {
+  for (;;) {
+    co_await std::suspend_always{};
+    ++*resumptions;
+  }
+}
+
+struct CountingCoroutine {
+  int resumptions = 0;
+  Counting coroutine = counting(&resumptions);
+  CountingCoroutine() { coroutine.handle.resume(); }  // now suspended at its first await
+  ~CountingCoroutine() { coroutine.handle.destroy(); }
+  std::coroutine_handle<> handle() const { return coroutine.handle; }
+};
+
+// A queue that runs `onPost` once, right after a job is posted to it: the
+// moment a resumption has been settled and is on its way.
+class PostHook final : public Executor {
+ public:
+  void post(std::function<void()> job) override {
+    queue.post(std::move(job));
+    if (onPost) std::exchange(onPost, nullptr)();
+  }
+  MainQueue queue;
+  std::function<void()> onPost;
+};
+
+TEST(OneShotResumption, EachOrderResumesOnceOnTheExecutorAndLeavesNothingOnTheToken) {
+  enum class Order {
+    eventThenCancel,
+    cancelThenEvent,
+    eventInsideCancel,        // a handler registered ahead fires it inside cancel()
+    cancelWhileEventPosts,    // the event has settled it; the cancel comes as it posts
+    eventWhileCancelPosts,    // the cancel has settled it; the event comes as it posts
+    claimThenCancel,
+    cancelThenClaim,
+  };
+  const struct Case {
+    const char* name;
+    Order order;
+    bool cancelled;  // which side settled it, as forced by the order
+  } cases[] = {
+      {"event, then cancel", Order::eventThenCancel, false},
+      {"cancel, then event", Order::cancelThenEvent, true},
+      {"event inside cancel", Order::eventInsideCancel, false},
+      {"cancel while the event posts", Order::cancelWhileEventPosts, false},
+      {"event while the cancel posts", Order::eventWhileCancelPosts, true},
+      {"claim, then cancel", Order::claimThenCancel, false},
+      {"cancel, then claim", Order::cancelThenClaim, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingCoroutine coroutine;
+    PostHook executor;
+    const auto token = std::make_shared<CancellationToken>();
+    const auto resumption = std::make_shared<Resumption>(coroutine.handle(), &executor);
+    if (c.order == Order::eventInsideCancel) {
+      token->addHandler([&resumption] { EXPECT_TRUE(resumption->fire()); });
+    }
+    int withdrawn = 0;
+    ASSERT_TRUE(resumption->listen(token, [&withdrawn] { ++withdrawn; }));
+    bool claimed = false;
+    switch (c.order) {
+      case Order::eventThenCancel:
+        EXPECT_TRUE(resumption->fire());
+        token->cancel();
+        break;
+      case Order::cancelThenEvent:
+        token->cancel();
+        EXPECT_FALSE(resumption->fire());
+        break;
+      case Order::eventInsideCancel:
+        token->cancel();
+        break;
+      case Order::cancelWhileEventPosts:
+        executor.onPost = [&token] { token->cancel(); };
+        EXPECT_TRUE(resumption->fire());
+        break;
+      case Order::eventWhileCancelPosts:
+        executor.onPost = [&resumption] { EXPECT_FALSE(resumption->fire()); };
+        token->cancel();
+        break;
+      case Order::claimThenCancel:
+        claimed = resumption->claim();
+        EXPECT_TRUE(claimed);
+        token->cancel();
+        break;
+      case Order::cancelThenClaim:
+        token->cancel();
+        claimed = resumption->claim();
+        EXPECT_FALSE(claimed);
+        break;
+    }
+    EXPECT_EQ(coroutine.resumptions, 0) << "never resumed inside the call that settled it";
+    executor.queue.runUntilIdle();
+    EXPECT_EQ(coroutine.resumptions, claimed ? 0 : 1) << "a claim goes on without a resumption";
+    EXPECT_EQ(resumption->wasCancelled(), c.cancelled);
+    EXPECT_EQ(withdrawn, c.cancelled ? 1 : 0) << "only a cancellation that wins withdraws the waiter";
+    EXPECT_EQ(handlerCount(*token), 0u);
+  }
+}
+
+TEST(OneShotResumption, AnAlreadyCancelledTokenRegistersNothing) {
+  CountingCoroutine coroutine;
+  MainQueue queue;
+  const auto token = std::make_shared<CancellationToken>();
+  token->cancel();
+  const auto resumption = std::make_shared<Resumption>(coroutine.handle(), &queue);
+  EXPECT_FALSE(resumption->listen(token, [] { ADD_FAILURE() << "nothing to withdraw"; }));
+  EXPECT_FALSE(resumption->isSettled()) << "the awaiter goes on by itself";
+  EXPECT_EQ(handlerCount(*token), 0u);
+}
+
+// Gives the token of the task it runs in, without suspending.
+struct OwnToken {
+  std::shared_ptr<CancellationToken>* out;
+  bool await_ready() const noexcept { return false; }
+  template <class Promise>
+  bool await_suspend(std::coroutine_handle<Promise> handle) const {
+    *out = detail::cancellationOf(handle);
+    return false;
+  }
+  void await_resume() const noexcept {}
+};
+
+Task<int> sleepThen(Clock* clock, Clock::Duration d, int value) {
+  co_await clock->sleep(d);
+  co_return value;
+}
+
+// Records its own token, then runs `body`.
+Task<> withToken(std::shared_ptr<CancellationToken>* token, Task<> body) {
+  co_await OwnToken{token};
+  co_await std::move(body);
+}
+
+Task<> joining(TaskHandle<int> handle, std::string* outcome) {
+  try {
+    *outcome = std::to_string(co_await handle);
+  } catch (const CancellationError&) {
+    *outcome = "cancelled";
+  }
+}
+
+Task<> sleeping(Clock* clock, std::string* outcome) {
+  try {
+    co_await clock->sleep(1s);
+    *outcome = "slept";
+  } catch (const CancellationError&) {
+    *outcome = "cancelled";
+  }
+}
+
+Task<> taking(AsyncStream<int>* stream, std::string* outcome) {
+  const std::optional<int> value = co_await stream->next();
+  *outcome = value ? std::to_string(*value) : "none";
+}
+
+// Every await that hears its task's cancellation takes its handler away
+// however it ends: by its event, by the cancellation, or by not suspending at
+// all (the event already there).
+TEST(OneShotResumption, EveryAwaitLeavesNothingOnItsTasksToken) {
+  struct Run {
+    MainQueue queue;
+    ManualClock clock{&queue};
+    std::shared_ptr<CancellationToken> token;
+    std::string outcome;
+    std::optional<TaskHandle<int>> awaited;
+    std::optional<AsyncStream<int>> stream;
+    std::optional<AsyncStream<int>::Continuation> feed;
+  };
+  const struct Case {
+    const char* name;
+    std::function<Task<>(Run&)> start;
+    std::function<void(Run&)> end;  // empty: the await does not suspend
+    std::string outcome;
+  } cases[] = {
+      {"join ended by the task",
+       [](Run& r) {
+         r.awaited = spawn(r.queue, sleepThen(&r.clock, 1s, 7));
+         return joining(*r.awaited, &r.outcome);
+       },
+       [](Run& r) { r.clock.advance(1s); }, "7"},
+      {"join of a task already ended",
+       [](Run& r) {
+         r.awaited = spawn(r.queue, sleepThen(&r.clock, 0s, 8));
+         r.queue.runUntilIdle();
+         return joining(*r.awaited, &r.outcome);
+       },
+       nullptr, "8"},
+      {"join cancelled",
+       [](Run& r) {
+         r.awaited = spawn(r.queue, sleepThen(&r.clock, 1s, 7));
+         return joining(*r.awaited, &r.outcome);
+       },
+       [](Run& r) {
+         r.token->cancel();
+         r.queue.runUntilIdle();
+         r.clock.advance(1s);  // the awaited task ends too
+       },
+       "cancelled"},
+      {"sleep ended by its deadline", [](Run& r) { return sleeping(&r.clock, &r.outcome); },
+       [](Run& r) { r.clock.advance(1s); }, "slept"},
+      {"sleep cancelled", [](Run& r) { return sleeping(&r.clock, &r.outcome); },
+       [](Run& r) { r.token->cancel(); }, "cancelled"},
+      {"next value yielded",
+       [](Run& r) {
+         auto [stream, feed] = AsyncStream<int>::makeStream();
+         r.stream.emplace(std::move(stream));
+         r.feed.emplace(std::move(feed));
+         return taking(&*r.stream, &r.outcome);
+       },
+       [](Run& r) { r.feed->yield(3); }, "3"},
+      {"next value finished",
+       [](Run& r) {
+         auto [stream, feed] = AsyncStream<int>::makeStream();
+         r.stream.emplace(std::move(stream));
+         r.feed.emplace(std::move(feed));
+         return taking(&*r.stream, &r.outcome);
+       },
+       [](Run& r) { r.feed->finish(); }, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run run;
+    const TaskHandle<> task = spawn(run.queue, withToken(&run.token, c.start(run)));
+    run.queue.runUntilIdle();
+    ASSERT_TRUE(run.token);
+    if (c.end) {
+      EXPECT_FALSE(task.isDone());
+      EXPECT_EQ(handlerCount(*run.token), 1u) << "the await listens while it waits";
+      c.end(run);
+      run.queue.runUntilIdle();
+    }
+    EXPECT_TRUE(task.isDone());
+    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_EQ(handlerCount(*run.token), 0u);
+  }
+}
+
+TEST(OneShotResumption, AChildTakesItsRelaysOutOfEveryParent) {
+  const auto a = std::make_shared<CancellationToken>();
+  const auto b = std::make_shared<CancellationToken>();
+  {
+    const CancellationToken child({a, nullptr, b, a});
+    EXPECT_EQ(handlerCount(*a), 2u);
+    EXPECT_EQ(handlerCount(*b), 1u);
+  }
+  EXPECT_EQ(handlerCount(*a), 0u);
+  EXPECT_EQ(handlerCount(*b), 0u);
+
+  // Children going in any order, the oldest first as a long-lived parent
+  // sees them, each taking out its own relay only.
+  std::vector<std::unique_ptr<CancellationToken>> children;
+  const std::vector<std::shared_ptr<const CancellationToken>> parent{a};
+  for (int i = 0; i < 5; ++i) children.push_back(std::make_unique<CancellationToken>(parent));
+  const auto survivor = std::make_shared<CancellationToken>(parent);
+  bool heard = false;
+  survivor->addHandler([&heard] { heard = true; });
+  for (auto& child : children) child.reset();
+  EXPECT_EQ(handlerCount(*a), 1u);
+  a->cancel();
+  EXPECT_TRUE(heard) << "the relay that stayed is the survivor's";
+}
+
+}  // namespace one_shot_resumption
+}  // namespace vesk::platform
