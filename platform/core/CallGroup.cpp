@@ -1,6 +1,7 @@
 #include "platform/core/CallGroup.hpp"
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <utility>
 #include <vector>

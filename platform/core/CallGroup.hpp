@@ -30,7 +30,6 @@
 //     return operationNow();
 //   };
 
-#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -101,8 +100,8 @@ class CallGroup {
 
   [[nodiscard]] Call enter(std::shared_ptr<const CancellationToken> also = nullptr);
 
-  // A call for work that may not start before the owner is gone. Cheap, and
-  // allocates nothing: take it where the owner is certainly still there
+  // A call for work that might start only once the owner is gone. Cheap,
+  // and allocates nothing: take it where the owner is certainly still there
   // (under the owner's lock, as the work is started).
   [[nodiscard]] Reservation reserve() const noexcept { return Reservation(state_); }
 
