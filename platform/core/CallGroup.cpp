@@ -1,50 +1,84 @@
 #include "platform/core/CallGroup.hpp"
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace vesk::platform {
 
-CallGroup::CallGroup() = default;
+struct CallGroup::State {
+  // Counts a call (or work run while open) unless `onlyWhileOpen` and the
+  // group's end has begun.
+  bool begin(bool onlyWhileOpen) {
+    std::lock_guard lock(mutex);
+    if (onlyWhileOpen && ended) return false;
+    ++running;
+    return true;
+  }
+
+  // Notified under the lock: an end that sees no call running may let the
+  // owner go at once.
+  void finish() noexcept {
+    std::lock_guard lock(mutex);
+    --running;
+    if (running == 0) idle.notify_all();
+  }
+
+  const std::shared_ptr<CancellationToken> end = std::make_shared<CancellationToken>();
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::size_t running = 0;
+  bool ended = false;
+};
+
+CallGroup::CallGroup() : state_(std::make_shared<State>()) {}
 
 CallGroup::~CallGroup() { cancelAndWait(); }
 
 CallGroup::Call CallGroup::enter(std::shared_ptr<const CancellationToken> also) {
+  return enter(state_, std::move(also), false);
+}
+
+CallGroup::Call CallGroup::enter(const std::shared_ptr<State>& state, std::shared_ptr<const CancellationToken> also,
+                                 bool onlyWhileOpen) {
   // Counted before its token is made, so that an end that comes meanwhile
   // waits for the call (and the token hears it).
-  {
-    std::lock_guard lock(mutex_);
-    ++running_;
-  }
+  if (!state->begin(onlyWhileOpen)) throw CancellationError();
   std::shared_ptr<CancellationToken> token;
   try {
     token = std::make_shared<CancellationToken>(
-        std::vector<std::shared_ptr<const CancellationToken>>{currentCancellation(), end_, std::move(also)});
+        std::vector<std::shared_ptr<const CancellationToken>>{currentCancellation(), state->end, std::move(also)});
   } catch (...) {
     // No call came of it: an end waiting for the group must not wait for it.
-    std::lock_guard lock(mutex_);
-    --running_;
-    if (running_ == 0) idle_.notify_all();
+    state->finish();
     throw;
   }
-  return Call(*this, std::move(token));
+  return Call(state, std::move(token));
 }
 
 void CallGroup::cancelAndWait() {
-  end_->cancel();
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return running_ == 0; });
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->ended = true;
+  }
+  state_->end->cancel();
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [this] { return state_->running == 0; });
 }
 
-CallGroup::Call::Call(CallGroup& group, std::shared_ptr<const CancellationToken> token)
-    : group_(group), scope_(std::move(token)) {}
+CallGroup::Call::Call(std::shared_ptr<State> state, std::shared_ptr<const CancellationToken> token)
+    : state_(std::move(state)), scope_(std::move(token)) {}
 
-CallGroup::Call::~Call() {
-  // Notified under the lock: the owner may be destroyed as soon as it sees
-  // no call running, and this is the group's last use here.
-  std::lock_guard lock(group_.mutex_);
-  --group_.running_;
-  if (group_.running_ == 0) group_.idle_.notify_all();
+CallGroup::Call::~Call() { state_->finish(); }
+
+CallGroup::Call CallGroup::Reservation::enter(std::shared_ptr<const CancellationToken> also) const {
+  return CallGroup::enter(state_, std::move(also), true);
 }
+
+bool CallGroup::Reservation::holdOpen() const { return state_->begin(true); }
+
+void CallGroup::Reservation::releaseHold() const noexcept { state_->finish(); }
 
 }  // namespace vesk::platform

@@ -56,19 +56,25 @@ std::optional<SessionRefresher::InFlight> SessionRefresher::startOrJoin(const Se
   // never takes it from those who joined it.
   platform::Executor* const here = platform::Executor::current();
   platform::Executor& executor = here ? *here : platform::BackgroundPool::shared();
-  inFlight_ = platform::spawn(executor, runRefresh(session));
+  // Its call is reserved here, while the refresher is certainly there: the
+  // refresh's first step may come only once the refresher is gone.
+  inFlight_ = platform::spawn(executor, runRefresh(session, calls_.reserve()));
   return inFlight_;
 }
 
-platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets session) {
+platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets session,
+                                                            platform::CallGroup::Reservation call) {
   // A body that never ran (its call or its job could not be made) lets the
-  // next refresh in from here, at once.
+  // next refresh in from here, at once, unless the refresher has begun to
+  // end: then nothing of it is touched, and no refresh comes next anyway.
   bool ran = false;
-  const platform::ScopeEnd unrun([this, &ran] {
-    if (!ran) finishRefresh();
+  const platform::ScopeEnd unrun([this, &ran, &call] {
+    if (!ran) (void)call.runWhileOpen([this] { finishRefresh(); });
   });
-  auto work = [this, &session, &ran] {
-    const platform::CallGroup::Call call = calls_.enter();
+  auto work = [this, &session, &ran, &call] {
+    // Entered before anything of the refresher is touched: once the
+    // refresher has begun to end, this throws CancellationError instead.
+    const platform::CallGroup::Call entered = call.enter();
     ran = true;
     // However the refresh ends (an outcome, a cancellation, a programming
     // error), it lets the next one in, here rather than in a caller: every

@@ -23,10 +23,17 @@
 // replaced is never sent.
 // The refresh itself (key, nonce, up to two network calls, store reads and
 // writes) runs on the network pool; store reads of the operations run on
-// the background pool. The refresher must outlive every task it hands out.
-// The refresh itself is the refresher's own call (CallGroup), never a thread
-// left running: its destruction cancels a refresh still running and waits
-// until it has returned.
+// the background pool. The refresher must outlive every task it hands out,
+// but not the refreshes those start: a refresh runs as a task of its own,
+// and its body is the refresher's own call (CallGroup), never a thread left
+// running. The refresher's destruction cancels every refresh it started and
+// waits until each whose body is running has returned. It does not wait for
+// a refresh whose body has not begun (its first step still queued on the
+// caller's executor, or its job still waiting for a network thread): that
+// step may be queued behind the very thread that destroys the refresher.
+// Such a refresh ends with CancellationError when it comes to run, and calls
+// no store, key or network. Once the destruction has returned, no refresh
+// touches the refresher.
 //
 // The stored session changes only when a refresh answer is applied (the new
 // session is saved) or declares the session dead (it is discarded). A
@@ -143,9 +150,10 @@ class SessionRefresher {
   // has finished since `finished` was read; nothing when one has (the
   // caller's read may be stale: it reads again).
   std::optional<InFlight> startOrJoin(const SessionSecrets& session, std::uint64_t finished);
-  // The refresh's own task: it counts itself finished and clears the refresh
-  // in flight however it ends.
-  platform::Task<SessionOutcome> runRefresh(SessionSecrets session);
+  // The refresh's own task, its body entered through `call`: it counts
+  // itself finished and clears the refresh in flight however it ends, while
+  // the refresher lasts.
+  platform::Task<SessionOutcome> runRefresh(SessionSecrets session, platform::CallGroup::Reservation call);
   // Counts the refresh in flight as finished and lets the next one in.
   void finishRefresh();
 
@@ -198,8 +206,8 @@ class SessionRefresher {
   // that a retried save of an older session never lands after a newer one.
   std::mutex saveMutex_;
 
-  // Last: destroyed first, it waits for a running refresh while everything
-  // it uses still exists.
+  // Last: destroyed first, it ends every refresh and waits for a running one
+  // while everything it uses still exists.
   platform::CallGroup calls_;
 };
 

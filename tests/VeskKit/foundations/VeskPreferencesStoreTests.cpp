@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <latch>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -18,6 +20,7 @@
 #include "platform/core/Cancellation.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
+#include "tests/support/SteppedQueue.hpp"
 #include "tests/support/Unprivileged.hpp"
 
 namespace vesk {
@@ -504,6 +507,63 @@ TEST_F(PreferencesStoreTest, ALoadOrSettleCancelledWhileAWriteIsPendingLeavesAnd
   run(s.settle());
   EXPECT_TRUE(s.isLoaded());
   EXPECT_EQ(s.preferences(), storedWith([](auto& p) { p.theme = VeskThemeMode::dark; }));
+}
+
+// Hands each write on to `memory` once `release` has opened; `arrived`
+// opens as a write comes.
+class HeldWriteStorage : public VeskPreferencesStorage {
+ public:
+  explicit HeldWriteStorage(std::shared_ptr<MemoryStorage> memory) : memory(std::move(memory)) {}
+
+  std::optional<VeskPreferences> read() const override { return memory->read(); }
+  void write(const VeskPreferences& preferences) const override {
+    arrived->count_down();
+    release->wait();
+    memory->write(preferences);
+  }
+
+  const std::shared_ptr<MemoryStorage> memory;
+  const std::shared_ptr<std::latch> arrived = std::make_shared<std::latch>(1);
+  const std::shared_ptr<std::latch> release = std::make_shared<std::latch>(1);
+};
+
+// A pending write is the store's one piece of work that may outlive it: it
+// holds its storage and its value, never the store. A settle() waiting for
+// it is cancelled and has ended; then the owner lets the store go, before
+// the write's first step ran or while its write is on the storage, and the
+// main queue runs the steps. The write lands all the same and its task ends;
+// nothing touches the freed store (the sanitizer watches).
+TEST_F(PreferencesStoreTest, APendingWriteOutlivesTheStoreItsOwnerLetGo) {
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "while the write is on the storage" : "before the write's first step");
+    testing::SteppedQueue steps;
+    const auto memory = std::make_shared<MemoryStorage>();
+    const auto held = std::make_shared<HeldWriteStorage>(memory);
+    auto owned = std::make_unique<VeskPreferencesStore>(held, VeskPreferences::defaults(), steps);
+    std::exception_ptr settleError;
+    const platform::TaskHandle<> settle = platform::spawn(steps, noting(owned->settle(), settleError));
+    owned->setTheme(VeskThemeMode::dark);
+    // settle() takes the write, which is queued behind it, and waits.
+    ASSERT_TRUE(steps.runNext());
+    ASSERT_EQ(steps.queued(), 1u) << "the write's first step";
+    settle.cancel();
+    if (writing) {
+      ASSERT_TRUE(steps.runNext());
+      held->arrived->wait();
+    } else {
+      held->release->count_down();
+    }
+    ASSERT_TRUE(steps.runNewest());
+    ASSERT_TRUE(settle.isDone());
+    ASSERT_TRUE(settleError);
+    EXPECT_THROW(std::rethrow_exception(settleError), platform::CancellationError);
+
+    owned.reset();
+    if (writing) held->release->count_down();
+    steps.runUntilIdle();
+    EXPECT_EQ(steps.queued(), 0u);
+    EXPECT_EQ(memory->writes(), std::vector<VeskPreferences>{storedWith([](auto& p) { p.theme = VeskThemeMode::dark; })});
+  }
 }
 
 // The read of a load sees the document from before the change; applying it

@@ -128,9 +128,15 @@ TEST(AdBlockFingerprintStoreOutOfMemory, RunningOutOfMemoryIsThrownAndLeavesTheF
 TEST(CallGroupOutOfMemory, ACallThatCouldNotBeMadeIsNotWaitedFor) {
   if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
   auto group = std::make_unique<platform::CallGroup>();
+  const platform::CallGroup::Reservation reservation = group->reserve();
   {
     const testing::FailingAllocation failing;
     EXPECT_THROW((void)group->enter(), std::bad_alloc);
+    EXPECT_TRUE(failing.failed());
+  }
+  {
+    const testing::FailingAllocation failing;
+    EXPECT_THROW((void)reservation.enter(), std::bad_alloc);
     EXPECT_TRUE(failing.failed());
   }
   { const platform::CallGroup::Call call = group->enter(); }
@@ -144,6 +150,20 @@ TEST(CallGroupOutOfMemory, ACallThatCouldNotBeMadeIsNotWaitedFor) {
   }).detach();
   EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
       << "the group waits for a call that never was";
+}
+
+// Reserving a call and running work while the group is open allocate
+// nothing: a refresh whose body never ran lets the next one in through them
+// while the std::bad_alloc that stopped it is still on its way out.
+TEST(CallGroupOutOfMemory, ReservingAndRunningWhileOpenAllocateNothing) {
+  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
+  platform::CallGroup group;
+  const testing::FailingAllocation failing;
+  const platform::CallGroup::Reservation reservation = group.reserve();
+  bool ran = false;
+  EXPECT_TRUE(reservation.runWhileOpen([&ran] { ran = true; }));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(failing.failed());
 }
 
 // Runs `task`, keeping its value or its error.

@@ -12,11 +12,13 @@
 #include "VeskKit/account/updates/UpdateWallCoordinator.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "tests/support/AsyncGate.hpp"
+#include "tests/support/SteppedQueue.hpp"
 
 namespace vesk {
 namespace {
 
 using testing::AsyncGate;
+using testing::SteppedQueue;
 
 // A resolver whose every call waits on its own gate and then gives the next
 // scripted answer (or throws when the answer is none).
@@ -332,6 +334,60 @@ TEST(UpdateCoordinatorsTests, ACancelledResolveLeavesAtOnceAndTheResolutionGoesO
         std::function<bool(const UpdateAvailableCoordinator&)>([](const UpdateAvailableCoordinator& offer) {
           return offer.state() == UpdateAvailableState::available("2.10.0");
         }));
+  }
+}
+
+// The resolution a cancelled resolve() started outlives the coordinator's
+// owner: the caller has ended, the owner lets the coordinator go before the
+// resolution's first step ran, or while it waits for the resolver, and the
+// steps then run by hand on the main queue. The resolution holds the
+// coordinator until it ends (the sanitizer watches for a use after it is
+// freed), and the coordinator goes with it.
+template <class Coordinator, class Result>
+void checkTheResolutionOutlivesItsOwner(Result answer) {
+  for (const bool resolving : {false, true}) {
+    SCOPED_TRACE(resolving ? "while it waits for the resolver" : "before the resolution's first step");
+    SteppedQueue queue;
+    HeldResolver<Result> held;
+    std::shared_ptr<Coordinator> coordinator = Coordinator::make(held.resolver(), queue);
+    const std::weak_ptr<Coordinator> watched = coordinator;
+    Left left;
+    const platform::TaskHandle<> caller = platform::spawn(queue, resolveNotingCancellation(coordinator, &left));
+    ASSERT_TRUE(queue.runNext());
+    ASSERT_EQ(queue.queued(), 1u) << "the resolution's first step";
+    caller.cancel();
+    if (resolving) {
+      ASSERT_TRUE(queue.runNext());
+      ASSERT_EQ(held.shared->calls, 1);
+      ASSERT_TRUE(queue.runNext());
+    } else {
+      // The caller ends first.
+      ASSERT_TRUE(queue.runNewest());
+      ASSERT_EQ(held.shared->calls, 0);
+    }
+    ASSERT_TRUE(caller.isDone());
+    EXPECT_TRUE(left.cancelled);
+
+    coordinator.reset();
+    EXPECT_FALSE(watched.expired()) << "the resolution holds the coordinator";
+    queue.runUntilIdle();
+    ASSERT_EQ(held.shared->calls, 1);
+    held.answer(answer);
+    queue.runUntilIdle();
+    EXPECT_TRUE(watched.expired()) << "the coordinator goes when its resolution ends";
+    EXPECT_EQ(queue.queued(), 0u);
+  }
+}
+
+TEST(UpdateCoordinatorsTests, AResolutionOutlivesTheOwnerThatLetItsCoordinatorGo) {
+  {
+    SCOPED_TRACE("update wall");
+    checkTheResolutionOutlivesItsOwner<UpdateWallCoordinator>(
+        UpdateWallResolution::determined({UpdateWallState::blocking(WallAction::openAppStore), "2.0.0"}));
+  }
+  {
+    SCOPED_TRACE("update offer");
+    checkTheResolutionOutlivesItsOwner<UpdateAvailableCoordinator>(UpdateAvailableState::available("2.10.0"));
   }
 }
 

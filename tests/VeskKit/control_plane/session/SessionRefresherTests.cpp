@@ -547,7 +547,7 @@ TEST(SessionRefresher, ARefreshThatThrowsLetsTheNextOneIn) {
     throw std::logic_error("a bug on the way");
   });
   rig.scripted->answer(refreshPath, 200, refreshAnswer());
-  EXPECT_THROW(rig.current(), std::logic_error);
+  EXPECT_THROW((void)rig.current(), std::logic_error);
   const SessionOutcome next = rig.current();
   EXPECT_EQ(next.kind(), SessionOutcome::Kind::active) << next;
   EXPECT_EQ(rig.refreshes(), 2u);

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -161,6 +162,61 @@ TEST(MenubarTunnelPauseTests, AReleasedModelEndsThePauseSilently) {
   EXPECT_EQ(h.clock.sleeperCount(), 0u);
   h.clock.advance(3600s);
   EXPECT_EQ(count(h, "start"), 0);
+}
+
+// The resume a pause started outlives the model's owner. The pause's caller
+// has ended (it waits for nothing once the resume is started), and the owner
+// lets the model go before the resume's first step ran, or while the resume
+// waits for an install to end; the queue then runs the steps. (While the
+// resume sleeps, see above.) The resume never touches a freed model (the
+// sanitizer watches), its task ends, the model goes, and no tunnel starts.
+TEST(MenubarTunnelPauseTests, TheOwnerMayLetTheModelGoAtAnyStepOfThePendingResume) {
+  for (const bool waitingForInstall : {false, true}) {
+    SCOPED_TRACE(waitingForInstall ? "while the resume waits for an install" : "before the resume's first step");
+    ModelHarness h;
+    makeProtected(h);
+    h.manager->finishUpdates();
+    h.queue.runUntilIdle();
+    const std::weak_ptr<MenubarTunnelModel> watched = h.model;
+    const auto letGo = [&h] {
+      h.stateWatch.reset();
+      h.model.reset();
+    };
+
+    // Told as the pause is recorded, just before the resume starts: the job
+    // posted here runs ahead of the resume's first step.
+    bool letGoFirst = false;
+    platform::Observation recorded;
+    if (!waitingForInstall) {
+      recorded = h.model->observeMember(MenubarTunnelModel::Member::pausedUntil, [&] {
+        h.queue.post([&] {
+          EXPECT_EQ(h.clock.sleeperCount(), 0u) << "the resume has not run yet";
+          recorded.reset();
+          letGo();
+          letGoFirst = true;
+        });
+      });
+    }
+    const platform::TaskHandle<> pausing = h.start(h.model->pause(TunnelPause::duration));
+    ASSERT_TRUE(pausing.isDone());
+    if (waitingForInstall) {
+      const auto save = h.manager->saveScript.hold();
+      h.start(h.model->installConfiguration());
+      h.clock.advance(3600s);
+      ASSERT_TRUE(h.model->isBusy());
+      ASSERT_TRUE(h.model->pausedUntil()) << "the resume waits for the install";
+      letGo();
+      EXPECT_FALSE(watched.expired()) << "the install and the waiting resume hold the model";
+      save->open();
+    } else {
+      EXPECT_TRUE(letGoFirst);
+    }
+    h.queue.runUntilIdle();
+    EXPECT_TRUE(watched.expired()) << "the model goes when the resume has ended";
+    EXPECT_EQ(h.clock.sleeperCount(), 0u);
+    h.clock.advance(3600s);
+    EXPECT_EQ(count(h, "start"), 0) << "a model let go never resumes";
+  }
 }
 
 TEST(MenubarTunnelPauseTests, ALengthTheClockCannotCountDoesNothing) {
