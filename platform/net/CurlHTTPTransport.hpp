@@ -13,6 +13,9 @@
 //   a kept-alive connection is reused only by the transport that opened it
 //   (each transport has its own pool: one set of easy handles, each keeping
 //   its connections).
+// - A kept-alive connection the server has closed while it sat idle (with a
+//   TLS close_notify or without) never fails a send, however often that
+//   happens: the request goes out again on a new connection.
 // - The system's trust store (libcurl's CA bundle file) is parsed once for
 //   the whole process and shared, read-only, by the connections of every
 //   transport; it is parsed again when the file changes. A transport with

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/net/KeepAliveTLSServer.hpp"
 #include "tests/support/net/LoopbackHTTPSServer.hpp"
 #include "tests/support/net/StalledPeers.hpp"
 #include "tests/support/net/TestCertificateAuthority.hpp"
@@ -275,6 +276,55 @@ TEST_F(CurlHTTPTransportTests, ASecondRequestReusesTheConnection) {
   const auto recorded = server.requests();
   ASSERT_EQ(recorded.size(), 2u);
   EXPECT_EQ(recorded[0].remotePort, recorded[1].remotePort);
+}
+
+// Servers close kept-alive connections that sit idle past a time of their
+// own, with a TLS close_notify before the TCP close or with the TCP close
+// alone. A send that finds its pooled connection closed so goes out on a new
+// one, however often that happens to one transport (libcurl gives a transfer
+// five such retries), and each new connection has its chain checked; a
+// connection the server keeps open carries every send.
+TEST_F(CurlHTTPTransportTests, AConnectionTheServerClosedWhileIdleNeverFailsASend) {
+  using Close = testing::KeepAliveTLSServer::Close;
+  struct Case {
+    const char* name;
+    std::optional<Close> close;
+  };
+  constexpr int sends = 48;
+  for (const Case& c : {Case{"closed with close_notify", Close::withCloseNotify}, Case{"closed by TCP alone", Close::tcpOnly},
+                        Case{"kept open", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    testing::KeepAliveTLSServer idleClosing(ca.identity(testing::originHost, KeyKind::p256));
+    std::atomic<int> chainChecks{0};
+    CurlHTTPTransport::Options o;
+    o.testSeam = idleClosing.seamFor(testing::originHost, ca.root());
+    o.chainCheck = [&](std::string_view, const std::vector<Bytes>&) {
+      ++chainChecks;
+      return true;
+    };
+    CurlHTTPTransport transport(o);
+    const HTTPRequest r = request(idleClosing.url(testing::originHost, "/ping"));
+    ASSERT_EQ(string(transport.send(r).body), "ok");
+
+    int failed = 0;
+    for (int i = 0; i < sends; ++i) {
+      if (c.close) {
+        EXPECT_EQ(idleClosing.closeIdleConnections(*c.close), 1) << "before send " << i;
+      }
+      try {
+        const HTTPResponse answer = transport.send(r);
+        if (answer.statusCode != 200 || string(answer.body) != "ok") ADD_FAILURE() << "send " << i << " got another answer";
+      } catch (const std::exception& error) {
+        ++failed;
+        ADD_FAILURE() << "send " << i << " failed: " << error.what();
+      }
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(idleClosing.requests(), sends + 1);
+    const int connections = c.close ? sends + 1 : 1;
+    EXPECT_EQ(idleClosing.connections(), connections);
+    EXPECT_EQ(chainChecks.load(), connections);
+  }
 }
 
 TEST_F(CurlHTTPTransportTests, TransportsNeverShareConnectionsOrCookies) {
