@@ -650,6 +650,19 @@ CurlHTTPTransport::Exchange CurlHTTPTransport::perform(const HTTPRequest& reques
 HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request) { return send(request, request.timeout); }
 
 HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request, std::chrono::nanoseconds timeout) {
+  try {
+    return sendFollowingRedirects(request, timeout);
+  } catch (const HTTPTransportError&) {
+    // A send that ends without an answer after its token was cancelled ends
+    // as cancelled, whatever else went wrong: the cancel may have landed in
+    // the very step that failed (a refused chain, a reset, a timeout), where
+    // the transfer's result is read before the token.
+    if (request.cancellation && request.cancellation->isCancelled()) throw CancellationError();
+    throw;
+  }
+}
+
+HTTPResponse CurlHTTPTransport::sendFollowingRedirects(const HTTPRequest& request, std::chrono::nanoseconds timeout) {
   checkRequest(request, timeout);
   const steady_clock::time_point deadline = steady_clock::now() + timeout;
   std::optional<HTTPRequest> redirected;

@@ -39,7 +39,10 @@
 // - A send throws CancellationError as soon as its request's cancellation
 //   token is cancelled (by its own cancel() or a parent's), in every phase of
 //   the transfer: the transfer's wait for the network is woken by the
-//   cancellation itself. An already cancelled token sends nothing.
+//   cancellation itself. An already cancelled token sends nothing. A send
+//   that fails once its token is cancelled (the cancel landing in the step
+//   that failed) throws CancellationError too, never HTTPTransportError; an
+//   answer already whole when the cancel lands is returned.
 // - A request whose method or header names are not HTTP tokens, or whose
 //   header values hold CR, LF or NUL, is refused before anything is sent.
 //
@@ -151,6 +154,9 @@ class CurlHTTPTransport final : public HTTPTransport {
   struct Exchange;
   struct Shared;
 
+  // The send itself, redirects followed; send turns its failures after a
+  // cancel into CancellationError.
+  HTTPResponse sendFollowingRedirects(const HTTPRequest& request, std::chrono::nanoseconds timeout);
   Exchange perform(const HTTPRequest& request, std::chrono::steady_clock::time_point deadline);
   static int transfer(Handle& handle, const CancellationToken* cancellation);
   std::unique_ptr<Handle> takeHandle();

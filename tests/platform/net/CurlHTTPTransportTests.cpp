@@ -666,6 +666,80 @@ TEST_F(CurlHTTPTransportTests, ACancelledTokenEndsTheSendWithCancellationError) 
   EXPECT_THROW(transport.send(request(url("/hello"))), CancellationError);
 }
 
+// A cancel that lands in the very step of the transfer that fails (made here
+// from inside a hook that runs in that step: the chain check during the
+// handshake, the redirect rule on the last answer) ends the send as
+// cancelled, not as the failure: the caller wants no answer any more and
+// must not take the send for a failure of the network.
+TEST_F(CurlHTTPTransportTests, ACancelThatMeetsAFailingStepIsACancellation) {
+  server.route("GET", "/held", [this](const httplib::Request&, httplib::Response&) { server.waitUntilStopping(); });
+  server.route("GET", "/loop", [this](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", url("/loop"));
+  });
+  using Token = std::shared_ptr<CancellationToken>;
+  const auto cancellingCheck = [](const Token& token, bool accepts) {
+    return [token, accepts](std::string_view, const std::vector<Bytes>&) {
+      token->cancel();
+      return accepts;
+    };
+  };
+  struct Case {
+    const char* failingStep;
+    std::function<void(CurlHTTPTransport::Options&, HTTPRequest&, const Token&)> arrange;
+  };
+  const Case cases[] = {
+      {"the chain refused", [&](auto& o, auto&, const Token& token) { o.chainCheck = cancellingCheck(token, false); }},
+      {"none: the chain accepted, the answer held back",
+       [&](auto& o, auto& r, const Token& token) {
+         o.chainCheck = cancellingCheck(token, true);
+         r.url = URL::parse(url("/held"));
+       }},
+      {"the chain check throwing",
+       [](auto& o, auto&, const Token& token) {
+         o.chainCheck = [token](std::string_view, const std::vector<Bytes>&) -> bool {
+           token->cancel();
+           throw std::runtime_error("broken");
+         };
+       }},
+      {"the host check after the chain was accepted",
+       [&](auto& o, auto& r, const Token& token) {
+         o.chainCheck = cancellingCheck(token, true);
+         r.url = URL::parse(server.url(testing::otherHost, "/hello"));
+       }},
+      {"one redirect too many",
+       [&](auto& o, auto& r, const Token& token) {
+         o.redirectRule = [token, asked = 0](const URL&) mutable {
+           if (++asked == CurlHTTPTransport::maximumRedirects + 1) token->cancel();
+           return true;
+         };
+         r.url = URL::parse(url("/loop"));
+       }},
+      {"the request's checks, the token cancelled before",
+       [](auto&, auto& r, const Token& token) {
+         token->cancel();
+         r.headers.set("X-Injected", "a\r\nb");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingStep);
+    auto token = std::make_shared<CancellationToken>();
+    CurlHTTPTransport::Options o = options();
+    HTTPRequest r = request(url("/hello"));
+    r.cancellation = token;
+    c.arrange(o, r, token);
+    CurlHTTPTransport transport(o);
+    try {
+      transport.send(r);
+      ADD_FAILURE() << "an answer came";
+    } catch (const CancellationError&) {
+    } catch (const HTTPTransportError& error) {
+      ADD_FAILURE() << "ended as a failure: " << error.what();
+    }
+    EXPECT_TRUE(token->isCancelled());
+  }
+}
+
 TEST_F(CurlHTTPTransportTests, ARedirectLoopEndsAsUnreachable) {
   server.route("GET", "/loop", [this](const httplib::Request&, httplib::Response& response) {
     response.status = 307;
