@@ -33,9 +33,12 @@
 // - An answer body larger than the request's ceiling (maximumAnswerBytes,
 //   else the transport's) fails the send with `answerTooLarge`: refused on
 //   its declared length before any of it is read, or stopped as it passes.
-// - An answer's header section is read in linear time and bounded as
-//   libcurl bounds it: past 300 KiB in all, or with one line past 100 KiB,
-//   the send fails with `answerTooLarge` as the section arrives.
+// - An answer's header section is bounded as libcurl bounds it: past 300 KiB
+//   in all, or with one line past 100 KiB, the send fails with
+//   `answerTooLarge` as the section arrives. The trailers after a chunked
+//   body count toward the same 300 KiB. Its n fields are read with
+//   O(n log n) comparisons of names, whatever names the server chooses
+//   (HTTPHeaders keeps an ordered index past 8 fields).
 // - A send throws CancellationError as soon as its request's cancellation
 //   token is cancelled (by its own cancel() or a parent's), in every phase of
 //   the transfer: the transfer's wait for the network is woken by the
@@ -122,8 +125,8 @@ class CurlHTTPTransport final : public HTTPTransport {
   static constexpr int maximumRedirects = 16;
 
   // libcurl's own bounds on an answer's header section: all its lines (those
-  // of interim 1xx answers, status lines and the blank line included), and
-  // one line.
+  // of interim 1xx answers, status lines and the blank line included, and
+  // the trailers after a chunked body), and one line.
   static constexpr std::size_t maximumHeaderSectionBytes = 300 * 1024;
   static constexpr std::size_t maximumHeaderLineBytes = 100 * 1024;
 

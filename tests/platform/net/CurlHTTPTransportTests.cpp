@@ -856,11 +856,13 @@ HTTPResponse answerOf(const std::string& answer, TestCertificateAuthority& ca) {
 
 // The fields are the final answer's: an interim answer's are dropped and
 // the trailers after the body are not fields of the head. Repeated names
-// fold, a folded line joins its field after one space.
+// fold; a folded line joins its field after exactly one space, whatever
+// blanks (spaces, tabs) end the line before it and begin its own.
 TEST_F(CurlHTTPTransportTests, AnswerFieldsAreTheFinalAnswersAsSent) {
   const HTTPResponse answer = answerOf(
       "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
       "HTTP/1.1 200 OK\r\nX-Repeated: 1\r\nx-repeated: 2\r\nX-Folded: first\r\n \t second \r\nX-Empty:\r\n"
+      "X-Tab-Folded: first\r\n\tsecond\r\nX-Blanks-Folded: first \t\r\n\t\t second\r\n"
       "Transfer-Encoding: chunked\r\nTrailer: X-Trailer\r\nConnection: close\r\n\r\n"
       "5\r\nhello\r\n0\r\nX-Trailer: late\r\n\r\n",
       ca);
@@ -868,10 +870,12 @@ TEST_F(CurlHTTPTransportTests, AnswerFieldsAreTheFinalAnswersAsSent) {
   EXPECT_EQ(string(answer.body), "hello");
   EXPECT_EQ(answer.headers.value("X-Repeated"), "1, 2");
   EXPECT_EQ(answer.headers.value("X-Folded"), "first second");
+  EXPECT_EQ(answer.headers.value("X-Tab-Folded"), "first second");
+  EXPECT_EQ(answer.headers.value("X-Blanks-Folded"), "first second");
   EXPECT_EQ(answer.headers.value("X-Empty"), "");
   EXPECT_EQ(answer.headers.value("X-Interim"), std::nullopt);
   EXPECT_EQ(answer.headers.value("X-Trailer"), std::nullopt);
-  EXPECT_EQ(answer.headers.fields().size(), 6u);
+  EXPECT_EQ(answer.headers.fields().size(), 8u);
 }
 
 // Up to the section's bound every field arrives, under names the server
