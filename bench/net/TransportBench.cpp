@@ -1,10 +1,11 @@
 // The control-plane transport against bare libcurl sending the same request
 // to the same loopback HTTPS server, in two pairs:
-// - warm: requests over one kept-alive connection. The difference is the
-//   transport's own work per send (request checks, the request's options on
-//   a pooled handle, the answer's headers copied out); the handshake and its
-//   pin check happen once, before the timed loop. Compare CPU time: the
-//   server runs on other threads of this process.
+// - warm: requests over one kept-alive connection (the run fails if a timed
+//   send opened another). The difference is the transport's own work per
+//   send (request checks, a pooled handle reset and given the transport's
+//   and the request's options, the answer's headers copied out); the
+//   handshake and its pin check happen once, before the timed loop. Compare
+//   CPU time: the server runs on other threads of this process.
 // - cold: one request per new transport (a new handle, a new connection with
 //   its handshake and pin check, trusting the system's store plus the test
 //   authority), against a new bare handle per request doing the same trust
@@ -55,12 +56,21 @@ void BM_PinnedCurlTransport(benchmark::State& state) {
   vesk::platform::HTTPRequest request(*vesk::platform::URL::parse(serversURL()));
   request.headers.set("Accept", "application/json");
   transport.send(request);
+  const std::size_t before = server().requests().size();
   for (auto _ : state) {
     const vesk::platform::HTTPResponse response = transport.send(request);
     if (response.statusCode != 200) state.SkipWithError("unexpected status");
     benchmark::DoNotOptimize(response.body.data());
   }
   state.counters["requests/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // Warm only if every timed send went over the connection of the first.
+  const auto recorded = server().requests();
+  for (std::size_t i = before; i < recorded.size(); ++i) {
+    if (recorded[i].remotePort != recorded[before - 1].remotePort) {
+      state.SkipWithError("a timed send opened a new connection");
+      break;
+    }
+  }
 }
 BENCHMARK(BM_PinnedCurlTransport)->UseRealTime();
 

@@ -13,6 +13,9 @@
 //   a kept-alive connection is reused only by the transport that opened it
 //   (each transport has its own pool: one set of easy handles, each keeping
 //   its connections).
+// - A kept-alive connection the server has closed while it sat idle (with a
+//   TLS close_notify or without) never fails a send, however often that
+//   happens: the request goes out again on a new connection.
 // - The system's trust store (libcurl's CA bundle file) is parsed once for
 //   the whole process and shared, read-only, by the connections of every
 //   transport; it is parsed again when the file changes. A transport with
@@ -30,13 +33,19 @@
 // - An answer body larger than the request's ceiling (maximumAnswerBytes,
 //   else the transport's) fails the send with `answerTooLarge`: refused on
 //   its declared length before any of it is read, or stopped as it passes.
-// - An answer's header section is read in linear time and bounded as
-//   libcurl bounds it: past 300 KiB in all, or with one line past 100 KiB,
-//   the send fails with `answerTooLarge` as the section arrives.
+// - An answer's header section is bounded as libcurl bounds it: past 300 KiB
+//   in all, or with one line past 100 KiB, the send fails with
+//   `answerTooLarge` as the section arrives. The trailers after a chunked
+//   body count toward the same 300 KiB. Its n fields are read with
+//   O(n log n) comparisons of names, whatever names the server chooses
+//   (HTTPHeaders keeps an ordered index past 8 fields).
 // - A send throws CancellationError as soon as its request's cancellation
 //   token is cancelled (by its own cancel() or a parent's), in every phase of
 //   the transfer: the transfer's wait for the network is woken by the
-//   cancellation itself. An already cancelled token sends nothing.
+//   cancellation itself. An already cancelled token sends nothing. A send
+//   that fails once its token is cancelled (the cancel landing in the step
+//   that failed) throws CancellationError too, never HTTPTransportError; an
+//   answer already whole when the cancel lands is returned.
 // - A request whose method or header names are not HTTP tokens, or whose
 //   header values hold CR, LF or NUL, is refused before anything is sent.
 //
@@ -116,8 +125,8 @@ class CurlHTTPTransport final : public HTTPTransport {
   static constexpr int maximumRedirects = 16;
 
   // libcurl's own bounds on an answer's header section: all its lines (those
-  // of interim 1xx answers, status lines and the blank line included), and
-  // one line.
+  // of interim 1xx answers, status lines and the blank line included, and
+  // the trailers after a chunked body), and one line.
   static constexpr std::size_t maximumHeaderSectionBytes = 300 * 1024;
   static constexpr std::size_t maximumHeaderLineBytes = 100 * 1024;
 
@@ -148,6 +157,9 @@ class CurlHTTPTransport final : public HTTPTransport {
   struct Exchange;
   struct Shared;
 
+  // The send itself, redirects followed; send turns its failures after a
+  // cancel into CancellationError.
+  HTTPResponse sendFollowingRedirects(const HTTPRequest& request, std::chrono::nanoseconds timeout);
   Exchange perform(const HTTPRequest& request, std::chrono::steady_clock::time_point deadline);
   static int transfer(Handle& handle, const CancellationToken* cancellation);
   std::unique_ptr<Handle> takeHandle();

@@ -5,9 +5,10 @@
 // defines them; each name appears once, keeping the spelling it was first
 // given.
 //
-// Finding a name costs O(log n) character-wise comparisons whatever the
-// names are (a few fields are searched in place), so an answer's header
-// section, whose names the server chooses, is read in O(n log n).
+// Finding a name costs O(log n) comparisons of names whatever the names are
+// (up to 8 fields are searched in place; past that an ordered index is
+// kept), so adding the n fields of an answer's header section, whose names
+// the server chooses, costs O(n log n) comparisons.
 
 #include <cstddef>
 #include <map>

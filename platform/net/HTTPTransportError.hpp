@@ -33,7 +33,8 @@
 //                  is larger than the request's ceiling (refused on its
 //                  declared length before any of it is read, or stopped as it
 //                  passes the ceiling), or its header section passes the
-//                  transport's bound (a server that answers so is reachable,
+//                  transport's bound, which the trailers after a chunked body
+//                  count toward too (a server that answers so is reachable,
 //                  and answers badly).
 //   invalidRequest - the request was refused before anything was sent: no
 //                  URL, a scheme other than "https", a method or header name

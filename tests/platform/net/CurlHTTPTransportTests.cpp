@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/net/KeepAliveTLSServer.hpp"
 #include "tests/support/net/LoopbackHTTPSServer.hpp"
 #include "tests/support/net/StalledPeers.hpp"
 #include "tests/support/net/TestCertificateAuthority.hpp"
@@ -275,6 +276,55 @@ TEST_F(CurlHTTPTransportTests, ASecondRequestReusesTheConnection) {
   const auto recorded = server.requests();
   ASSERT_EQ(recorded.size(), 2u);
   EXPECT_EQ(recorded[0].remotePort, recorded[1].remotePort);
+}
+
+// Servers close kept-alive connections that sit idle past a time of their
+// own, with a TLS close_notify before the TCP close or with the TCP close
+// alone. A send that finds its pooled connection closed so goes out on a new
+// one, however often that happens to one transport (libcurl gives a transfer
+// five such retries), and each new connection has its chain checked; a
+// connection the server keeps open carries every send.
+TEST_F(CurlHTTPTransportTests, AConnectionTheServerClosedWhileIdleNeverFailsASend) {
+  using Close = testing::KeepAliveTLSServer::Close;
+  struct Case {
+    const char* name;
+    std::optional<Close> close;
+  };
+  constexpr int sends = 48;
+  for (const Case& c : {Case{"closed with close_notify", Close::withCloseNotify}, Case{"closed by TCP alone", Close::tcpOnly},
+                        Case{"kept open", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    testing::KeepAliveTLSServer idleClosing(ca.identity(testing::originHost, KeyKind::p256));
+    std::atomic<int> chainChecks{0};
+    CurlHTTPTransport::Options o;
+    o.testSeam = idleClosing.seamFor(testing::originHost, ca.root());
+    o.chainCheck = [&](std::string_view, const std::vector<Bytes>&) {
+      ++chainChecks;
+      return true;
+    };
+    CurlHTTPTransport transport(o);
+    const HTTPRequest r = request(idleClosing.url(testing::originHost, "/ping"));
+    ASSERT_EQ(string(transport.send(r).body), "ok");
+
+    int failed = 0;
+    for (int i = 0; i < sends; ++i) {
+      if (c.close) {
+        EXPECT_EQ(idleClosing.closeIdleConnections(*c.close), 1) << "before send " << i;
+      }
+      try {
+        const HTTPResponse answer = transport.send(r);
+        if (answer.statusCode != 200 || string(answer.body) != "ok") ADD_FAILURE() << "send " << i << " got another answer";
+      } catch (const std::exception& error) {
+        ++failed;
+        ADD_FAILURE() << "send " << i << " failed: " << error.what();
+      }
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(idleClosing.requests(), sends + 1);
+    const int connections = c.close ? sends + 1 : 1;
+    EXPECT_EQ(idleClosing.connections(), connections);
+    EXPECT_EQ(chainChecks.load(), connections);
+  }
 }
 
 TEST_F(CurlHTTPTransportTests, TransportsNeverShareConnectionsOrCookies) {
@@ -616,6 +666,80 @@ TEST_F(CurlHTTPTransportTests, ACancelledTokenEndsTheSendWithCancellationError) 
   EXPECT_THROW(transport.send(request(url("/hello"))), CancellationError);
 }
 
+// A cancel that lands in the very step of the transfer that fails (made here
+// from inside a hook that runs in that step: the chain check during the
+// handshake, the redirect rule on the last answer) ends the send as
+// cancelled, not as the failure: the caller wants no answer any more and
+// must not take the send for a failure of the network.
+TEST_F(CurlHTTPTransportTests, ACancelThatMeetsAFailingStepIsACancellation) {
+  server.route("GET", "/held", [this](const httplib::Request&, httplib::Response&) { server.waitUntilStopping(); });
+  server.route("GET", "/loop", [this](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", url("/loop"));
+  });
+  using Token = std::shared_ptr<CancellationToken>;
+  const auto cancellingCheck = [](const Token& token, bool accepts) {
+    return [token, accepts](std::string_view, const std::vector<Bytes>&) {
+      token->cancel();
+      return accepts;
+    };
+  };
+  struct Case {
+    const char* failingStep;
+    std::function<void(CurlHTTPTransport::Options&, HTTPRequest&, const Token&)> arrange;
+  };
+  const Case cases[] = {
+      {"the chain refused", [&](auto& o, auto&, const Token& token) { o.chainCheck = cancellingCheck(token, false); }},
+      {"none: the chain accepted, the answer held back",
+       [&](auto& o, auto& r, const Token& token) {
+         o.chainCheck = cancellingCheck(token, true);
+         r.url = URL::parse(url("/held"));
+       }},
+      {"the chain check throwing",
+       [](auto& o, auto&, const Token& token) {
+         o.chainCheck = [token](std::string_view, const std::vector<Bytes>&) -> bool {
+           token->cancel();
+           throw std::runtime_error("broken");
+         };
+       }},
+      {"the host check after the chain was accepted",
+       [&](auto& o, auto& r, const Token& token) {
+         o.chainCheck = cancellingCheck(token, true);
+         r.url = URL::parse(server.url(testing::otherHost, "/hello"));
+       }},
+      {"one redirect too many",
+       [&](auto& o, auto& r, const Token& token) {
+         o.redirectRule = [token, asked = 0](const URL&) mutable {
+           if (++asked == CurlHTTPTransport::maximumRedirects + 1) token->cancel();
+           return true;
+         };
+         r.url = URL::parse(url("/loop"));
+       }},
+      {"the request's checks, the token cancelled before",
+       [](auto&, auto& r, const Token& token) {
+         token->cancel();
+         r.headers.set("X-Injected", "a\r\nb");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingStep);
+    auto token = std::make_shared<CancellationToken>();
+    CurlHTTPTransport::Options o = options();
+    HTTPRequest r = request(url("/hello"));
+    r.cancellation = token;
+    c.arrange(o, r, token);
+    CurlHTTPTransport transport(o);
+    try {
+      transport.send(r);
+      ADD_FAILURE() << "an answer came";
+    } catch (const CancellationError&) {
+    } catch (const HTTPTransportError& error) {
+      ADD_FAILURE() << "ended as a failure: " << error.what();
+    }
+    EXPECT_TRUE(token->isCancelled());
+  }
+}
+
 TEST_F(CurlHTTPTransportTests, ARedirectLoopEndsAsUnreachable) {
   server.route("GET", "/loop", [this](const httplib::Request&, httplib::Response& response) {
     response.status = 307;
@@ -732,11 +856,13 @@ HTTPResponse answerOf(const std::string& answer, TestCertificateAuthority& ca) {
 
 // The fields are the final answer's: an interim answer's are dropped and
 // the trailers after the body are not fields of the head. Repeated names
-// fold, a folded line joins its field after one space.
+// fold; a folded line joins its field after exactly one space, whatever
+// blanks (spaces, tabs) end the line before it and begin its own.
 TEST_F(CurlHTTPTransportTests, AnswerFieldsAreTheFinalAnswersAsSent) {
   const HTTPResponse answer = answerOf(
       "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
       "HTTP/1.1 200 OK\r\nX-Repeated: 1\r\nx-repeated: 2\r\nX-Folded: first\r\n \t second \r\nX-Empty:\r\n"
+      "X-Tab-Folded: first\r\n\tsecond\r\nX-Blanks-Folded: first \t\r\n\t\t second\r\n"
       "Transfer-Encoding: chunked\r\nTrailer: X-Trailer\r\nConnection: close\r\n\r\n"
       "5\r\nhello\r\n0\r\nX-Trailer: late\r\n\r\n",
       ca);
@@ -744,10 +870,12 @@ TEST_F(CurlHTTPTransportTests, AnswerFieldsAreTheFinalAnswersAsSent) {
   EXPECT_EQ(string(answer.body), "hello");
   EXPECT_EQ(answer.headers.value("X-Repeated"), "1, 2");
   EXPECT_EQ(answer.headers.value("X-Folded"), "first second");
+  EXPECT_EQ(answer.headers.value("X-Tab-Folded"), "first second");
+  EXPECT_EQ(answer.headers.value("X-Blanks-Folded"), "first second");
   EXPECT_EQ(answer.headers.value("X-Empty"), "");
   EXPECT_EQ(answer.headers.value("X-Interim"), std::nullopt);
   EXPECT_EQ(answer.headers.value("X-Trailer"), std::nullopt);
-  EXPECT_EQ(answer.headers.fields().size(), 6u);
+  EXPECT_EQ(answer.headers.fields().size(), 8u);
 }
 
 // Up to the section's bound every field arrives, under names the server
