@@ -18,28 +18,12 @@
 #include <utility>
 
 #include "platform/core/Executor.hpp"
+#include "tests/support/QueuedExecutor.hpp"
 
 namespace vesk::testing {
 
-class SteppedQueue final : public platform::Executor {
+class SteppedQueue final : public QueuedExecutor {
  public:
-  void post(std::function<void()> job) override {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-    }
-    changed_.notify_all();
-  }
-  void beginOutsideWork() override {
-    std::lock_guard lock(mutex_);
-    ++outsideWork_;
-  }
-  void postEndingOutsideWork(std::function<void()> job) override {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    --outsideWork_;
-    changed_.notify_all();
-  }
 
   // Runs the oldest job; false when none is queued and none will be posted
   // back.
@@ -82,10 +66,6 @@ class SteppedQueue final : public platform::Executor {
     return true;
   }
 
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
-  int outsideWork_ = 0;
 };
 
 }  // namespace vesk::testing

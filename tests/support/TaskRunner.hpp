@@ -19,11 +19,12 @@
 #include <utility>
 
 #include "platform/core/Executor.hpp"
+#include "tests/support/QueuedExecutor.hpp"
 #include "platform/core/Task.hpp"
 
 namespace vesk::testing {
 
-class TaskRunner final : public platform::Executor {
+class TaskRunner final : public QueuedExecutor {
  public:
   TaskRunner() : thread_([this] { work(); }) {}
   ~TaskRunner() override {
@@ -36,23 +37,6 @@ class TaskRunner final : public platform::Executor {
     thread_.join();
   }
 
-  void post(std::function<void()> job) override {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-    }
-    changed_.notify_all();
-  }
-  void beginOutsideWork() override {
-    std::lock_guard lock(mutex_);
-    ++outsideWork_;
-  }
-  void postEndingOutsideWork(std::function<void()> job) override {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    --outsideWork_;
-    changed_.notify_all();
-  }
 
   // Starts `task` here; the future holds its result.
   template <class T>
@@ -115,10 +99,6 @@ class TaskRunner final : public platform::Executor {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
-  int outsideWork_ = 0;
   bool stopping_ = false;
   std::thread thread_;
 };

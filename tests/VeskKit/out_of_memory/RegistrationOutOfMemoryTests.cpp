@@ -19,6 +19,7 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "platform/core/Task.hpp"
+#include "tests/support/TaskProbes.hpp"
 #include "tests/support/allocation/FailingAllocation.hpp"
 
 namespace vesk::platform {
@@ -59,18 +60,6 @@ TEST(RegistrationOutOfMemory, AChildTokenThatCannotBeMadeLeavesNoRelayInItsParen
   EXPECT_GE(failures, 3u) << "a failure came after a relay was registered";
 }
 
-// Gives the token of the task it runs in, without suspending.
-struct OwnToken {
-  std::shared_ptr<CancellationToken>* out;
-  bool await_ready() const noexcept { return false; }
-  template <class Promise>
-  bool await_suspend(std::coroutine_handle<Promise> handle) const {
-    *out = detail::cancellationOf(handle);
-    return false;
-  }
-  void await_resume() const noexcept {}
-};
-
 struct Seen {
   std::string outcome;
   int resumptions = 0;
@@ -90,7 +79,7 @@ Task<int> endedByHand(void** out) {
 }
 
 Task<> joinRecording(std::shared_ptr<CancellationToken>* token, TaskHandle<int> handle, Seen* seen) {
-  co_await OwnToken{token};
+  co_await testing::OwnToken{token};
   try {
     seen->outcome = std::to_string(co_await handle);
   } catch (const std::bad_alloc&) {
@@ -100,7 +89,7 @@ Task<> joinRecording(std::shared_ptr<CancellationToken>* token, TaskHandle<int> 
 }
 
 Task<> sleepRecording(std::shared_ptr<CancellationToken>* token, Clock* clock, Seen* seen) {
-  co_await OwnToken{token};
+  co_await testing::OwnToken{token};
   try {
     co_await clock->sleep(1s);
     seen->outcome = "slept";

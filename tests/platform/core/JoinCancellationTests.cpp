@@ -21,6 +21,7 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "platform/core/Task.hpp"
+#include "tests/support/TaskProbes.hpp"
 
 namespace vesk::platform {
 namespace join_cancellation {
@@ -149,23 +150,11 @@ Joined joinedFrom(Executor& executor, const TaskHandle<int>& handle) {
   return joined;
 }
 
-// Gives the token of the task it runs in, without suspending.
-struct OwnToken {
-  std::shared_ptr<CancellationToken>* out;
-  bool await_ready() const noexcept { return false; }
-  template <class Promise>
-  bool await_suspend(std::coroutine_handle<Promise> handle) const {
-    *out = detail::cancellationOf(handle);
-    return false;
-  }
-  void await_resume() const noexcept {}
-};
-
 // Registers `ahead` on its own task's token, so that a cancel runs it before
 // the join's own handler, then joins.
 Task<> joinAfter(std::function<void()> ahead, TaskHandle<int> handle, Joined* joined) {
   std::shared_ptr<CancellationToken> token;
-  co_await OwnToken{&token};
+  co_await testing::OwnToken{&token};
   token->addHandler(std::move(ahead));
   co_await join(handle, joined);
 }
@@ -199,20 +188,6 @@ TEST(JoinCancellation, TheTasksEndInsideTheJoinersCancelResumesItOnceWithTheValu
   EXPECT_TRUE(joiner.isDone());
 }
 
-// A queue that runs `onPost` once, right after a job is posted to it. Its
-// jobs run as its own, so what they await resumes here.
-class PostHook final : public Executor {
- public:
-  void post(std::function<void()> job) override {
-    queue.post([this, job = std::move(job)] {
-      const CurrentScope scope(this);
-      job();
-    });
-    if (onPost) std::exchange(onPost, nullptr)();
-  }
-  MainQueue queue;
-  std::function<void()> onPost;
-};
 
 TEST(JoinCancellation, AJoinersCancelBetweenTheTasksEndAndItsResumptionResumesItOnceCancelled) {
   MainQueue queue;
@@ -223,7 +198,7 @@ TEST(JoinCancellation, AJoinersCancelBetweenTheTasksEndAndItsResumptionResumesIt
   // Two joiners; the task's end resumes the first, whose executor cancels the
   // second as that resumption is posted: after the end has taken the second
   // from the waiters, before it comes to settle it.
-  PostHook first;
+  testing::PostHook first;
   MainQueue second;
   Joined a, b;
   spawn(first, join(shared, &a));

@@ -22,6 +22,7 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "platform/core/Task.hpp"
+#include "tests/support/TaskProbes.hpp"
 
 namespace vesk::platform {
 namespace one_shot_resumption {
@@ -58,18 +59,6 @@ struct CountingCoroutine {
   std::coroutine_handle<> handle() const { return coroutine.handle; }
 };
 
-// A queue that runs `onPost` once, right after a job is posted to it: the
-// moment a resumption has been settled and is on its way.
-class PostHook final : public Executor {
- public:
-  void post(std::function<void()> job) override {
-    queue.post(std::move(job));
-    if (onPost) std::exchange(onPost, nullptr)();
-  }
-  MainQueue queue;
-  std::function<void()> onPost;
-};
-
 TEST(OneShotResumption, EachOrderResumesOnceOnTheExecutorAndLeavesNothingOnTheToken) {
   enum class Order {
     eventThenCancel,
@@ -96,7 +85,7 @@ TEST(OneShotResumption, EachOrderResumesOnceOnTheExecutorAndLeavesNothingOnTheTo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CountingCoroutine coroutine;
-    PostHook executor;
+    testing::PostHook executor;
     const auto token = std::make_shared<CancellationToken>();
     const auto resumption = std::make_shared<Resumption>(coroutine.handle(), &executor);
     if (c.order == Order::eventInsideCancel) {
@@ -156,18 +145,6 @@ TEST(OneShotResumption, AnAlreadyCancelledTokenRegistersNothing) {
   EXPECT_EQ(handlerCount(*token), 0u);
 }
 
-// Gives the token of the task it runs in, without suspending.
-struct OwnToken {
-  std::shared_ptr<CancellationToken>* out;
-  bool await_ready() const noexcept { return false; }
-  template <class Promise>
-  bool await_suspend(std::coroutine_handle<Promise> handle) const {
-    *out = detail::cancellationOf(handle);
-    return false;
-  }
-  void await_resume() const noexcept {}
-};
-
 Task<int> sleepThen(Clock* clock, Clock::Duration d, int value) {
   co_await clock->sleep(d);
   co_return value;
@@ -175,7 +152,7 @@ Task<int> sleepThen(Clock* clock, Clock::Duration d, int value) {
 
 // Records its own token, then runs `body`.
 Task<> withToken(std::shared_ptr<CancellationToken>* token, Task<> body) {
-  co_await OwnToken{token};
+  co_await testing::OwnToken{token};
   co_await std::move(body);
 }
 
