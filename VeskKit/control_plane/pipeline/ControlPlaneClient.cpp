@@ -121,10 +121,15 @@ platform::HTTPResponse ControlPlaneClient::signedRequest(const platform::URL& ur
   const Fed firstFed = feed(first);
 
   if (first.statusCode == 401 && firstFed.freshNonce) {
-    // Normally the nonce just captured; when a concurrent call took it from
-    // the store first, the nonce of this call's own refusal.
-    std::optional<std::string> retryNonce = nonceStore_ ? nonceStore_->consume(Date::now()) : std::nullopt;
-    if (!retryNonce) retryNonce = firstFed.freshNonce;
+    // The nonce of this call's own refusal, taken back out of the store
+    // where feeding the answer left it, so that no other signer takes it.
+    // Never the store's nonce whatever it is: two calls refused at once
+    // store one nonce each, the later replacing the earlier, and a call that
+    // took the store's nonce could take the other's, which the other then
+    // signs with too (the control plane accepts a nonce once, and refuses
+    // the second send again).
+    const std::optional<std::string> retryNonce = firstFed.freshNonce;
+    if (nonceStore_) nonceStore_->discard(*retryNonce);
     platform::HTTPResponse second = send(*retryNonce, serverClock_->unixSeconds());
     const Fed secondFed = feed(second);
     if (!isSkewRefusal(second)) return second;

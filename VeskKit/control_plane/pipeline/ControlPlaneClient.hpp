@@ -83,11 +83,12 @@ class ControlPlaneClient {
   //  1. Build the URL (its error is thrown before anything is sent).
   //  2. Send, signed with the caller's nonce and seconds.
   //  3. Feed the answer to the clock and the nonce cache.
-  //  4. A 401 carrying a fresh server nonce: resend once with the nonce the
-  //     store gives (else the fresh one) and the clock's seconds. When that
-  //     answer is a skew refusal and feeding it moved the clock, send a third
-  //     time with the same nonce and the new seconds; a skew refusal that did
-  //     not move the clock, or a third one, throws clockSkew.
+  //  4. A 401 carrying a fresh server nonce: resend once with that nonce
+  //     (taken back out of the store, when the store still holds it, and
+  //     never another call's) and the clock's seconds. When that answer is a
+  //     skew refusal and feeding it moved the clock, send a third time with
+  //     the same nonce and the new seconds; a skew refusal that did not move
+  //     the clock, or a third one, throws clockSkew.
   //  5. Otherwise a skew refusal that moved the clock is resent once with
   //     the caller's nonce and the new seconds (a second refusal throws
   //     clockSkew); one that did not move it throws clockSkew at once.

@@ -30,6 +30,14 @@ std::optional<std::string> DPoPNonceStore::consume(Date now) {
   return result;
 }
 
+bool DPoPNonceStore::discard(std::string_view nonce) {
+  std::lock_guard lock(mutex_);
+  if (!nonce_ || *nonce_ != nonce) return false;
+  nonce_.reset();
+  expiresAt_.reset();
+  return true;
+}
+
 bool DPoPNonceStore::hasUsableNonce(Date now) const {
   std::lock_guard lock(mutex_);
   return nonce_ && expiresAt_ && *expiresAt_ > now;

@@ -42,6 +42,11 @@ class DPoPNonceStore {
   // `now`); nothing otherwise. Either way the store is emptied.
   std::optional<std::string> consume(Date now);
 
+  // Empties the store when it holds exactly `nonce`, so that no other signer
+  // takes a nonce its receiver signs with itself; a nonce stored since then
+  // stays. True when it did.
+  bool discard(std::string_view nonce);
+
   // Whether consume(now) would give a nonce; changes nothing.
   bool hasUsableNonce(Date now) const;
 

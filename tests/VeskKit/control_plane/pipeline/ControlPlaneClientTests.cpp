@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -497,6 +498,48 @@ TEST_F(ControlPlaneClientTests, TwoCallsRefusedForTheNonceEachRetryWithANonceOfT
   EXPECT_EQ(plane.requests().size(), 4u);
   EXPECT_EQ(plane.outstandingNonces(), 0u);
   EXPECT_FALSE(nonces->hasUsableNonce(Date::now()));
+}
+
+// Two calls refused for the nonce in the same moment, again and again, so
+// that their answers are fed and their retries chosen side by side in every
+// order the threads take: each retry signs with the nonce of its own
+// refusal, none is refused twice, and no nonce is left in the store.
+TEST_F(ControlPlaneClientTests, TwoCallsRefusedAtOnceNeverRetryWithTheSameNonce) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int firstSends = 0;  // first sends of the round that have arrived
+  plane.route("POST", "/v1/(left|right)", [&](Exchange& x) {
+    if (!x.header("X-Vesk-Nonce")) {
+      // Both first sends are refused together, once both are in.
+      std::unique_lock lock(mutex);
+      const int bothIn = ((firstSends++) / 2 + 1) * 2;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(10), [&] { return firstSends >= bothIn; });
+    }
+    if (x.requireSignedSession()) x.answerJSON(200, {{"call", x.request.matches[1]}});
+  });
+
+  const ControlPlaneClient c = client();
+  constexpr int rounds = 100;
+  for (int round = 0; round < rounds; ++round) {
+    std::optional<HTTPResponse> answers[2];
+    std::thread calls[2];
+    const char* const paths[2] = {"/v1/left", "/v1/right"};
+    for (int i = 0; i < 2; ++i) {
+      calls[i] = std::thread([&, i] {
+        answers[i] = c.signedRequest(paths[i], "POST", noBody, "", std::string("token-1"), key, "", rigServerUnix);
+      });
+    }
+    for (std::thread& call : calls) call.join();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(answers[i]);
+      ASSERT_EQ(answers[i]->statusCode, 200) << "round " << round << " " << paths[i] << " "
+                                             << platform::string(answers[i]->body);
+    }
+    ASSERT_FALSE(nonces->hasUsableNonce(Date::now())) << "round " << round;
+  }
+  EXPECT_EQ(plane.requests().size(), 4u * rounds);
+  EXPECT_EQ(plane.outstandingNonces(), 0u);
 }
 
 // A 3 MiB attachment must not be copied by the pipeline: the bytes a caller

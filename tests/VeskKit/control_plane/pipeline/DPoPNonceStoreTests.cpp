@@ -80,6 +80,18 @@ TEST(DPoPNonceStoreTests, ANonceIsUsedAtMostOnce) {
   EXPECT_EQ(store.consume(stored), std::nullopt);
 }
 
+TEST(DPoPNonceStoreTests, DiscardTakesOutOnlyTheNonceItNames) {
+  DPoPNonceStore store;
+  EXPECT_FALSE(store.discard("n1")) << "nothing held";
+  store.store("n1", 60, stored);
+  store.store("n2", 60, stored);
+  EXPECT_FALSE(store.discard("n1")) << "a nonce stored since stays";
+  EXPECT_EQ(store.consume(stored), "n2");
+  store.store("n3", 60, stored);
+  EXPECT_TRUE(store.discard("n3"));
+  EXPECT_FALSE(store.hasUsableNonce(stored));
+}
+
 TEST(DPoPNonceStoreTests, ANewNonceReplacesTheOldButAnEmptyOneIsIgnored) {
   DPoPNonceStore store;
   store.store("n1", 60, stored);
