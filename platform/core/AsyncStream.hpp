@@ -16,7 +16,6 @@
 // at a time.
 
 #include <coroutine>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -73,19 +72,12 @@ class AsyncStream {
   Task<std::optional<T>> next() { return nextOf(state_); }
 
  private:
-  // The consumer waiting for a value; `id` tells a cancellation which wait
-  // it belongs to.
-  struct Waiter {
-    std::shared_ptr<detail::Resumption> resumption;
-    std::uint64_t id = 0;
-  };
-
   struct State : std::enable_shared_from_this<State> {
     std::mutex mutex;
     std::deque<T> buffer;
     bool finished = false;
-    std::optional<Waiter> waiter;
-    std::uint64_t nextWaiterID = 0;
+    // The consumer waiting for a value.
+    std::shared_ptr<detail::Resumption> waiter;
 
     void yield(T value) {
       std::unique_lock lock(mutex);
@@ -102,10 +94,10 @@ class AsyncStream {
 
     // The consumer's task was cancelled while it waited: the stream ends for
     // good. The cancellation resumes the consumer itself.
-    void cancel(std::uint64_t waiterID) {
+    void cancel(const detail::Resumption* cancelled) {
       std::lock_guard lock(mutex);
       endForCancellation();
-      if (waiter && waiter->id == waiterID) waiter.reset();
+      if (waiter.get() == cancelled) waiter.reset();
     }
 
     // Called with the lock held.
@@ -119,7 +111,7 @@ class AsyncStream {
     // cancellation came first is left to it.
     void wake(std::unique_lock<std::mutex>& lock) {
       if (!waiter) return;
-      const std::shared_ptr<detail::Resumption> woken = std::move(waiter->resumption);
+      const std::shared_ptr<detail::Resumption> woken = std::move(waiter);
       waiter.reset();
       lock.unlock();
       woken->fire();
@@ -159,10 +151,11 @@ class AsyncStream {
       if (!state_.finished && cancellation && cancellation->isCancelled()) state_.endForCancellation();
       if (state_.ready()) return false;
       auto resumption = std::make_shared<detail::Resumption>(awaiter, Executor::current());
-      const std::uint64_t id = ++state_.nextWaiterID;
+      // The cancellation's handler holds the resumption while it withdraws
+      // it, so the address names this wait alone.
       const std::weak_ptr<State> weak = state_.weak_from_this();
-      auto withdraw = [weak, id] {
-        if (const auto state = weak.lock()) state->cancel(id);
+      auto withdraw = [weak, which = resumption.get()] {
+        if (const auto state = weak.lock()) state->cancel(which);
       };
       // Registered under the stream's lock, which the cancellation's
       // withdrawal takes: it resumes the consumer only once the waiter is in
@@ -174,7 +167,7 @@ class AsyncStream {
         state_.endForCancellation();
         return false;
       }
-      state_.waiter = Waiter{std::move(resumption), id};
+      state_.waiter = std::move(resumption);
       return true;
     }
 

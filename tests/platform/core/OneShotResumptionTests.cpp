@@ -190,6 +190,19 @@ TEST(OneShotResumption, EveryAwaitLeavesNothingOnItsTasksToken) {
     std::optional<TaskHandle<int>> awaited;
     std::optional<AsyncStream<int>> stream;
     std::optional<AsyncStream<int>::Continuation> feed;
+
+    // Joins a task that sleeps `d`, then gives `value`.
+    Task<> joinSleeper(Clock::Duration d, int value) {
+      awaited = spawn(queue, sleepThen(&clock, d, value));
+      return joining(*awaited, &outcome);
+    }
+    // Awaits the next value of a new stream.
+    Task<> takeNext() {
+      auto [made, continuation] = AsyncStream<int>::makeStream();
+      stream.emplace(std::move(made));
+      feed.emplace(std::move(continuation));
+      return taking(&*stream, &outcome);
+    }
   };
   const struct Case {
     const char* name;
@@ -197,24 +210,16 @@ TEST(OneShotResumption, EveryAwaitLeavesNothingOnItsTasksToken) {
     std::function<void(Run&)> end;  // empty: the await does not suspend
     std::string outcome;
   } cases[] = {
-      {"join ended by the task",
-       [](Run& r) {
-         r.awaited = spawn(r.queue, sleepThen(&r.clock, 1s, 7));
-         return joining(*r.awaited, &r.outcome);
-       },
-       [](Run& r) { r.clock.advance(1s); }, "7"},
+      {"join ended by the task", [](Run& r) { return r.joinSleeper(1s, 7); }, [](Run& r) { r.clock.advance(1s); },
+       "7"},
       {"join of a task already ended",
        [](Run& r) {
-         r.awaited = spawn(r.queue, sleepThen(&r.clock, 0s, 8));
+         Task<> join = r.joinSleeper(0s, 8);
          r.queue.runUntilIdle();
-         return joining(*r.awaited, &r.outcome);
+         return join;
        },
        nullptr, "8"},
-      {"join cancelled",
-       [](Run& r) {
-         r.awaited = spawn(r.queue, sleepThen(&r.clock, 1s, 7));
-         return joining(*r.awaited, &r.outcome);
-       },
+      {"join cancelled", [](Run& r) { return r.joinSleeper(1s, 7); },
        [](Run& r) {
          r.token->cancel();
          r.queue.runUntilIdle();
@@ -225,22 +230,8 @@ TEST(OneShotResumption, EveryAwaitLeavesNothingOnItsTasksToken) {
        [](Run& r) { r.clock.advance(1s); }, "slept"},
       {"sleep cancelled", [](Run& r) { return sleeping(&r.clock, &r.outcome); },
        [](Run& r) { r.token->cancel(); }, "cancelled"},
-      {"next value yielded",
-       [](Run& r) {
-         auto [stream, feed] = AsyncStream<int>::makeStream();
-         r.stream.emplace(std::move(stream));
-         r.feed.emplace(std::move(feed));
-         return taking(&*r.stream, &r.outcome);
-       },
-       [](Run& r) { r.feed->yield(3); }, "3"},
-      {"next value finished",
-       [](Run& r) {
-         auto [stream, feed] = AsyncStream<int>::makeStream();
-         r.stream.emplace(std::move(stream));
-         r.feed.emplace(std::move(feed));
-         return taking(&*r.stream, &r.outcome);
-       },
-       [](Run& r) { r.feed->finish(); }, "none"},
+      {"next value yielded", [](Run& r) { return r.takeNext(); }, [](Run& r) { r.feed->yield(3); }, "3"},
+      {"next value finished", [](Run& r) { return r.takeNext(); }, [](Run& r) { r.feed->finish(); }, "none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +62,21 @@ class ControlPlaneClientTests : public ::testing::Test {
   HTTPResponse postSession(const ControlPlaneClient& c, std::string_view nonce, std::int64_t unixSeconds) {
     return c.signedRequest("/v1/session", "POST", platform::bytes(R"({"a":1})"), "application/json",
                            std::string("token-1"), key, nonce, unixSeconds);
+  }
+
+  // Two bodiless POSTs with a session and no nonce, one to each path, each
+  // on a thread of its own at the same time; their answers, once both end.
+  std::array<std::optional<HTTPResponse>, 2> postedAtOnce(const ControlPlaneClient& c,
+                                                          const char* const (&paths)[2]) {
+    std::array<std::optional<HTTPResponse>, 2> answers;
+    std::thread calls[2];
+    for (int i = 0; i < 2; ++i) {
+      calls[i] = std::thread([&, i] {
+        answers[i] = c.signedRequest(paths[i], "POST", noBody, "", std::string("token-1"), key, "", rigServerUnix);
+      });
+    }
+    for (std::thread& call : calls) call.join();
+    return answers;
   }
 
   std::string header(std::size_t request, const std::string& name) const {
@@ -473,16 +489,8 @@ TEST_F(ControlPlaneClientTests, TwoCallsRefusedForTheNonceEachRetryWithANonceOfT
     if (x.requireSignedSession()) x.answerJSON(200, {{"call", x.request.matches[1]}});
   });
 
-  const ControlPlaneClient c = client();
-  std::optional<HTTPResponse> answers[2];
-  std::thread calls[2];
   const char* const paths[2] = {"/v1/first", "/v1/second"};
-  for (int i = 0; i < 2; ++i) {
-    calls[i] = std::thread([&, i] {
-      answers[i] = c.signedRequest(paths[i], "POST", noBody, "", std::string("token-1"), key, "", rigServerUnix);
-    });
-  }
-  for (std::thread& call : calls) call.join();
+  const std::array<std::optional<HTTPResponse>, 2> answers = postedAtOnce(client(), paths);
 
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(answers[i]);
@@ -522,15 +530,8 @@ TEST_F(ControlPlaneClientTests, TwoCallsRefusedAtOnceNeverRetryWithTheSameNonce)
   const ControlPlaneClient c = client();
   constexpr int rounds = 100;
   for (int round = 0; round < rounds; ++round) {
-    std::optional<HTTPResponse> answers[2];
-    std::thread calls[2];
     const char* const paths[2] = {"/v1/left", "/v1/right"};
-    for (int i = 0; i < 2; ++i) {
-      calls[i] = std::thread([&, i] {
-        answers[i] = c.signedRequest(paths[i], "POST", noBody, "", std::string("token-1"), key, "", rigServerUnix);
-      });
-    }
-    for (std::thread& call : calls) call.join();
+    const std::array<std::optional<HTTPResponse>, 2> answers = postedAtOnce(c, paths);
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(answers[i]);
       ASSERT_EQ(answers[i]->statusCode, 200) << "round " << round << " " << paths[i] << " "
