@@ -20,6 +20,7 @@ packages=(
   libsimdjson-dev rapidjson-dev
   fonts-jetbrains-mono nodejs npm python3
   libsecret-1-dev gnome-keyring dbus
+  haproxy
 )
 
 missing=()
@@ -44,6 +45,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_if_needed apt-get "${apt_lock_wait[@]}" update -qq
   sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get "${apt_lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# haproxy is there for the transport's tests, each of which runs one of its
+# own in the foreground. The Debian package enables and starts a system
+# service with its default configuration (which serves no port); when this
+# script installed the package, that service is stopped and kept off.
+for p in "${missing[@]+"${missing[@]}"}"; do
+  [ "$p" = haproxy ] || continue
+  if [ -d /run/systemd/system ]; then
+    sudo_if_needed systemctl disable --now --quiet haproxy.service
+  else
+    sudo_if_needed invoke-rc.d haproxy stop >/dev/null 2>&1 || true
+    sudo_if_needed update-rc.d haproxy disable >/dev/null 2>&1 || true
+  fi
+done
 
 # npm resources, pinned by resources/package-lock.json; node_modules is ignored by git.
 stamp="$here/resources/node_modules/.vesk-lock"

@@ -405,6 +405,9 @@ struct CurlHTTPTransport::Handle {
   void renew() {
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    // HTTP/1.1 alone, the only protocol offered in ALPN (the header says
+    // why); the reset above would bring back libcurl's own choice of h2.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);

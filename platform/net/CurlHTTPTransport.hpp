@@ -13,9 +13,31 @@
 //   a kept-alive connection is reused only by the transport that opened it
 //   (each transport has its own pool: one set of easy handles, each keeping
 //   its connections).
+// - HTTP/1.1 alone: each connection offers only "http/1.1" in ALPN, so a
+//   server that offers h2 as well answers in HTTP/1.1. libcurl 7.88, left to
+//   itself, speaks h2 with any server that offers it, and over h2 a pooled
+//   connection the server has closed while idle (its GOAWAY and close come
+//   while the connection sits in the pool) fails the send that meets it
+//   with "Error in the HTTP2 framing layer" (curl 16), the request never
+//   reaching the server: against haproxy 2.6 closing connections idle for
+//   1 s, 18 to 29 of 60 sends made 1 s apart failed so, and none over
+//   HTTP/1.1. The kit's calls are small and go one at a time on a
+//   connection, so h2's streams side by side would bring them nothing, and
+//   telling which h2 requests a GOAWAY left unprocessed, to send them again,
+//   would lean on libcurl's internals.
 // - A kept-alive connection the server has closed while it sat idle (with a
 //   TLS close_notify or without) never fails a send, however often that
-//   happens: the request goes out again on a new connection.
+//   happens: the request goes out again on a new connection. libcurl sends a
+//   request again in one more case, as browsers do: when the reused
+//   connection it went out on dies before any byte of the answer arrives,
+//   even though the server may have taken it. The server may then get the
+//   request twice. A signed call's second copy carries a nonce the first one
+//   spent, is refused for it, and the signed pipeline signs it anew and sends
+//   it once more (ControlPlaneClient::signedRequest): a call the server does
+//   not answer as a replay when it comes twice can then be applied twice.
+//   Through a peer that cut the answer, one gift checkout opened two
+//   checkouts, while purchase reports, which the server answers "replay",
+//   were settled once.
 // - The system's trust store (libcurl's CA bundle file) is parsed once for
 //   the whole process and shared, read-only, by the connections of every
 //   transport; it is parsed again when the file changes. A transport with

@@ -92,6 +92,15 @@ class ControlPlaneClient {
   //  5. Otherwise a skew refusal that moved the clock is resent once with
   //     the caller's nonce and the new seconds (a second refusal throws
   //     clockSkew); one that did not move it throws clockSkew at once.
+  // The 401 of step 4 may also answer a copy the transport sent by itself:
+  // libcurl sends a request again when the reused connection it went out on
+  // dies before any of the answer arrives, though the server may have taken
+  // the first copy (CurlHTTPTransport). That copy spent the nonce, so the
+  // second is refused for it, and step 4 signs and sends the call once more:
+  // a call the server does not answer as a replay when it comes twice can
+  // then be applied twice (through a peer that cut the answer, one gift
+  // checkout opened two checkouts, while purchase reports, answered
+  // "replay", were settled once).
   // Every answer, whatever comes of the call, is fed to the clock and the
   // nonce cache before anything is decided. Returns the last answer whatever
   // its status (a 401 that is neither refusal included).

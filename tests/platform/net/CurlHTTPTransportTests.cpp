@@ -12,8 +12,10 @@
 #include <atomic>
 #include <latch>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "tests/support/net/HAProxyTLSServer.hpp"
 #include "tests/support/net/KeepAliveTLSServer.hpp"
 #include "tests/support/net/LoopbackHTTPSServer.hpp"
 #include "tests/support/net/StalledPeers.hpp"
@@ -283,7 +285,9 @@ TEST_F(CurlHTTPTransportTests, ASecondRequestReusesTheConnection) {
 // alone. A send that finds its pooled connection closed so goes out on a new
 // one, however often that happens to one transport (libcurl gives a transfer
 // five such retries), and each new connection has its chain checked; a
-// connection the server keeps open carries every send.
+// connection the server keeps open carries every send. The server offers h2
+// first in ALPN, as most do; every connection is HTTP/1.1 all the same,
+// the only protocol the transport offers.
 TEST_F(CurlHTTPTransportTests, AConnectionTheServerClosedWhileIdleNeverFailsASend) {
   using Close = testing::KeepAliveTLSServer::Close;
   struct Case {
@@ -324,6 +328,62 @@ TEST_F(CurlHTTPTransportTests, AConnectionTheServerClosedWhileIdleNeverFailsASen
     const int connections = c.close ? sends + 1 : 1;
     EXPECT_EQ(idleClosing.connections(), connections);
     EXPECT_EQ(chainChecks.load(), connections);
+    const auto negotiations = idleClosing.negotiations();
+    EXPECT_EQ(negotiations.size(), static_cast<std::size_t>(connections));
+    for (const auto& negotiation : negotiations) {
+      EXPECT_THAT(negotiation.offered, ::testing::ElementsAre("http/1.1"));
+      EXPECT_EQ(negotiation.chosen, "http/1.1");
+    }
+  }
+}
+
+// A real server that offers h2 before http/1.1 in ALPN and closes
+// connections idle past its keep-alive timeout (haproxy, which over h2 sends
+// a GOAWAY and closes). Every send is answered, over HTTP/1.1, whatever the
+// timing: sends spaced by the timeout land about as the server closes their
+// connection (the spacing only gives the server's timer its turn; nothing
+// asserted depends on which side of it a send lands; over h2, 2 to 4 of 10
+// such sends failed), and warm sends share one connection.
+TEST_F(CurlHTTPTransportTests, AServerOfferingHTTP2ThatClosesIdleConnectionsNeverFailsASend) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    milliseconds keepAliveTimeout;
+    milliseconds spacing;
+    bool oneConnection;
+  };
+  constexpr int sends = 10;
+  for (const Case& c : {Case{"sends spaced by the idle timeout", milliseconds(200), milliseconds(200), false},
+                        Case{"warm sends", milliseconds(60'000), milliseconds(0), true}}) {
+    SCOPED_TRACE(c.name);
+    const testing::ServerIdentity identity = ca.identity(testing::originHost, KeyKind::p256);
+    testing::HAProxyTLSServer haproxy(identity, c.keepAliveTimeout);
+    CurlHTTPTransport::Options o;
+    o.testSeam = haproxy.seamFor(testing::originHost, ca.root());
+    o.chainCheck = [leaf = identity.leaf.spki()](std::string_view, const std::vector<Bytes>& chain) {
+      return !chain.empty() && chain.front() == leaf;
+    };
+    CurlHTTPTransport transport(o);
+    const HTTPRequest r = request(haproxy.url(testing::originHost, "/ping"));
+
+    int failed = 0;
+    std::set<std::string> clientPorts;
+    for (int i = 0; i < sends; ++i) {
+      if (i > 0) std::this_thread::sleep_for(c.spacing);
+      try {
+        const HTTPResponse answer = transport.send(r);
+        EXPECT_EQ(string(answer.body), "ok") << "send " << i;
+        EXPECT_EQ(answer.headers.value("X-Client-HTTP"), "1.1") << "send " << i;
+        clientPorts.insert(answer.headers.value("X-Client-Port").value_or(""));
+      } catch (const std::exception& error) {
+        ++failed;
+        ADD_FAILURE() << "send " << i << " failed: " << error.what() << "\nhaproxy said: " << haproxy.output();
+      }
+    }
+    EXPECT_EQ(failed, 0);
+    if (c.oneConnection) {
+      EXPECT_EQ(clientPorts.size(), 1u);
+    }
   }
 }
 

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/net/LoopbackHTTPSServer.hpp"
+
 namespace vesk::testing {
 
 namespace keepalive {
@@ -40,17 +42,33 @@ std::size_t wholeRequest(const std::string& received) {
   return received.size() >= length ? length : 0;
 }
 
+// The server's protocols in ALPN's wire form, its preferred one first.
+constexpr unsigned char offeredProtocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+
+std::vector<std::string> protocolList(const unsigned char* list, unsigned int length) {
+  std::vector<std::string> protocols;
+  for (unsigned int at = 0; at < length && at + 1 + list[at] <= length; at += 1 + list[at]) {
+    protocols.emplace_back(reinterpret_cast<const char*>(list + at + 1), list[at]);
+  }
+  return protocols;
+}
+
 }  // namespace keepalive
 
 struct KeepAliveTLSServer::Connection {
   int fd = -1;
   SSL* ssl = nullptr;
+  KeepAliveTLSServer* server = nullptr;
   bool established = false;
   bool wantsWrite = false;
   // Bytes of a request not answered yet.
   std::string received;
+  // What the client offered in ALPN, as the handshake read it.
+  std::vector<std::string> offered;
 
-  Connection(int fd, SSL* ssl) : fd(fd), ssl(ssl) {}
+  Connection(int fd, SSL* ssl, KeepAliveTLSServer* server) : fd(fd), ssl(ssl), server(server) {
+    SSL_set_app_data(ssl, this);
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection() {
@@ -67,6 +85,16 @@ struct KeepAliveTLSServer::Connection {
       const int accepted = SSL_accept(ssl);
       if (accepted != 1) return waitsFor(accepted);
       established = true;
+      const unsigned char* chosen = nullptr;
+      unsigned int length = 0;
+      SSL_get0_alpn_selected(ssl, &chosen, &length);
+      Negotiation negotiation{offered, length == 0 ? "" : std::string(reinterpret_cast<const char*>(chosen), length)};
+      const bool speaksHTTP2 = negotiation.chosen == "h2";
+      {
+        std::lock_guard lock(server->mutex_);
+        server->negotiations_.push_back(std::move(negotiation));
+      }
+      if (speaksHTTP2) return false;
     }
     for (;;) {
       char buffer[4096];
@@ -96,6 +124,20 @@ struct KeepAliveTLSServer::Connection {
 
 struct KeepAliveTLSServer::Context {
   SSL_CTX* ssl = SSL_CTX_new(TLS_server_method());
+
+  // Records the client's offer and chooses by the server's order.
+  static int selectProtocol(SSL* ssl, const unsigned char** out, unsigned char* outLength, const unsigned char* in,
+                            unsigned int inLength, void*) {
+    static_cast<Connection*>(SSL_get_app_data(ssl))->offered = keepalive::protocolList(in, inLength);
+    unsigned char* chosen = nullptr;
+    if (SSL_select_next_proto(&chosen, outLength, keepalive::offeredProtocols, sizeof keepalive::offeredProtocols, in,
+                              inLength) != OPENSSL_NPN_NEGOTIATED) {
+      return SSL_TLSEXT_ERR_NOACK;
+    }
+    *out = chosen;
+    return SSL_TLSEXT_ERR_OK;
+  }
+
   // Touched by the serving thread alone.
   std::vector<std::unique_ptr<Connection>> connections;
   ~Context() {
@@ -109,6 +151,7 @@ KeepAliveTLSServer::KeepAliveTLSServer(const ServerIdentity& identity) : context
   SSL_CTX_use_certificate(context_->ssl, identity.leaf.certificate());
   SSL_CTX_use_PrivateKey(context_->ssl, identity.leaf.key());
   for (const auto& link : identity.chain) SSL_CTX_add1_chain_cert(context_->ssl, link.certificate());
+  SSL_CTX_set_alpn_select_cb(context_->ssl, &Context::selectProtocol, nullptr);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   wakeup_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   sockaddr_in address{};
@@ -139,15 +182,16 @@ KeepAliveTLSServer::~KeepAliveTLSServer() {
 }
 
 std::string KeepAliveTLSServer::url(const std::string& host, const std::string& path) const {
-  return "https://" + host + ":" + std::to_string(port_) + path;
+  return loopbackURL(host, port_, path);
 }
 
-platform::CurlHTTPTransport::TestSeam KeepAliveTLSServer::seamFor(const std::string& host,
-                                                                  const TestCertificate& anchor) const {
-  platform::CurlHTTPTransport::TestSeam seam;
-  seam.extraTrustAnchors = {anchor.der()};
-  seam.resolve.push_back({host, port_, "127.0.0.1"});
-  return seam;
+platform::CurlHTTPTransport::TestSeam KeepAliveTLSServer::seamFor(const std::string& host, const TestCertificate& anchor) const {
+  return testing::seamFor(host, port_, anchor);
+}
+
+std::vector<KeepAliveTLSServer::Negotiation> KeepAliveTLSServer::negotiations() const {
+  std::lock_guard lock(mutex_);
+  return negotiations_;
 }
 
 int KeepAliveTLSServer::closeIdleConnections(Close how) {
@@ -237,7 +281,7 @@ void KeepAliveTLSServer::serve() {
         }
         SSL_set_fd(ssl, fd);
         SSL_set_accept_state(ssl);
-        connections.push_back(std::make_unique<Connection>(fd, ssl));
+        connections.push_back(std::make_unique<Connection>(fd, ssl, this));
         if (!connections.back()->advance(requests_)) connections.pop_back();
       }
     }

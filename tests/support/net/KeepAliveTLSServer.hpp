@@ -9,6 +9,11 @@
 //
 // Every request is answered "200 OK" with the body "ok". The server counts
 // the connections it accepted and the requests it answered.
+//
+// It offers h2 before http/1.1 in ALPN, as servers in the field do, yet
+// speaks HTTP/1.1 alone: a connection whose client chose h2 is closed as
+// its handshake ends. It records what each client offered and what was
+// chosen.
 
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/net/CurlHTTPTransport.hpp"
 #include "tests/support/net/TestCertificateAuthority.hpp"
@@ -43,6 +49,15 @@ class KeepAliveTLSServer {
   int connections() const { return connections_.load(); }
   int requests() const { return requests_.load(); }
 
+  // What one connection's client offered in ALPN, in its order (nothing
+  // when it sent no ALPN), and the protocol chosen ("" for none).
+  struct Negotiation {
+    std::vector<std::string> offered;
+    std::string chosen;
+  };
+  // One for each connection whose handshake ended, in that order.
+  std::vector<Negotiation> negotiations() const;
+
   // Closes every connection that has finished its handshake and holds no
   // part of a request, `how` says in which way, and returns how many it
   // closed once they are all closed.
@@ -62,8 +77,9 @@ class KeepAliveTLSServer {
   std::atomic<int> connections_{0};
   std::atomic<int> requests_{0};
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable closed_;
+  std::vector<Negotiation> negotiations_;
   bool stopping_ = false;
   // Closes asked for and done; how the last one asked closes, and how many
   // connections it closed.

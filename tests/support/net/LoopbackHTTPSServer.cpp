@@ -113,7 +113,7 @@ LoopbackHTTPSServer::~LoopbackHTTPSServer() {
 }
 
 std::string LoopbackHTTPSServer::url(const std::string& host, const std::string& pathAndQuery) const {
-  return "https://" + host + ":" + std::to_string(port_) + pathAndQuery;
+  return loopbackURL(host, port_, pathAndQuery);
 }
 
 void LoopbackHTTPSServer::setIdentity(ServerIdentity identity) {
@@ -210,6 +210,17 @@ platform::CurlHTTPTransport::TestSeam seamFor(const LoopbackHTTPSServer& server,
   platform::CurlHTTPTransport::TestSeam seam;
   seam.extraTrustAnchors.push_back(anchor.der());
   for (const char* host : {originHost, otherHost}) seam.resolve.push_back({host, server.port(), "127.0.0.1"});
+  return seam;
+}
+
+std::string loopbackURL(const std::string& host, int port, const std::string& path) {
+  return "https://" + host + ":" + std::to_string(port) + path;
+}
+
+platform::CurlHTTPTransport::TestSeam seamFor(const std::string& host, int port, const TestCertificate& anchor) {
+  platform::CurlHTTPTransport::TestSeam seam;
+  seam.extraTrustAnchors = {anchor.der()};
+  seam.resolve.push_back({host, port, "127.0.0.1"});
   return seam;
 }
 

@@ -126,4 +126,9 @@ class LoopbackHTTPSServer {
 // (originHost, otherHost) on the server's port to the server.
 platform::CurlHTTPTransport::TestSeam seamFor(const LoopbackHTTPSServer& server, const TestCertificate& anchor);
 
+// For the other TLS servers on 127.0.0.1: "https://<host>:<port><path>",
+// and a seam that trusts `anchor` and sends `host` on `port` to 127.0.0.1.
+std::string loopbackURL(const std::string& host, int port, const std::string& path);
+platform::CurlHTTPTransport::TestSeam seamFor(const std::string& host, int port, const TestCertificate& anchor);
+
 }  // namespace vesk::testing

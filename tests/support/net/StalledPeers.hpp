@@ -33,6 +33,14 @@
 
 namespace vesk::testing {
 
+namespace stalled {
+// A TCP listener on a free port of 127.0.0.1 (close-on-exec); throws
+// std::runtime_error when none can be made.
+int listenOnLoopback(int backlog);
+// The port a socket is bound to.
+int boundPort(int fd);
+}  // namespace stalled
+
 // A counter a peer bumps from its own threads, which a test waits on.
 class ReachedCount {
  public:
