@@ -800,6 +800,57 @@ TEST_F(CurlHTTPTransportTests, ACancelThatMeetsAFailingStepIsACancellation) {
   }
 }
 
+// However a send ends, it leaves no handler on its request's token, which
+// may outlive it (a task's token carries its next calls): answered, failed
+// (the chain refused), or cancelled. The cancel comes through the token's
+// parent, whose earlier handler is held while the send ends: the parent is
+// cancelled, so the send ends as cancelled, but the token has not heard it
+// yet and has not dropped its handlers itself.
+TEST_F(CurlHTTPTransportTests, ASendLeavesNoHandlerOnItsTokenHoweverItEnds) {
+  enum class Outcome { answered, failed, cancelled };
+  const char* const names[] = {"answered", "failed", "cancelled"};
+  for (const Outcome outcome : {Outcome::answered, Outcome::failed, Outcome::cancelled}) {
+    SCOPED_TRACE(names[static_cast<int>(outcome)]);
+    auto parent = std::make_shared<CancellationToken>();
+    std::latch heldInCancel(1);
+    std::latch release(1);
+    const std::uint64_t held = parent->addHandler([&] {
+      heldInCancel.count_down();
+      release.wait();
+    });
+    const auto token =
+        std::make_shared<CancellationToken>(std::vector<std::shared_ptr<const CancellationToken>>{parent});
+    std::thread canceller;
+    CurlHTTPTransport::Options o = options();
+    if (outcome != Outcome::answered) {
+      o.chainCheck = [&](std::string_view, const std::vector<Bytes>&) {
+        if (outcome == Outcome::cancelled) {
+          canceller = std::thread([&] { parent->cancel(); });
+          heldInCancel.wait();
+        }
+        return false;
+      };
+    }
+    CurlHTTPTransport transport(o);
+    HTTPRequest r = request(url("/hello"));
+    r.cancellation = token;
+
+    Outcome ended = Outcome::answered;
+    try {
+      transport.send(r);
+    } catch (const CancellationError&) {
+      ended = Outcome::cancelled;
+    } catch (const HTTPTransportError&) {
+      ended = Outcome::failed;
+    }
+    EXPECT_STREQ(names[static_cast<int>(ended)], names[static_cast<int>(outcome)]);
+    EXPECT_EQ(detail::handlerCount(*token), 0u);
+    release.count_down();
+    if (canceller.joinable()) canceller.join();
+    parent->removeHandler(held);
+  }
+}
+
 TEST_F(CurlHTTPTransportTests, ARedirectLoopEndsAsUnreachable) {
   server.route("GET", "/loop", [this](const httplib::Request&, httplib::Response& response) {
     response.status = 307;
@@ -962,6 +1013,43 @@ TEST_F(CurlHTTPTransportTests, AHeaderSectionUpToItsBoundIsReadWhole) {
   const HTTPResponse one = answerOf(head + repeated + "\r\n", ca);
   EXPECT_EQ(one.headers.fields().size(), 2u);
   EXPECT_EQ(one.headers.value("x-ab")->size(), repeats * 3 - 2);
+}
+
+// The section's bound is exact: a section of exactly 300 KiB (its status
+// line and blank line counted, as libcurl counts them) is read whole, and
+// one byte more is refused.
+TEST_F(CurlHTTPTransportTests, AHeaderSectionOfExactlyItsBoundIsReadWholeAndOneByteMoreIsNot) {
+  const std::string head = "HTTP/1.1 204 No Content\r\nConnection: close\r\n";
+  struct Case {
+    std::size_t sectionBytes;
+    bool readWhole;
+  };
+  for (const Case& c : {Case{CurlHTTPTransport::maximumHeaderSectionBytes, true},
+                        Case{CurlHTTPTransport::maximumHeaderSectionBytes + 1, false}}) {
+    SCOPED_TRACE(c.sectionBytes);
+    // Lines "X-Fill-<n>: xxx…" of 1 KiB, the last one longer by what is
+    // left, between the head and the blank line.
+    const std::size_t fill = c.sectionBytes - head.size() - 2;
+    const std::size_t lines = fill / 1024;
+    std::string section = head;
+    std::size_t lastValue = 0;
+    for (std::size_t i = 0; i < lines; ++i) {
+      const std::string name = "X-Fill-" + std::to_string(i) + ": ";
+      lastValue = 1024 + (i + 1 == lines ? fill % 1024 : 0) - name.size() - 2;
+      section += name + std::string(lastValue, 'x') + "\r\n";
+    }
+    section += "\r\n";
+    ASSERT_EQ(section.size(), c.sectionBytes);
+    try {
+      const HTTPResponse answer = answerOf(section, ca);
+      EXPECT_TRUE(c.readWhole) << "an answer came";
+      EXPECT_EQ(answer.headers.fields().size(), lines + 1);
+      EXPECT_EQ(answer.headers.value("X-Fill-" + std::to_string(lines - 1)).value_or("").size(), lastValue);
+    } catch (const HTTPTransportError& error) {
+      EXPECT_FALSE(c.readWhole) << error.what();
+      EXPECT_EQ(error.kind(), Kind::answerTooLarge) << error.what();
+    }
+  }
 }
 
 // Past libcurl's bounds the answer is refused as too large, not as a
