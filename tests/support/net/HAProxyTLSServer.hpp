@@ -11,8 +11,8 @@
 // haproxy runs in the foreground, as a child of the test, from a
 // configuration and a key of its own in a temporary directory; it takes the
 // listening socket from the test, so it is reached as soon as it is made.
-// It stops when the object goes away, and with the test process, whatever
-// ends that.
+// It stops when the object goes away, or else when the thread that started
+// it ends (the test process's end, whatever causes it, included).
 
 #include <sys/types.h>
 
