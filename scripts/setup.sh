@@ -52,7 +52,7 @@ fi
 for p in "${missing[@]+"${missing[@]}"}"; do
   [ "$p" = haproxy ] || continue
   if [ -d /run/systemd/system ]; then
-    sudo_if_needed systemctl disable --now --quiet haproxy.service
+    sudo_if_needed systemctl disable --now --quiet haproxy.service || true
   else
     sudo_if_needed invoke-rc.d haproxy stop >/dev/null 2>&1 || true
     sudo_if_needed update-rc.d haproxy disable >/dev/null 2>&1 || true
