@@ -35,10 +35,18 @@
 // transfer at once, and the task then throws
 // CancellationError (no outcome: the state is left as a failed call leaves
 // it). cancelDeviceLink also ends the link's long poll, which then ends in
-// busy as documented. The bodies are the coordinator's calls (CallGroup): its
-// destruction cancels those still running and waits until they have
-// returned, so a task handed out may outlive the coordinator, though it then
-// ends as cancelled.
+// busy as documented.
+//
+// The coordinator may be let go at any time, with tasks it handed out still
+// on their way. Its destruction cancels the bodies running (a transfer ends
+// at once; a body applying an answer finishes applying it, so the session
+// may be stored) and waits until they have returned. It does not wait for a
+// task whose body has not begun (made and not yet awaited, or its body still
+// waiting for a network thread): that may be queued behind the very thread
+// that destroys the coordinator. Every task it handed out, whatever step it
+// was at, then ends with CancellationError and touches nothing of the
+// coordinator once it is gone; no request is sent once the destruction has
+// returned.
 
 #include <cstdint>
 #include <exception>

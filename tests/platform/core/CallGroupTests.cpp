@@ -5,9 +5,6 @@
 
 #include "platform/core/CallGroup.hpp"
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <latch>
 #include <memory>
@@ -22,35 +19,7 @@
 namespace vesk::platform {
 namespace {
 
-using testing::isBlocked;
-
-// An end run on a thread of its own, which tells when it has begun, whether
-// it is blocked and when it has returned.
-class EndOnAnotherThread {
- public:
-  template <class End>
-  explicit EndOnAnotherThread(End end)
-      : thread_([this, end = std::move(end)]() mutable {
-          ender_ = ::gettid();
-          begun_ = true;
-          end();
-          returned_ = true;
-        }) {}
-  ~EndOnAnotherThread() { join(); }
-
-  // True once the end waits (its thread blocked) or has returned.
-  bool waitingOrReturned() const { return begun_ && (returned_ || isBlocked(ender_)); }
-  bool returned() const { return returned_; }
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::atomic<pid_t> ender_{0};
-  std::atomic<bool> begun_{false};
-  std::atomic<bool> returned_{false};
-  std::thread thread_;
-};
+using testing::EndOnAnotherThread;
 
 // What a group's calls work on: it owns the group, its last member.
 struct Owner {
