@@ -225,8 +225,9 @@ TEST(SignInCoordinatorEnd, ATaskLetGoAtAnyStepEndsAsCancelledAndNeverTouchesTheC
   }
 }
 
-// Opens `ended` once `task` has ended.
-platform::Task<> signalling(platform::Task<> task, Gate* ended) {
+// Opens `ended` once `task` has ended. Shared with the task, which may still
+// be opening it when the wait ends.
+platform::Task<> signalling(platform::Task<> task, std::shared_ptr<Gate> ended) {
   co_await std::move(task);
   ended->open();
 }
@@ -244,10 +245,10 @@ TEST(SignInCoordinatorEnd, ATaskStartedJustBeforeTheOwnerLetsGoEnds) {
     operation.prepare(ending);
     if (::testing::Test::HasFatalFailure()) return;
     std::exception_ptr error;
-    Gate ended;
-    platform::spawn(ending.rig.runner, signalling(operation.start(*ending.coordinator, &error), &ended));
+    const auto ended = std::make_shared<Gate>();
+    platform::spawn(ending.rig.runner, signalling(operation.start(*ending.coordinator, &error), ended));
     ending.coordinator.reset();
-    ASSERT_TRUE(ended.wait()) << "the task never ended";
+    ASSERT_TRUE(ended->wait()) << "the task never ended";
     if (error) {
       EXPECT_THROW(std::rethrow_exception(error), platform::CancellationError);
     }
