@@ -73,11 +73,12 @@ TEST(SignedInCall, TheNonceStoreIsFilledFromAnAnswerAndConsumedByTheNextCall) {
 }
 
 // Call A finds no nonce in the store, is refused for it and retries; call B
-// takes the store's nonce at one step of A's (as A's refusal is fed, once it
-// has been fed, once A's retry's answer has been fed), forced through the
-// store's hook on this one thread, and sends either there and then or only
-// once A has ended. Every answer hands out the next nonce, as the control
-// plane's do. In every order no nonce is signed twice and both calls succeed.
+// takes the store's nonce at one step of A's (once A has taken its own, as
+// A's refusal is fed, once it has been fed, once A's retry's answer has been
+// fed), forced through the store's hook on this one thread, and sends
+// either there and then or only once A has ended. Every answer hands out the
+// next nonce, as the control plane's do. In every order no nonce is signed
+// twice and both calls succeed.
 TEST(SignedInCall, NoNonceIsSignedByTwoCallsWhereverOneTakesFromTheStoreDuringAnothersRetry) {
   using Step = detail::NonceStoreStep;
   const struct {
@@ -85,6 +86,7 @@ TEST(SignedInCall, NoNonceIsSignedByTwoCallsWhereverOneTakesFromTheStoreDuringAn
     Step step;
     int time;
   } takes[] = {
+      {"B takes once A has taken", Step::taken, 1},
       {"B takes as A's refusal is fed", Step::feeding, 1},
       {"B takes between A's feed and A's retry", Step::fed, 1},
       {"B takes once A's retry's answer is fed", Step::fed, 2},
@@ -104,8 +106,6 @@ TEST(SignedInCall, NoNonceIsSignedByTwoCallsWhereverOneTakesFromTheStoreDuringAn
         return ControlPlaneCall::signedSend(rig.client, path, "POST", signing).statusCode;
       };
 
-      const ControlPlaneCredentials a = credentials();
-      ASSERT_EQ(a.nonce, "");
       std::optional<ControlPlaneCredentials> b;
       std::optional<int> bStatus;
       int reached = 0;
@@ -114,6 +114,8 @@ TEST(SignedInCall, NoNonceIsSignedByTwoCallsWhereverOneTakesFromTheStoreDuringAn
         b.emplace(credentials());
         if (sendsAtOnce) bStatus = post("/v1/b", *b);
       });
+      const ControlPlaneCredentials a = credentials();
+      ASSERT_EQ(a.nonce, "");
       const int aStatus = post("/v1/a", a);
       ASSERT_TRUE(b) << "B took nothing";
       if (!bStatus) bStatus = post("/v1/b", *b);
