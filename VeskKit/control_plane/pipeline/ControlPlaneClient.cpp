@@ -63,10 +63,15 @@ platform::HTTPResponse ControlPlaneClient::sendSigned(platform::HTTPRequest& req
   return transport_->send(request);
 }
 
-std::optional<std::string> ControlPlaneClient::captureServerNonce(const platform::HTTPResponse& response) const {
+std::optional<std::string> ControlPlaneClient::serverNonce(const platform::HTTPResponse& response) {
   std::optional<std::string> nonce = response.headers.value(DPoP::Header::serverNonce);
   if (!nonce || !DPoPNonceStore::isAcceptable(*nonce)) return std::nullopt;
-  if (nonceStore_) nonceStore_->store(*nonce, serverNonceLifetime, Date::now());
+  return nonce;
+}
+
+std::optional<std::string> ControlPlaneClient::captureServerNonce(const platform::HTTPResponse& response) const {
+  std::optional<std::string> nonce = serverNonce(response);
+  if (nonce && nonceStore_) nonceStore_->store(*nonce, serverNonceLifetime, Date::now());
   return nonce;
 }
 
@@ -83,6 +88,14 @@ ControlPlaneClient::Fed ControlPlaneClient::feed(const platform::HTTPResponse& r
   Fed fed;
   fed.clockChanged = serverClock_->observe(response);
   fed.freshNonce = captureServerNonce(response);
+  return fed;
+}
+
+ControlPlaneClient::Fed ControlPlaneClient::feedRefusal(const platform::HTTPResponse& refusal) const {
+  Fed fed;
+  fed.clockChanged = serverClock_->observe(refusal);
+  fed.freshNonce = serverNonce(refusal);
+  if (fed.freshNonce && nonceStore_) nonceStore_->claim(*fed.freshNonce);
   return fed;
 }
 
@@ -118,18 +131,17 @@ platform::HTTPResponse ControlPlaneClient::signedRequest(const platform::URL& ur
   };
 
   platform::HTTPResponse first = send(nonce, unixSeconds);
-  const Fed firstFed = feed(first);
+  // A 401 is resent with the nonce it carries: fed as this call's own, it
+  // never reaches the store, where a call taking its first nonce could take
+  // it between the feed and the resend and sign with it too (the control
+  // plane accepts a nonce once and would refuse the later send again).
+  const Fed firstFed = first.statusCode == 401 ? feedRefusal(first) : feed(first);
 
   if (first.statusCode == 401 && firstFed.freshNonce) {
-    // The nonce of this call's own refusal, taken back out of the store
-    // where feeding the answer left it, so that no other signer takes it.
-    // Never the store's nonce whatever it is: two calls refused at once
-    // store one nonce each, the later replacing the earlier, and a call that
-    // took the store's nonce could take the other's, which the other then
-    // signs with too (the control plane accepts a nonce once, and refuses
-    // the second send again).
+    // The nonce of this call's own refusal, never the store's whatever it
+    // is: two calls refused at once would otherwise both take the one the
+    // later refusal left there.
     const std::optional<std::string> retryNonce = firstFed.freshNonce;
-    if (nonceStore_) nonceStore_->discard(*retryNonce);
     platform::HTTPResponse second = send(*retryNonce, serverClock_->unixSeconds());
     const Fed secondFed = feed(second);
     if (!isSkewRefusal(second)) return second;

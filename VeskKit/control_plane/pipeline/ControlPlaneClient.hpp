@@ -82,10 +82,11 @@ class ControlPlaneClient {
   // The signed pipeline; at most three sends.
   //  1. Build the URL (its error is thrown before anything is sent).
   //  2. Send, signed with the caller's nonce and seconds.
-  //  3. Feed the answer to the clock and the nonce cache.
+  //  3. Feed the answer to the clock and the nonce cache; a 401's fresh
+  //     nonce is claimed for this call's resend (DPoPNonceStore::claim), so
+  //     no other call ever takes it from the cache.
   //  4. A 401 carrying a fresh server nonce: resend once with that nonce
-  //     (taken back out of the store, when the store still holds it, and
-  //     never another call's) and the clock's seconds. When that answer is a
+  //     (never another call's) and the clock's seconds. When that answer is a
   //     skew refusal and feeding it moved the clock, send a third time with
   //     the same nonce and the new seconds; a skew refusal that did not move
   //     the clock, or a third one, throws clockSkew.
@@ -152,6 +153,11 @@ class ControlPlaneClient {
   platform::HTTPResponse sendSigned(platform::HTTPRequest& request, const DeviceKey& key, std::string_view nonce,
                                     std::int64_t unixSeconds) const;
   Fed feed(const platform::HTTPResponse& response) const;
+  // feed for a 401 resent with its own nonce: the nonce is claimed from the
+  // store for the resend instead of kept there.
+  Fed feedRefusal(const platform::HTTPResponse& refusal) const;
+  // The answer's "X-Vesk-Server-Nonce" when DPoPNonceStore::isAcceptable.
+  static std::optional<std::string> serverNonce(const platform::HTTPResponse& response);
   static bool isSkewRefusal(const platform::HTTPResponse& response);
   ControlPlaneError clockSkew() const;
 

@@ -13,29 +13,44 @@ bool DPoPNonceStore::isAcceptable(std::string_view nonce) {
          std::all_of(nonce.begin(), nonce.end(), isNonceCharacter);
 }
 
+void detail::setNonceStoreHook(DPoPNonceStore& store, std::function<void(NonceStoreStep)> hook) {
+  store.hook_ = std::move(hook);
+}
+
 void DPoPNonceStore::store(std::string_view nonce, std::int64_t lifetimeSeconds, Date now) {
   if (!isAcceptable(nonce)) return;
   const std::int64_t lifetime = std::clamp<std::int64_t>(lifetimeSeconds, 0, maximumLifetime);
-  std::lock_guard lock(mutex_);
-  nonce_ = std::string(nonce);
-  expiresAt_ = now.addingTimeInterval(static_cast<double>(lifetime));
+  step(detail::NonceStoreStep::feeding);
+  {
+    std::lock_guard lock(mutex_);
+    nonce_ = std::string(nonce);
+    expiresAt_ = now.addingTimeInterval(static_cast<double>(lifetime));
+  }
+  step(detail::NonceStoreStep::fed);
+}
+
+void DPoPNonceStore::claim(std::string_view nonce) {
+  if (!isAcceptable(nonce)) return;
+  step(detail::NonceStoreStep::feeding);
+  {
+    std::lock_guard lock(mutex_);
+    nonce_.reset();
+    expiresAt_.reset();
+  }
+  step(detail::NonceStoreStep::fed);
 }
 
 std::optional<std::string> DPoPNonceStore::consume(Date now) {
-  std::lock_guard lock(mutex_);
+  step(detail::NonceStoreStep::taking);
   std::optional<std::string> result;
-  if (nonce_ && expiresAt_ && *expiresAt_ > now) result = std::move(nonce_);
-  nonce_.reset();
-  expiresAt_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    if (nonce_ && expiresAt_ && *expiresAt_ > now) result = std::move(nonce_);
+    nonce_.reset();
+    expiresAt_.reset();
+  }
+  step(detail::NonceStoreStep::taken);
   return result;
-}
-
-bool DPoPNonceStore::discard(std::string_view nonce) {
-  std::lock_guard lock(mutex_);
-  if (!nonce_ || *nonce_ != nonce) return false;
-  nonce_.reset();
-  expiresAt_.reset();
-  return true;
 }
 
 bool DPoPNonceStore::hasUsableNonce(Date now) const {

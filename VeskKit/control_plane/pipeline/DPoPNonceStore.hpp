@@ -3,10 +3,13 @@
 // The single-use nonce the control plane handed out for the next request
 // signature. Shared by the control-plane client, the session refresher and
 // the sign-in coordinator; every operation runs under one lock, so each
-// nonce goes to exactly one signer.
+// nonce goes to exactly one signer. A nonce meant for one call (a refusal's,
+// which that call retries with) is fed with claim() and is never held, so
+// no other call can take it even for a moment.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +18,20 @@
 #include "platform/core/Date.hpp"
 
 namespace vesk {
+
+class DPoPNonceStore;
+
+namespace detail {
+// For tests: where an operation is when it calls the hook set with
+// setNonceStoreHook. A feed is store() or claim(), a take is consume().
+enum class NonceStoreStep { feeding, fed, taking, taken };
+// Sets the function `store` calls on the calling thread, outside its lock,
+// as each take, and each feed of an acceptable nonce, begins and once it has
+// ended (nothing with an empty function), so that a test can run another
+// call's take at an exact point of one call's feed, retry and next feed.
+// Set it while no other thread uses the store.
+void setNonceStoreHook(DPoPNonceStore& store, std::function<void(NonceStoreStep)> hook);
+}  // namespace detail
 
 class DPoPNonceStore {
  public:
@@ -38,14 +55,16 @@ class DPoPNonceStore {
   // (empty included) is ignored and leaves the store as it was.
   void store(std::string_view nonce, std::int64_t lifetimeSeconds, Date now);
 
+  // Feeds the nonce of a refusal whose receiver signs its retry with it, in
+  // one step: the nonce replaces any earlier one as store() would, but stays
+  // the receiver's and is never held, so no other signer can take it; the
+  // store is left empty. A nonce that is not acceptable is ignored and
+  // leaves the store as it was.
+  void claim(std::string_view nonce);
+
   // The nonce when one is held and still usable (its expiry later than
   // `now`); nothing otherwise. Either way the store is emptied.
   std::optional<std::string> consume(Date now);
-
-  // Empties the store when it holds exactly `nonce`, so that no other signer
-  // takes a nonce its receiver signs with itself; a nonce stored since then
-  // stays. True when it did.
-  bool discard(std::string_view nonce);
 
   // Whether consume(now) would give a nonce; changes nothing.
   bool hasUsableNonce(Date now) const;
@@ -53,6 +72,14 @@ class DPoPNonceStore {
   void clear();
 
  private:
+  friend void detail::setNonceStoreHook(DPoPNonceStore& store, std::function<void(detail::NonceStoreStep)> hook);
+
+  void step(detail::NonceStoreStep reached) const {
+    if (hook_) hook_(reached);
+  }
+
+  // Empty but in tests.
+  std::function<void(detail::NonceStoreStep)> hook_;
   mutable std::mutex mutex_;
   std::optional<std::string> nonce_;
   std::optional<Date> expiresAt_;

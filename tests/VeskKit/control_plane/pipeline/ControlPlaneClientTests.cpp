@@ -510,8 +510,11 @@ TEST_F(ControlPlaneClientTests, TwoCallsRefusedForTheNonceEachRetryWithANonceOfT
 
 // Two calls refused for the nonce in the same moment, again and again, so
 // that their answers are fed and their retries chosen side by side in every
-// order the threads take: each retry signs with the nonce of its own
-// refusal, none is refused twice, and no nonce is left in the store.
+// order the threads take, while a third call takes the store's nonce for its
+// first send: each retry signs with the nonce of its own refusal, none is
+// refused twice, the third call never takes a refusal's nonce, and no nonce
+// is left in the store. Free-running, for the ThreadSanitizer build; the
+// orders that matter are forced one by one in SignedInCallTests.
 TEST_F(ControlPlaneClientTests, TwoCallsRefusedAtOnceNeverRetryWithTheSameNonce) {
   std::mutex mutex;
   std::condition_variable changed;
@@ -526,20 +529,32 @@ TEST_F(ControlPlaneClientTests, TwoCallsRefusedAtOnceNeverRetryWithTheSameNonce)
     }
     if (x.requireSignedSession()) x.answerJSON(200, {{"call", x.request.matches[1]}});
   });
+  plane.route("POST", "/v1/taker", [](Exchange& x) {
+    if (x.requireSignedSession()) x.answerJSON(200, {{"call", "taker"}});
+  });
 
   const ControlPlaneClient c = client();
   constexpr int rounds = 100;
   for (int round = 0; round < rounds; ++round) {
+    std::optional<HTTPResponse> taken;
+    std::thread taker([&] {
+      const std::string nonce = nonces->consume(Date::now()).value_or("");
+      taken = c.signedRequest("/v1/taker", "POST", noBody, "", std::string("token-1"), key, nonce, rigServerUnix);
+    });
     const char* const paths[2] = {"/v1/left", "/v1/right"};
     const std::array<std::optional<HTTPResponse>, 2> answers = postedAtOnce(c, paths);
+    taker.join();
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(answers[i]);
       ASSERT_EQ(answers[i]->statusCode, 200) << "round " << round << " " << paths[i] << " "
                                              << platform::string(answers[i]->body);
     }
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->statusCode, 200) << "round " << round << " " << platform::string(taken->body);
     ASSERT_FALSE(nonces->hasUsableNonce(Date::now())) << "round " << round;
   }
-  EXPECT_EQ(plane.requests().size(), 4u * rounds);
+  // Each call is refused once for want of a nonce and then accepted.
+  EXPECT_EQ(plane.requests().size(), 6u * rounds);
   EXPECT_EQ(plane.outstandingNonces(), 0u);
 }
 

@@ -80,16 +80,17 @@ TEST(DPoPNonceStoreTests, ANonceIsUsedAtMostOnce) {
   EXPECT_EQ(store.consume(stored), std::nullopt);
 }
 
-TEST(DPoPNonceStoreTests, DiscardTakesOutOnlyTheNonceItNames) {
+TEST(DPoPNonceStoreTests, AClaimedNonceReplacesTheHeldOneAndIsNeverHeld) {
   DPoPNonceStore store;
-  EXPECT_FALSE(store.discard("n1")) << "nothing held";
   store.store("n1", 60, stored);
-  store.store("n2", 60, stored);
-  EXPECT_FALSE(store.discard("n1")) << "a nonce stored since stays";
-  EXPECT_EQ(store.consume(stored), "n2");
-  store.store("n3", 60, stored);
-  EXPECT_TRUE(store.discard("n3"));
-  EXPECT_FALSE(store.hasUsableNonce(stored));
+  store.claim("");
+  store.claim("a b");
+  EXPECT_TRUE(store.hasUsableNonce(stored)) << "a nonce that is not acceptable changes nothing";
+  store.claim("n2");
+  EXPECT_EQ(store.consume(stored), std::nullopt) << "neither the claimed nonce nor the one it replaced";
+  store.claim("n3");
+  store.store("n4", 60, stored);
+  EXPECT_EQ(store.consume(stored), "n4") << "a nonce stored since stays";
 }
 
 TEST(DPoPNonceStoreTests, ANewNonceReplacesTheOldButAnEmptyOneIsIgnored) {
