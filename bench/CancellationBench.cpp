@@ -5,10 +5,19 @@
 #include <vector>
 
 #include "platform/core/Cancellation.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/MainQueue.hpp"
+#include "platform/core/Task.hpp"
 
 namespace {
 
+using vesk::platform::CancellationError;
 using vesk::platform::CancellationToken;
+using vesk::platform::Clock;
+using vesk::platform::MainQueue;
+using vesk::platform::ManualClock;
+using vesk::platform::Task;
+using vesk::platform::TaskHandle;
 
 std::vector<std::unique_ptr<CancellationToken>> childrenOf(const std::shared_ptr<CancellationToken>& parent,
                                                            std::size_t count) {
@@ -46,5 +55,55 @@ void BM_ParentCancelledWithChildren(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParentCancelledWithChildren)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+Task<int> sleepThenOne(Clock* clock) {
+  co_await clock->sleep(std::chrono::seconds(1));
+  co_return 1;
+}
+
+Task<> leaveWhenCancelled(TaskHandle<int> handle) {
+  try {
+    (void)co_await handle;
+  } catch (const CancellationError&) {
+  }
+}
+
+// n joiners waiting for tasks that do not end, each cancelled in turn (oldest
+// first) and run until it has left; the tasks end after the measured part.
+// With one task for all of them, each cancelled joiner is taken out of that
+// task's waiters; with a task each, out of a list of one.
+void cancelJoiners(benchmark::State& state, bool oneTask) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    MainQueue queue;
+    ManualClock clock(&queue);
+    std::vector<TaskHandle<int>> awaited{vesk::platform::spawn(queue, sleepThenOne(&clock))};
+    std::vector<TaskHandle<>> joiners;
+    joiners.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!oneTask && i > 0) awaited.push_back(vesk::platform::spawn(queue, sleepThenOne(&clock)));
+      joiners.push_back(vesk::platform::spawn(queue, leaveWhenCancelled(awaited.back())));
+    }
+    queue.runUntilIdle();
+    const auto start = std::chrono::steady_clock::now();
+    for (const TaskHandle<>& joiner : joiners) joiner.cancel();
+    queue.runUntilIdle();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    clock.advance(std::chrono::seconds(1));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+
+void BM_JoinersOfOneTaskCancelled(benchmark::State& state) { cancelJoiners(state, true); }
+BENCHMARK(BM_JoinersOfOneTaskCancelled)->Arg(4000)->Arg(16000)->Arg(64000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same joiners, each of a task of its own: the floor for the above.
+void BM_JoinersOfTheirOwnTasksCancelled(benchmark::State& state) { cancelJoiners(state, false); }
+BENCHMARK(BM_JoinersOfTheirOwnTasksCancelled)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

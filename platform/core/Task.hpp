@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -152,7 +153,15 @@ class [[nodiscard]] Task {
   std::coroutine_handle<promise_type> handle_;
 };
 
+template <class T>
+class TaskHandle;
+
 namespace detail {
+
+// For tests: the joiners a task keeps for its end, so a test can show that a
+// joiner its cancellation took away has left nothing behind.
+template <class T>
+std::size_t waiterCount(const TaskHandle<T>& handle);
 
 // What a spawned task leaves for those who join it.
 template <class T>
@@ -163,7 +172,7 @@ class JoinState {
   std::shared_ptr<CancellationState> cancellation = std::make_shared<CancellationState>();
 
   void complete(std::optional<Stored> value, std::exception_ptr error) {
-    std::vector<std::shared_ptr<Resumption>> waiters;
+    Waiters waiters;
     {
       std::lock_guard lock(mutex_);
       value_ = std::move(value);
@@ -171,8 +180,9 @@ class JoinState {
       done_ = true;
       waiters.swap(waiters_);
     }
-    // A waiter its cancellation has settled meanwhile is left to it.
-    for (const std::shared_ptr<Resumption>& waiter : waiters) waiter->fire();
+    // In the order they joined. A waiter its cancellation has settled
+    // meanwhile is left to it.
+    for (const auto& entry : waiters) entry.second->fire();
   }
 
   bool isDone() const {
@@ -180,19 +190,32 @@ class JoinState {
     return done_;
   }
 
-  // False when the task has already finished (the caller goes on at once).
-  // A waiter its cancellation has already settled is not kept.
-  bool addWaiter(std::shared_ptr<Resumption> waiter) {
+  // The place of a waiter about to be added, taken first so that its
+  // withdrawal, registered before it is added, can name it.
+  std::uint64_t reserveWaiter() { return nextWaiter_.fetch_add(1, std::memory_order_relaxed); }
+
+  // Adds the waiter at its place. False when the task has already finished
+  // (the caller goes on at once). A waiter its cancellation has already
+  // settled is not kept.
+  bool addWaiter(std::uint64_t place, std::shared_ptr<Resumption> waiter) {
     std::lock_guard lock(mutex_);
     if (done_) return false;
-    if (!waiter->isSettled()) waiters_.push_back(std::move(waiter));
+    if (!waiter->isSettled()) waiters_.emplace_hint(waiters_.end(), place, std::move(waiter));
     return true;
   }
 
-  // Drops a waiter its cancellation took away.
-  void removeWaiter(const Resumption& waiter) {
+  // Drops the waiter at `place`, which its cancellation took away. Costs
+  // logarithmic time in the number waiting, so any number of joiners of one
+  // task may leave in n log n.
+  void removeWaiter(std::uint64_t place) {
     std::lock_guard lock(mutex_);
-    std::erase_if(waiters_, [&waiter](const auto& kept) { return kept.get() == &waiter; });
+    waiters_.erase(place);
+  }
+
+  // For detail::waiterCount.
+  std::size_t waiterCount() const {
+    std::lock_guard lock(mutex_);
+    return waiters_.size();
   }
 
   T result() const {
@@ -206,7 +229,11 @@ class JoinState {
   bool done_ = false;
   std::optional<Stored> value_;
   std::exception_ptr error_;
-  std::vector<std::shared_ptr<Resumption>> waiters_;
+  // By place, which is the order they joined in (for waiters on one thread;
+  // joins racing on several threads have no order of their own).
+  using Waiters = std::map<std::uint64_t, std::shared_ptr<Resumption>>;
+  Waiters waiters_;
+  std::atomic<std::uint64_t> nextWaiter_{0};
 };
 
 // Awaits a spawned task on behalf of a coroutine, which leaves with
@@ -243,11 +270,9 @@ class JoinAwaiter {
     // holding this awaiter.
     const std::shared_ptr<JoinState<T>> state = state_;
     const std::weak_ptr<JoinState<T>> weakState = state;
-    const std::weak_ptr<Resumption> weakWaiter = waiter;
-    auto withdraw = [weakState, weakWaiter] {
-      const std::shared_ptr<JoinState<T>> state = weakState.lock();
-      const std::shared_ptr<Resumption> waiter = weakWaiter.lock();
-      if (state && waiter) state->removeWaiter(*waiter);
+    const std::uint64_t place = state->reserveWaiter();
+    auto withdraw = [weakState, place] {
+      if (const std::shared_ptr<JoinState<T>> state = weakState.lock()) state->removeWaiter(place);
     };
     if (!waiter->listen(std::move(cancellation), std::move(withdraw))) {
       waiter_.reset();
@@ -259,7 +284,7 @@ class JoinAwaiter {
     // settles the waiter itself.
     bool added = false;
     try {
-      added = state->addWaiter(waiter);
+      added = state->addWaiter(place, waiter);
     } catch (...) {
       // Not kept (no room for it): unless the cancellation has taken the
       // waiter first, the failure reaches the coroutine and nothing of the
@@ -331,11 +356,18 @@ class TaskHandle {
  private:
   template <class U>
   friend TaskHandle<U> spawn(Executor& executor, Task<U> task);
+  template <class U>
+  friend std::size_t detail::waiterCount(const TaskHandle<U>& handle);
 
   explicit TaskHandle(std::shared_ptr<detail::JoinState<T>> state) : state_(std::move(state)) {}
 
   std::shared_ptr<detail::JoinState<T>> state_;
 };
+
+template <class T>
+std::size_t detail::waiterCount(const TaskHandle<T>& handle) {
+  return handle.state_->waiterCount();
+}
 
 // Starts `task` on `executor` (its first step runs as a posted job, never
 // inline) and gives its handle. The task runs to its end whether or not the

@@ -1,8 +1,14 @@
 #include "platform/core/AsyncStream.hpp"
 
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -114,6 +120,98 @@ TEST(AsyncStream, ProducersOnOtherThreadsKeepTheirOwnOrder) {
   for (const std::string& value : seen) {
     int& next = value[0] == 'p' ? nextP : nextQ;
     EXPECT_EQ(value.substr(1), std::to_string(next++));
+  }
+}
+
+// A coroutine that starts at once on the calling thread, outside any
+// executor, and frees itself at its end.
+struct Unexecuted {
+  struct promise_type {
+    Unexecuted get_return_object() noexcept { return {}; }
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { std::terminate(); }
+  };
+};
+
+// A stream, its consumer's record, and a producer on a plain thread that
+// shares them: a producer stuck in its call (the fault looked for) keeps them
+// all in place after the test has given up on it.
+struct PlainThreadScene {
+  PlainThreadScene() : PlainThreadScene(AsyncStream<int>::makeStream()) {}
+  explicit PlainThreadScene(std::pair<AsyncStream<int>, AsyncStream<int>::Continuation> made)
+      : stream(std::move(made.first)), feed(std::move(made.second)) {}
+
+  AsyncStream<int> stream;
+  AsyncStream<int>::Continuation feed;
+  std::optional<int> first;
+  std::thread::id resumedOn;
+  std::optional<int> second;
+  bool ended = false;
+};
+
+// Awaits the next value with no executor, so the producer's call resumes it
+// there and then; then awaits again at once.
+Unexecuted consumeTwice(PlainThreadScene* scene) {
+  scene->first = co_await scene->stream.next();
+  scene->resumedOn = std::this_thread::get_id();
+  scene->second = co_await scene->stream.next();
+  scene->ended = true;
+}
+
+using Feed = void (*)(const AsyncStream<int>::Continuation&);
+
+// Calls `feed` on the scene's continuation from a plain thread of its own,
+// giving that thread's id; none when the call has not returned after ten
+// seconds (the thread is then left behind, stuck, holding the scene).
+std::optional<std::thread::id> fedFromPlainThread(const std::shared_ptr<PlainThreadScene>& scene, Feed feed) {
+  auto returned = std::make_shared<std::promise<void>>();
+  std::future<void> done = returned->get_future();
+  std::thread producer([scene, feed, returned] {
+    feed(scene->feed);
+    returned->set_value();
+  });
+  const std::thread::id id = producer.get_id();
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    producer.detach();
+    return std::nullopt;
+  }
+  producer.join();
+  return id;
+}
+
+// A consumer with no executor is resumed inside the producer's call, on the
+// producer's plain thread, once that call has let the stream's lock go: the
+// resumed consumer takes the lock itself (for the value, then to await
+// again), and would wait for it forever under a producer still holding it.
+// So each producer's call must return; ten seconds is the bound past which
+// it never will.
+TEST(AsyncStream, AConsumerWithNoExecutorIsResumedOnTheProducersThreadOutsideTheLock) {
+  const Feed finish = [](const AsyncStream<int>::Continuation& feed) { feed.finish(); };
+  const struct Case {
+    const char* name;
+    Feed feed;
+    std::optional<int> first;
+  } cases[] = {
+      {"a value", [](const AsyncStream<int>::Continuation& feed) { feed.yield(5); }, 5},
+      {"the end", finish, std::nullopt},
+  };
+  constexpr const char* stuck = "the producer's call never returned: it resumed the consumer under the stream's lock";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Executor::current(), nullptr);
+    const auto scene = std::make_shared<PlainThreadScene>();
+    consumeTwice(scene.get());
+    const std::optional<std::thread::id> fedOn = fedFromPlainThread(scene, c.feed);
+    ASSERT_TRUE(fedOn) << stuck;
+    EXPECT_EQ(scene->resumedOn, *fedOn) << "resumed inside the producer's call";
+    EXPECT_EQ(scene->first, c.first);
+    // Awaiting again (at once, from the first producer's call) left the
+    // consumer waiting or, once the stream had ended, done.
+    ASSERT_TRUE(fedFromPlainThread(scene, finish)) << stuck;
+    EXPECT_TRUE(scene->ended);
+    EXPECT_EQ(scene->second, std::nullopt);
   }
 }
 

@@ -3,6 +3,7 @@
 // its own executor; the awaited task runs on and keeps its outcome for the
 // others.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <coroutine>
@@ -114,6 +115,63 @@ TEST(JoinCancellation, AJoinerCancelledBeforeItAwaitsLeavesWhetherOrNotTheTaskHa
   queue.runUntilIdle();
   EXPECT_EQ(later.outcome, "1") << "the task kept its outcome";
   EXPECT_EQ(onRunning.resumptions, 1);
+}
+
+Task<> joinAndLog(TaskHandle<int> handle, int index, std::vector<std::string>* log) {
+  Joined joined;
+  co_await join(handle, &joined);
+  log->push_back(std::to_string(index) + ": " + joined.outcome);
+}
+
+// Each cancelled joiner takes itself out of the task's waiters as its cancel
+// runs, whichever of them leave and in whatever order, so a task that runs
+// long holds none of those that left; the task's end then wakes each of the
+// others, in the order they joined.
+TEST(JoinCancellation, CancelledJoinersLeaveNothingInTheTasksWaitersAndTheOthersWakeInTheirOrder) {
+  const struct Case {
+    const char* name;
+    std::vector<int> cancelled;  // of joiners 0 to 4, in this order
+  } cases[] = {
+      {"the first", {0}},
+      {"one in the middle", {2}},
+      {"the last", {4}},
+      {"all but one, newest first", {4, 3, 1, 0}},
+      {"every other one", {1, 3}},
+      {"all", {0, 1, 2, 3, 4}},
+  };
+  constexpr int joinerCount = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainQueue queue;
+    ManualClock clock(&queue);
+    const TaskHandle<int> shared = spawn(queue, sleepThen(&clock, 1s, 9));
+    std::vector<std::string> log;
+    std::vector<TaskHandle<>> joiners;
+    for (int i = 0; i < joinerCount; ++i) joiners.push_back(spawn(queue, joinAndLog(shared, i, &log)));
+    queue.runUntilIdle();
+    ASSERT_EQ(detail::waiterCount(shared), std::size_t{joinerCount});
+
+    std::vector<std::string> expected;
+    std::size_t left = 0;
+    for (const int i : c.cancelled) {
+      joiners[i].cancel();
+      ++left;
+      EXPECT_EQ(detail::waiterCount(shared), joinerCount - left) << "joiner " << i << " left inside its cancel";
+      expected.push_back(std::to_string(i) + ": cancelled");
+    }
+    queue.runUntilIdle();
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(shared.isDone());
+
+    clock.advance(1s);
+    for (int i = 0; i < joinerCount; ++i) {
+      if (std::find(c.cancelled.begin(), c.cancelled.end(), i) == c.cancelled.end()) {
+        expected.push_back(std::to_string(i) + ": 9");
+      }
+    }
+    EXPECT_EQ(log, expected) << "those that stayed, woken in the order they joined";
+    EXPECT_EQ(detail::waiterCount(shared), 0u);
+  }
 }
 
 // Suspends the task and hands its handle out, so that another thread ends

@@ -276,5 +276,43 @@ TEST(OneShotResumption, AChildTakesItsRelaysOutOfEveryParent) {
   EXPECT_TRUE(heard) << "the relay that stayed is the survivor's";
 }
 
+// What a child token's owner keeps beside it: a handler on the token that
+// writes into the owner, as a model's handler would.
+struct ChildOwner {
+  ChildOwner(const std::shared_ptr<CancellationToken>& parent, int* heardBy)
+      : token(std::vector<std::shared_ptr<const CancellationToken>>{parent}), heard(heardBy) {
+    token.addHandler([this] {
+      ++calls;
+      ++*heard;
+    });
+  }
+  CancellationToken token;
+  int* heard;
+  int calls = 0;
+};
+
+// A parent runs its handlers outside its lock, having taken them all out
+// first. A handler registered ahead of a child's relay may destroy the child
+// (its owner going with it); the relay, still called after, must find the
+// child gone and run none of its handlers, which would write into an owner
+// that no longer exists (AddressSanitizer reports it). A child left alive is
+// cancelled as ever.
+TEST(OneShotResumption, AChildDestroyedByAnEarlierHandlerOfItsCancellingParentHearsNothing) {
+  const auto parent = std::make_shared<CancellationToken>();
+  std::unique_ptr<ChildOwner> destroyed;
+  parent->addHandler([&destroyed] { destroyed.reset(); });
+  int heardByDestroyed = 0;
+  int heardByKept = 0;
+  destroyed = std::make_unique<ChildOwner>(parent, &heardByDestroyed);
+  const ChildOwner kept(parent, &heardByKept);
+  ASSERT_EQ(handlerCount(*parent), 3u);
+
+  parent->cancel();
+  EXPECT_EQ(destroyed, nullptr) << "the handler ahead ran";
+  EXPECT_EQ(heardByDestroyed, 0) << "a destroyed child runs no handler";
+  EXPECT_EQ(heardByKept, 1);
+  EXPECT_TRUE(kept.token.isCancelled());
+}
+
 }  // namespace one_shot_resumption
 }  // namespace vesk::platform
