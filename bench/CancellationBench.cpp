@@ -106,4 +106,54 @@ BENCHMARK(BM_JoinersOfTheirOwnTasksCancelled)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+Task<> sleepUntilCancelled(Clock* clock, Clock::Instant deadline) {
+  try {
+    co_await clock->sleepUntil(deadline);
+  } catch (const CancellationError&) {
+  }
+}
+
+// n tasks asleep, each cancelled in turn and run until it has left; the
+// newest goes first, so a clock that looked for a sleeper among those of its
+// deadline in scheduling order would pass every one still asleep. With one
+// deadline for all of them, each cancelled sleeper is taken out from among
+// the others of that deadline; with a deadline each, it is alone in it.
+void cancelSleepers(benchmark::State& state, bool oneDeadline) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    MainQueue queue;
+    ManualClock clock(&queue);
+    std::vector<TaskHandle<>> sleepers;
+    sleepers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Clock::Duration offset = oneDeadline ? Clock::Duration::zero() : Clock::Duration(i);
+      sleepers.push_back(vesk::platform::spawn(queue, sleepUntilCancelled(&clock, clock.now() + std::chrono::seconds(1) + offset)));
+    }
+    queue.runUntilIdle();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto sleeper = sleepers.rbegin(); sleeper != sleepers.rend(); ++sleeper) sleeper->cancel();
+    queue.runUntilIdle();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (clock.sleeperCount() != 0) state.SkipWithError("a cancelled sleeper was left on the clock");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+
+void BM_SleepersOfOneDeadlineCancelled(benchmark::State& state) { cancelSleepers(state, true); }
+BENCHMARK(BM_SleepersOfOneDeadlineCancelled)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same sleepers, each with a deadline of its own: the floor for the above.
+void BM_SleepersOfTheirOwnDeadlinesCancelled(benchmark::State& state) { cancelSleepers(state, false); }
+BENCHMARK(BM_SleepersOfTheirOwnDeadlinesCancelled)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
