@@ -43,21 +43,20 @@ bool Clock::SleepAwaiter::suspend(std::coroutine_handle<> awaiter,
   return true;
 }
 
-namespace {
-
-using SleeperMap = std::map<std::pair<Clock::Instant, std::uint64_t>, std::shared_ptr<Clock::Sleeper>>;
-
-void eraseSleeper(SleeperMap& sleepers, const Clock::Sleeper& sleeper) {
-  for (auto it = sleepers.lower_bound({sleeper.deadline(), 0});
-       it != sleepers.end() && it->first.first == sleeper.deadline(); ++it) {
-    if (it->second.get() == &sleeper) {
-      sleepers.erase(it);
-      return;
-    }
-  }
+void Clock::keep(SleeperMap& sleepers, std::shared_ptr<Sleeper> sleeper, std::uint64_t sequence) {
+  sleeper->sequence_ = sequence;
+  const SleeperKey key{sleeper->deadline_, sequence};
+  sleepers.emplace(key, std::move(sleeper));
 }
 
-}  // namespace
+void Clock::drop(SleeperMap& sleepers, const Sleeper& sleeper) {
+  // Found by its key alone, so dropping one of many sleepers that share a
+  // deadline costs no more than dropping one alone. The entry under that key
+  // is checked to be this sleeper: one cancelled before it was kept still
+  // has its first sequence number, which may be another's.
+  const auto it = sleepers.find({sleeper.deadline_, sleeper.sequence_});
+  if (it != sleepers.end() && it->second.get() == &sleeper) sleepers.erase(it);
+}
 
 TimerClock::TimerClock(Instant (*read)(), std::optional<Duration> longestWait)
     : read_(read), longestWait_(longestWait), timer_([this] { runTimer(); }) {}
@@ -74,14 +73,13 @@ TimerClock::~TimerClock() {
 void TimerClock::schedule(std::shared_ptr<Sleeper> sleeper) {
   std::lock_guard lock(mutex_);
   if (isSettled(*sleeper)) return;
-  const Instant deadline = sleeper->deadline();
-  sleepers_.emplace(std::make_pair(deadline, nextSequence_++), std::move(sleeper));
+  keep(sleepers_, std::move(sleeper), nextSequence_++);
   wake_.notify_all();
 }
 
 void TimerClock::unschedule(const Sleeper& sleeper) {
   std::lock_guard lock(mutex_);
-  eraseSleeper(sleepers_, sleeper);
+  drop(sleepers_, sleeper);
 }
 
 void TimerClock::runTimer() {
@@ -165,13 +163,12 @@ std::size_t ManualClock::sleeperCount() const {
 void ManualClock::schedule(std::shared_ptr<Sleeper> sleeper) {
   std::lock_guard lock(mutex_);
   if (isSettled(*sleeper)) return;
-  const Instant deadline = sleeper->deadline();
-  sleepers_.emplace(std::make_pair(deadline, nextSequence_++), std::move(sleeper));
+  keep(sleepers_, std::move(sleeper), nextSequence_++);
 }
 
 void ManualClock::unschedule(const Sleeper& sleeper) {
   std::lock_guard lock(mutex_);
-  eraseSleeper(sleepers_, sleeper);
+  drop(sleepers_, sleeper);
 }
 
 }  // namespace vesk::platform

@@ -53,6 +53,10 @@ class Clock {
 
     const Instant deadline_;
     const std::shared_ptr<detail::Resumption> resumption_;
+    // Its place in scheduling order among the clock's sleepers, which with
+    // the deadline is its key there: set by the clock, under its lock, when
+    // it keeps the sleeper, so unschedule finds it without a search.
+    std::uint64_t sequence_ = 0;
   };
 
   class SleepAwaiter {
@@ -99,6 +103,19 @@ class Clock {
   virtual void unschedule(const Sleeper& sleeper) = 0;
 
   static bool isSettled(const Sleeper& sleeper) { return sleeper.resumption_->isSettled(); }
+
+  // Sleepers in the order they fire: by deadline, then in the order they
+  // were scheduled.
+  using SleeperKey = std::pair<Instant, std::uint64_t>;
+  using SleeperMap = std::map<SleeperKey, std::shared_ptr<Sleeper>>;
+
+  // Keeps `sleeper` as the `sequence`th scheduled; `sequence` is never used
+  // again by the clock. Call under the clock's lock.
+  static void keep(SleeperMap& sleepers, std::shared_ptr<Sleeper> sleeper, std::uint64_t sequence);
+  // Drops `sleeper` when `sleepers` holds it (not when it has fired, nor
+  // when its cancellation came before it was kept). Call under the clock's
+  // lock.
+  static void drop(SleeperMap& sleepers, const Sleeper& sleeper);
 };
 
 // A real clock: reads the instant from the system and wakes sleeps from one
@@ -127,7 +144,7 @@ class TimerClock : public Clock {
   const std::optional<Duration> longestWait_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::map<std::pair<Instant, std::uint64_t>, std::shared_ptr<Sleeper>> sleepers_;
+  SleeperMap sleepers_;
   std::uint64_t nextSequence_ = 0;
   bool stopping_ = false;
   std::thread timer_;
@@ -169,7 +186,7 @@ class ManualClock : public Clock {
   MainQueue* queue_;
   mutable std::mutex mutex_;
   Instant now_;
-  std::map<std::pair<Instant, std::uint64_t>, std::shared_ptr<Sleeper>> sleepers_;
+  SleeperMap sleepers_;
   std::uint64_t nextSequence_ = 0;
 };
 
