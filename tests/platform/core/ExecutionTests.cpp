@@ -6,6 +6,7 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -452,6 +453,9 @@ struct Tick {
   std::string name;
   Clock::Duration at;
   friend bool operator==(const Tick&, const Tick&) = default;
+  friend void PrintTo(const Tick& tick, std::ostream* out) {
+    *out << tick.name << " at " << std::chrono::duration_cast<std::chrono::milliseconds>(tick.at).count() << " ms";
+  }
 };
 
 Task<> poll(Clock* clock, std::string name, Clock::Duration every, int times, std::vector<Tick>* ticks) {
@@ -502,6 +506,29 @@ TEST(ManualClock, EqualDeadlinesFireInTheOrderTheSleepsBegan) {
   EXPECT_TRUE(ticks.empty());
   clock.advance(1ms);
   EXPECT_EQ(ticks, (std::vector<Tick>{{"a", 1s}, {"b", 1s}, {"c", 1s}}));
+}
+
+TEST(ManualClock, ACancelledSleepLeavesTheOthersOfItsDeadlineInOrder) {
+  const std::vector<std::string> names{"a", "b", "c"};
+  for (std::size_t cancelled = 0; cancelled < names.size(); ++cancelled) {
+    SCOPED_TRACE("cancelling " + names[cancelled]);
+    MainQueue queue;
+    ManualClock clock(&queue);
+    std::vector<Tick> ticks;
+    std::vector<TaskHandle<>> sleeps;
+    for (const std::string& name : names) sleeps.push_back(spawn(queue, poll(&clock, name, 1s, 1, &ticks)));
+    queue.runUntilIdle();
+
+    sleeps[cancelled].cancel();
+    queue.runUntilIdle();
+    EXPECT_EQ(clock.sleeperCount(), 2u);
+    clock.advance(1s);
+    std::vector<Tick> expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i != cancelled) expected.push_back({names[i], 1s});
+    }
+    EXPECT_EQ(ticks, expected);
+  }
 }
 
 Task<> sleepThenRecord(Clock* clock, Clock::Duration d, std::string* outcome) {
