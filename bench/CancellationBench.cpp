@@ -127,7 +127,8 @@ void cancelSleepers(benchmark::State& state, bool oneDeadline) {
     sleepers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const Clock::Duration offset = oneDeadline ? Clock::Duration::zero() : Clock::Duration(i);
-      sleepers.push_back(vesk::platform::spawn(queue, sleepUntilCancelled(&clock, clock.now() + std::chrono::seconds(1) + offset)));
+      const Clock::Instant deadline = clock.now() + std::chrono::seconds(1) + offset;
+      sleepers.push_back(vesk::platform::spawn(queue, sleepUntilCancelled(&clock, deadline)));
     }
     queue.runUntilIdle();
     const auto start = std::chrono::steady_clock::now();
