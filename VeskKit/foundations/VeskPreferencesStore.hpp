@@ -21,6 +21,12 @@
 // The store belongs to the main queue: call it there (or on the main queue's
 // thread between its jobs), and run its tasks there. Observers are told
 // synchronously, only when a member's value really changed.
+//
+// The store must outlive every task load() and settle() hand out: it is the
+// process's (shared()), and those tasks are awaited by code that lives no
+// longer than it. The writes it starts on its own are another matter: no
+// caller waits for them, so they hold the storage and their value, never
+// the store, and may outlive it.
 
 #include <cstddef>
 #include <functional>
