@@ -9,11 +9,11 @@
 namespace vesk::platform {
 
 struct CallGroup::State {
-  // Counts a call (or work run while open) unless `onlyWhileOpen` and the
-  // group's end has begun.
-  bool begin(bool onlyWhileOpen) {
+  // Counts a call (or work run while open) unless the group's end has
+  // begun.
+  bool begin() {
     std::lock_guard lock(mutex);
-    if (onlyWhileOpen && ended) return false;
+    if (ended) return false;
     ++running;
     return true;
   }
@@ -37,15 +37,10 @@ CallGroup::CallGroup() : state_(std::make_shared<State>()) {}
 
 CallGroup::~CallGroup() { cancelAndWait(); }
 
-CallGroup::Call CallGroup::enter(std::shared_ptr<const CancellationToken> also) {
-  return enter(state_, std::move(also), false);
-}
-
-CallGroup::Call CallGroup::enter(const std::shared_ptr<State>& state, std::shared_ptr<const CancellationToken> also,
-                                 bool onlyWhileOpen) {
+CallGroup::Call CallGroup::enter(const std::shared_ptr<State>& state, std::shared_ptr<const CancellationToken> also) {
   // Counted before its token is made, so that an end that comes meanwhile
   // waits for the call (and the token hears it).
-  if (!state->begin(onlyWhileOpen)) throw CancellationError();
+  if (!state->begin()) throw CancellationError();
   std::shared_ptr<CancellationToken> token;
   try {
     token = std::make_shared<CancellationToken>(
@@ -57,6 +52,10 @@ CallGroup::Call CallGroup::enter(const std::shared_ptr<State>& state, std::share
   }
   return Call(state, std::move(token));
 }
+
+bool CallGroup::holdOpen(State& state) { return state.begin(); }
+
+void CallGroup::releaseHold(State& state) noexcept { state.finish(); }
 
 void CallGroup::cancelAndWait() {
   {
@@ -72,13 +71,5 @@ CallGroup::Call::Call(std::shared_ptr<State> state, std::shared_ptr<const Cancel
     : state_(std::move(state)), scope_(std::move(token)) {}
 
 CallGroup::Call::~Call() { state_->finish(); }
-
-CallGroup::Call CallGroup::Reservation::enter(std::shared_ptr<const CancellationToken> also) const {
-  return CallGroup::enter(state_, std::move(also), true);
-}
-
-bool CallGroup::Reservation::holdOpen() const { return state_->begin(true); }
-
-void CallGroup::Reservation::releaseHold() const noexcept { state_->finish(); }
 
 }  // namespace vesk::platform

@@ -5,30 +5,32 @@
 // cancellation token that the owner's end cancels, and the owner's end waits
 // until every call has returned, so no call outlives what it works on.
 //
-//   platform::Task<Outcome> Owner::operation() {
-//     auto work = [this] {
-//       const platform::CallGroup::Call call = calls_.enter();
-//       return operationNow();
+// Work reaches its owner only through a reservation, taken where the owner
+// certainly exists (on the caller's thread as the work is made, or under the
+// owner's lock), and entered by the work when it runs: the entered call
+// gives the owner while it is held, and refuses with CancellationError, not
+// touching the owner, once the group has ended. A task an owner hands out
+// may run its steps after the owner is gone (tasks are lazy, and a job may
+// wait in a pool's queue), so it is made by a plain member function that
+// reserves at once and hands the reservation to a static coroutine: with no
+// `this` in scope, the compiler lets nothing touch the owner but the
+// reservation.
+//
+//   platform::Task<Outcome> Owner::operation() { return operationTask(calls_.reserve(*this)); }
+//
+//   // static
+//   platform::Task<Outcome> Owner::operationTask(platform::CallGroup::Reserved<Owner> owner) {
+//     auto work = [&owner] {
+//       const platform::CallGroup::Entered<Owner> entered = owner.enter();
+//       return entered->operationNow();
 //     };
 //     co_return co_await platform::onNetwork(work);
 //   }
 //
 // The owner declares its CallGroup as its last member, so that it is
-// destroyed first, while everything the calls use still exists.
-//
-// Work that may start after its owner is gone (a task of its own that a
-// caller no longer waits for, whose job may still sit in a pool's queue when
-// the owner ends) reserves its call instead, while the owner is certainly
-// there, and enters through the reservation: that touches only the group's
-// own bookkeeping, which the reservation keeps alive, and refuses the call
-// with CancellationError once the group has ended. The owner's end waits for
-// the calls entered, never for a reservation not yet entered: that one may
-// be waiting on the very thread that ends the owner.
-//
-//   auto work = [this, &reservation] {
-//     const platform::CallGroup::Call call = reservation.enter();  // before any use of this
-//     return operationNow();
-//   };
+// destroyed first, while everything the calls use still exists. The owner's
+// end waits for the calls entered, never for a reservation not yet entered:
+// that one may be waiting on the very thread that ends the owner.
 
 #include <memory>
 #include <utility>
@@ -43,16 +45,10 @@ class CallGroup {
   // it outlives the group for those that outlive it.
   struct State;
 
- public:
-  CallGroup();
-  // cancelAndWait().
-  ~CallGroup();
-  CallGroup(const CallGroup&) = delete;
-  CallGroup& operator=(const CallGroup&) = delete;
-
-  // One call, on the thread that made it, for its scope's life. Meanwhile
-  // the thread's current cancellation is cancelled with the one it replaces
-  // (the awaiting task's), with the group's end, and with `also` when given.
+  // One counted call, on the thread that made it, for its scope's life.
+  // Meanwhile the thread's current cancellation is cancelled with the one it
+  // replaces (the awaiting task's), with the group's end, and with `also`
+  // when given.
   class Call {
    public:
     Call(const Call&) = delete;
@@ -67,43 +63,84 @@ class CallGroup {
     CancellationScope scope_;
   };
 
-  // A call to be entered later, from any thread, whether or not the group
-  // (and so its owner) still exists then. Copies name the same reservation;
-  // it may be dropped unentered.
-  class Reservation {
-   public:
-    // enter() of the group while it has not ended; once its end has begun,
-    // throws CancellationError instead and touches nothing of the owner.
-    [[nodiscard]] Call enter(std::shared_ptr<const CancellationToken> also = nullptr) const;
+ public:
+  CallGroup();
+  // cancelAndWait().
+  ~CallGroup();
+  CallGroup(const CallGroup&) = delete;
+  CallGroup& operator=(const CallGroup&) = delete;
 
-    // Runs `work` on this thread unless the group's end has begun, holding
-    // that end back until `work` returns, so that `work` may use the owner.
-    // True when it ran. Allocates nothing, so it may run while an exception
-    // (a std::bad_alloc) is on its way out. `work` must not end the group.
+  template <class Owner>
+  class Reserved;
+
+  // A call entered through a reservation: the owner, for as long as it is
+  // held (the owner's end waits for it). Neither copied nor moved, so it
+  // lives in the scope that entered it.
+  template <class Owner>
+  class Entered {
+   public:
+    Entered(const Entered&) = delete;
+    Entered& operator=(const Entered&) = delete;
+
+    Owner* operator->() const noexcept { return owner_; }
+    Owner& operator*() const noexcept { return *owner_; }
+
+   private:
+    friend class Reserved<Owner>;
+    Entered(const std::shared_ptr<State>& state, std::shared_ptr<const CancellationToken> also, Owner& owner)
+        : call_(CallGroup::enter(state, std::move(also))), owner_(&owner) {}
+
+    const Call call_;
+    Owner* const owner_;
+  };
+
+  // A call to be entered later, from any thread, whether or not the group
+  // (and so its owner) still exists then: the only way work reaches the
+  // owner. Copies name the same reservation; it may be dropped unentered.
+  template <class Owner>
+  class Reserved {
+   public:
+    // The owner, entered as a call of the group while it has not ended;
+    // once its end has begun, throws CancellationError instead and touches
+    // nothing of the owner.
+    [[nodiscard]] Entered<Owner> enter(std::shared_ptr<const CancellationToken> also = nullptr) const {
+      return Entered<Owner>(state_, std::move(also), *owner_);
+    }
+
+    // Runs `work(owner)` on this thread unless the group's end has begun,
+    // holding that end back until `work` returns. True when it ran.
+    // Allocates nothing, so it may run while an exception (a std::bad_alloc)
+    // is on its way out. `work` must not end the group.
     template <class Work>
     [[nodiscard]] bool runWhileOpen(Work&& work) const {
-      if (!holdOpen()) return false;
-      const ScopeEnd release([this] { releaseHold(); });
-      std::forward<Work>(work)();
+      if (!holdOpen(*state_)) return false;
+      const ScopeEnd release([this] { releaseHold(*state_); });
+      std::forward<Work>(work)(*owner_);
       return true;
+    }
+
+    // Throws CancellationError once the group's end has begun: for a task
+    // that must end as cancelled when its owner went while its call ran.
+    // Touches nothing of the owner.
+    void checkOpen() const {
+      if (!runWhileOpen([](Owner&) {})) throw CancellationError();
     }
 
    private:
     friend class CallGroup;
-    explicit Reservation(std::shared_ptr<State> state) noexcept : state_(std::move(state)) {}
-
-    bool holdOpen() const;
-    void releaseHold() const noexcept;
+    Reserved(std::shared_ptr<State> state, Owner& owner) noexcept : state_(std::move(state)), owner_(&owner) {}
 
     std::shared_ptr<State> state_;
+    Owner* owner_;
   };
 
-  [[nodiscard]] Call enter(std::shared_ptr<const CancellationToken> also = nullptr);
-
-  // A call for work that might start only once the owner is gone. Cheap,
-  // and allocates nothing: take it where the owner is certainly still there
-  // (under the owner's lock, as the work is started).
-  [[nodiscard]] Reservation reserve() const noexcept { return Reservation(state_); }
+  // A call of `owner` (whose member this group is) for work that might run
+  // only once the owner is gone. Cheap, and allocates nothing: take it where
+  // the owner is certainly still there.
+  template <class Owner>
+  [[nodiscard]] Reserved<Owner> reserve(Owner& owner) const noexcept {
+    return Reserved<Owner>(state_, owner);
+  }
 
   // Cancels every call, running and to come, and waits until none runs (nor
   // any work a reservation runs while open). The calls end as their work sees
@@ -112,8 +149,10 @@ class CallGroup {
   void cancelAndWait();
 
  private:
-  static Call enter(const std::shared_ptr<State>& state, std::shared_ptr<const CancellationToken> also,
-                    bool onlyWhileOpen);
+  // Enters a call unless the group's end has begun.
+  static Call enter(const std::shared_ptr<State>& state, std::shared_ptr<const CancellationToken> also);
+  static bool holdOpen(State& state);
+  static void releaseHold(State& state) noexcept;
 
   const std::shared_ptr<State> state_;
 };

@@ -5,9 +5,13 @@
 // waiting for another, without a sleep or a timeout.
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace vesk::testing {
 
@@ -18,5 +22,33 @@ inline bool isBlocked(pid_t thread) {
   const auto close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'S' || line[close + 2] == 'D');
 }
+
+// An end (an owner's destruction, say) run on a thread of its own, which
+// tells when it has begun, whether it is blocked and when it has returned.
+class EndOnAnotherThread {
+ public:
+  template <class End>
+  explicit EndOnAnotherThread(End end)
+      : thread_([this, end = std::move(end)]() mutable {
+          ender_ = ::gettid();
+          begun_ = true;
+          end();
+          returned_ = true;
+        }) {}
+  ~EndOnAnotherThread() { join(); }
+
+  // True once the end waits (its thread blocked) or has returned.
+  bool waitingOrReturned() const { return begun_ && (returned_ || isBlocked(ender_)); }
+  bool returned() const { return returned_; }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<pid_t> ender_{0};
+  std::atomic<bool> begun_{false};
+  std::atomic<bool> returned_{false};
+  std::thread thread_;
+};
 
 }  // namespace vesk::testing

@@ -8,8 +8,12 @@
 //
 // PostHook is a queue that runs `onPost` once, right after a job is posted
 // to it: the moment a resumption has been settled and is on its way.
+//
+// endingOf(task, &error) runs `task` and keeps how it ended: its error, or
+// none when it gave a value.
 
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -47,5 +51,14 @@ class PostHook final : public platform::Executor {
   platform::MainQueue queue;
   std::function<void()> onPost;
 };
+
+template <class T>
+platform::Task<> endingOf(platform::Task<T> task, std::exception_ptr* error) {
+  try {
+    (void)co_await std::move(task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+}
 
 }  // namespace vesk::testing

@@ -58,30 +58,29 @@ std::optional<SessionRefresher::InFlight> SessionRefresher::startOrJoin(const Se
   platform::Executor& executor = here ? *here : platform::BackgroundPool::shared();
   // Its call is reserved here, while the refresher is certainly there: the
   // refresh's first step may come only once the refresher is gone.
-  inFlight_ = platform::spawn(executor, runRefresh(session, calls_.reserve()));
+  inFlight_ = platform::spawn(executor, runRefresh(session, calls_.reserve(*this)));
   return inFlight_;
 }
 
-platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets session,
-                                                            platform::CallGroup::Reservation call) {
+platform::Task<SessionOutcome> SessionRefresher::runRefresh(SessionSecrets session, Reserved refresher) {
   // A body that never ran (its call or its job could not be made) lets the
   // next refresh in from here, at once, unless the refresher has begun to
   // end: then nothing of it is touched, and no refresh comes next anyway.
   bool ran = false;
-  const platform::ScopeEnd unrun([this, &ran, &call] {
-    if (!ran) (void)call.runWhileOpen([this] { finishRefresh(); });
+  const platform::ScopeEnd unrun([&ran, &refresher] {
+    if (!ran) (void)refresher.runWhileOpen([](SessionRefresher& self) { self.finishRefresh(); });
   });
-  auto work = [this, &session, &ran, &call] {
+  auto work = [&session, &ran, &refresher] {
     // Entered before anything of the refresher is touched: once the
     // refresher has begun to end, this throws CancellationError instead.
-    const platform::CallGroup::Call entered = call.enter();
+    const platform::CallGroup::Entered<SessionRefresher> self = refresher.enter();
     ran = true;
     // However the refresh ends (an outcome, a cancellation, a programming
     // error), it lets the next one in, here rather than in a caller: every
     // caller may have stopped waiting long before. Within the call, so the
     // refresher is still there.
-    const platform::ScopeEnd finish([this] { finishRefresh(); });
-    return performRefresh(session);
+    const platform::ScopeEnd finish([&self] { self->finishRefresh(); });
+    return self->performRefresh(session);
   };
   co_return co_await platform::onNetwork(work);
 }

@@ -150,10 +150,13 @@ class SessionRefresher {
   // has finished since `finished` was read; nothing when one has (the
   // caller's read may be stale: it reads again).
   std::optional<InFlight> startOrJoin(const SessionSecrets& session, std::uint64_t finished);
-  // The refresh's own task, its body entered through `call`: it counts
+  using Reserved = platform::CallGroup::Reserved<SessionRefresher>;
+
+  // The refresh's own task, which reaches the refresher only through
+  // `refresher` (static: it may run once the refresher is gone): it counts
   // itself finished and clears the refresh in flight however it ends, while
   // the refresher lasts.
-  platform::Task<SessionOutcome> runRefresh(SessionSecrets session, platform::CallGroup::Reservation call);
+  static platform::Task<SessionOutcome> runRefresh(SessionSecrets session, Reserved refresher);
   // Counts the refresh in flight as finished and lets the next one in.
   void finishRefresh();
 

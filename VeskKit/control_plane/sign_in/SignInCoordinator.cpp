@@ -53,51 +53,35 @@ bool SignInCoordinator::hasPendingCode() const {
 // The tasks.
 
 platform::Task<RequestCodeOutcome> SignInCoordinator::requestCode(std::string email) {
-  auto work = [this, &email] {
-    const platform::CallGroup::Call call = calls_.enter();
-    return requestCodeNow(email);
-  };
-  co_return co_await platform::onNetwork(work);
+  return runCall(calls_.reserve(*this),
+                 [email = std::move(email)](SignInCoordinator& self) { return self.requestCodeNow(email); });
 }
 
 // The token flows answer busy (and a code without a request restartRequired)
-// right here, before any pool work: only an admitted flow takes a thread.
+// at their first step, before any pool work: only an admitted flow takes a
+// thread.
 
 platform::Task<SignInOutcome> SignInCoordinator::submitCode(std::string code) {
-  TokenFlow flow;
-  if (std::optional<SignInOutcome> refusal = beginCodeFlow(flow)) co_return std::move(*refusal);
-  const platform::ScopeEnd unrun([this, &flow] { endUnrunTokenFlow(flow); });
-  auto work = [this, &code, &flow] {
-    const platform::CallGroup::Call call = calls_.enter();
-    flow.bodyRuns = true;
-    return submitCodeNow(code, flow);
-  };
-  co_return co_await platform::onNetwork(work);
+  return runTokenFlow(calls_.reserve(*this), &SignInCoordinator::beginCodeFlow,
+                      [code = std::move(code)](SignInCoordinator& self, const TokenFlow& flow) {
+                        return self.submitCodeNow(code, flow);
+                      });
 }
 
 platform::Task<SignInOutcome> SignInCoordinator::signIn(SocialProvider provider, std::string idToken,
                                                         std::string nonce) {
-  TokenFlow flow;
-  if (!beginTokenFlow(flow.generation)) co_return SignInOutcome::busy();
-  const platform::ScopeEnd unrun([this, &flow] { endUnrunTokenFlow(flow); });
-  auto work = [this, provider, &idToken, &nonce, &flow] {
-    const platform::CallGroup::Call call = calls_.enter();
-    flow.bodyRuns = true;
-    return signInNow(provider, idToken, nonce, flow);
-  };
-  co_return co_await platform::onNetwork(work);
+  return runTokenFlow(calls_.reserve(*this), &SignInCoordinator::beginTokenFlow,
+                      [provider, idToken = std::move(idToken), nonce = std::move(nonce)](SignInCoordinator& self,
+                                                                                         const TokenFlow& flow) {
+                        return self.signInNow(provider, idToken, nonce, flow);
+                      });
 }
 
 platform::Task<SignInOutcome> SignInCoordinator::signInWithTelegram(TelegramWidgetRequest request) {
-  TokenFlow flow;
-  if (!beginTokenFlow(flow.generation)) co_return SignInOutcome::busy();
-  const platform::ScopeEnd unrun([this, &flow] { endUnrunTokenFlow(flow); });
-  auto work = [this, &request, &flow] {
-    const platform::CallGroup::Call call = calls_.enter();
-    flow.bodyRuns = true;
-    return signInWithTelegramNow(request, flow);
-  };
-  co_return co_await platform::onNetwork(work);
+  return runTokenFlow(calls_.reserve(*this), &SignInCoordinator::beginTokenFlow,
+                      [request = std::move(request)](SignInCoordinator& self, const TokenFlow& flow) {
+                        return self.signInWithTelegramNow(request, flow);
+                      });
 }
 
 // Classification.
@@ -176,12 +160,12 @@ std::optional<SignInOutcome> SignInCoordinator::beginCodeFlow(TokenFlow& flow) {
   return std::nullopt;
 }
 
-bool SignInCoordinator::beginTokenFlow(std::int64_t& generation) {
+std::optional<SignInOutcome> SignInCoordinator::beginTokenFlow(TokenFlow& flow) {
   std::lock_guard lock(mutex_);
-  if (verifyInFlight_) return false;
+  if (verifyInFlight_) return SignInOutcome::busy();
   verifyInFlight_ = true;
-  generation = exchangeGeneration_;
-  return true;
+  flow.generation = exchangeGeneration_;
+  return std::nullopt;
 }
 
 void SignInCoordinator::endTokenFlow() {

@@ -35,10 +35,18 @@
 // transfer at once, and the task then throws
 // CancellationError (no outcome: the state is left as a failed call leaves
 // it). cancelDeviceLink also ends the link's long poll, which then ends in
-// busy as documented. The bodies are the coordinator's calls (CallGroup): its
-// destruction cancels those still running and waits until they have
-// returned, so a task handed out may outlive the coordinator, though it then
-// ends as cancelled.
+// busy as documented.
+//
+// The coordinator may be let go at any time, with tasks it handed out still
+// on their way. Its destruction cancels the bodies running (a transfer ends
+// at once; a body applying an answer finishes applying it, so the session
+// may be stored) and waits until they have returned. It does not wait for a
+// task whose body has not begun (made and not yet awaited, or its body still
+// waiting for a network thread): that may be queued behind the very thread
+// that destroys the coordinator. Every task it handed out, whatever step it
+// was at, then ends with CancellationError and touches nothing of the
+// coordinator once it is gone; no request is sent once the destruction has
+// returned.
 
 #include <cstdint>
 #include <exception>
@@ -47,6 +55,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "VeskKit/control_plane/pipeline/DPoPNonceStore.hpp"
 #include "VeskKit/control_plane/pipeline/DeviceKeyProviding.hpp"
@@ -59,8 +68,10 @@
 #include "VeskKit/control_plane/sign_in/SocialProvider.hpp"
 #include "VeskKit/control_plane/sign_in/TelegramWidgetRequest.hpp"
 #include "VeskKit/control_plane/sign_in/VerifiedPairing.hpp"
+#include "platform/core/Background.hpp"
 #include "platform/core/CallGroup.hpp"
 #include "platform/core/Cancellation.hpp"
+#include "platform/core/ScopeEnd.hpp"
 #include "platform/core/Task.hpp"
 
 namespace vesk {
@@ -175,6 +186,24 @@ class SignInCoordinator {
     bool bodyRuns = false;
   };
 
+  using Reserved = platform::CallGroup::Reserved<SignInCoordinator>;
+
+  // The tasks the operations hand out. Static, as they may run once the
+  // coordinator is gone: they reach it only through `coordinator`, reserved
+  // as the operation is called. Each ends with CancellationError, touching
+  // nothing of the coordinator, when the coordinator is gone before a step
+  // of it runs, or went while its body ran.
+  //
+  // `body(coordinator)` run on the network pool as the coordinator's call.
+  template <class Body>
+  static platform::Task<std::invoke_result_t<Body&, SignInCoordinator&>> runCall(Reserved coordinator, Body body);
+  // A token flow: admitted by `admit`, whose refusal is the answer, given
+  // before any pool work; then `body(coordinator, flow)` as runCall's.
+  template <class Body>
+  static platform::Task<SignInOutcome> runTokenFlow(Reserved coordinator,
+                                                    std::optional<SignInOutcome> (SignInCoordinator::*admit)(TokenFlow&),
+                                                    Body body);
+
   // The blocking bodies of the operations; each takes the lock only to read
   // or change the state, never across a client call. The token flows' bodies
   // run admitted (verifyInFlight taken) and clear the flag when they end.
@@ -203,9 +232,9 @@ class SignInCoordinator {
   // while a flow is in flight; otherwise takes verifyInFlight, fills `flow`
   // and gives nothing.
   std::optional<SignInOutcome> beginCodeFlow(TokenFlow& flow);
-  // Takes verifyInFlight and the current generation; false when a flow is
-  // already in flight.
-  bool beginTokenFlow(std::int64_t& generation);
+  // Admits an identity-token or Telegram flow: busy while a flow is in
+  // flight; otherwise takes verifyInFlight and the current generation.
+  std::optional<SignInOutcome> beginTokenFlow(TokenFlow& flow);
   void endTokenFlow();
   void endUnrunTokenFlow(const TokenFlow& flow);
   bool generationMoved(std::int64_t generation) const;
@@ -272,5 +301,40 @@ class SignInCoordinator {
   // they use still exists.
   platform::CallGroup calls_;
 };
+
+template <class Body>
+platform::Task<std::invoke_result_t<Body&, SignInCoordinator&>> SignInCoordinator::runCall(Reserved coordinator,
+                                                                                         Body body) {
+  auto work = [&coordinator, &body] {
+    const platform::CallGroup::Entered<SignInCoordinator> entered = coordinator.enter();
+    return body(*entered);
+  };
+  std::invoke_result_t<Body&, SignInCoordinator&> outcome = co_await platform::onNetwork(work);
+  coordinator.checkOpen();
+  co_return outcome;
+}
+
+template <class Body>
+platform::Task<SignInOutcome> SignInCoordinator::runTokenFlow(
+    Reserved coordinator, std::optional<SignInOutcome> (SignInCoordinator::*admit)(TokenFlow&), Body body) {
+  TokenFlow flow;
+  std::optional<SignInOutcome> refusal;
+  const bool open = coordinator.runWhileOpen([admit, &flow, &refusal](SignInCoordinator& self) {
+    refusal = (self.*admit)(flow);
+  });
+  if (!open) throw platform::CancellationError();
+  if (refusal) co_return std::move(*refusal);
+  const platform::ScopeEnd unrun([&coordinator, &flow] {
+    (void)coordinator.runWhileOpen([&flow](SignInCoordinator& self) { self.endUnrunTokenFlow(flow); });
+  });
+  auto work = [&coordinator, &body, &flow] {
+    const platform::CallGroup::Entered<SignInCoordinator> entered = coordinator.enter();
+    flow.bodyRuns = true;
+    return body(*entered, flow);
+  };
+  SignInOutcome outcome = co_await platform::onNetwork(work);
+  coordinator.checkOpen();
+  co_return outcome;
+}
 
 }  // namespace vesk

@@ -14,35 +14,19 @@
 namespace vesk {
 
 platform::Task<DeviceLinkOutcome> SignInCoordinator::startDeviceLink() {
-  auto work = [this] {
-    const platform::CallGroup::Call call = calls_.enter();
-    return startDeviceLinkNow();
-  };
-  co_return co_await platform::onNetwork(work);
+  return runCall(calls_.reserve(*this), [](SignInCoordinator& self) { return self.startDeviceLinkNow(); });
 }
 
 platform::Task<SignInOutcome> SignInCoordinator::awaitDeviceLink() {
-  auto work = [this] {
-    const platform::CallGroup::Call call = calls_.enter();
-    return awaitDeviceLinkNow();
-  };
-  co_return co_await platform::onNetwork(work);
+  return runCall(calls_.reserve(*this), [](SignInCoordinator& self) { return self.awaitDeviceLinkNow(); });
 }
 
 platform::Task<DeviceGrantOutcome> SignInCoordinator::startDeviceGrant() {
-  auto work = [this] {
-    const platform::CallGroup::Call call = calls_.enter();
-    return startDeviceGrantNow();
-  };
-  co_return co_await platform::onNetwork(work);
+  return runCall(calls_.reserve(*this), [](SignInCoordinator& self) { return self.startDeviceGrantNow(); });
 }
 
 platform::Task<DeviceGrantOutcome> SignInCoordinator::rotateDeviceGrant() {
-  auto work = [this] {
-    const platform::CallGroup::Call call = calls_.enter();
-    return rotateDeviceGrantNow();
-  };
-  co_return co_await platform::onNetwork(work);
+  return runCall(calls_.reserve(*this), [](SignInCoordinator& self) { return self.rotateDeviceGrantNow(); });
 }
 
 void SignInCoordinator::cancelDeviceLink() {

@@ -127,24 +127,22 @@ TEST(AdBlockFingerprintStoreOutOfMemory, RunningOutOfMemoryIsThrownAndLeavesTheF
 // group's end does not wait for it, and the next call is made as usual.
 TEST(CallGroupOutOfMemory, ACallThatCouldNotBeMadeIsNotWaitedFor) {
   if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
-  auto group = std::make_unique<platform::CallGroup>();
-  const platform::CallGroup::Reservation reservation = group->reserve();
-  {
-    const testing::FailingAllocation failing;
-    EXPECT_THROW((void)group->enter(), std::bad_alloc);
-    EXPECT_TRUE(failing.failed());
-  }
+  struct Owner {
+    platform::CallGroup calls;
+  };
+  auto owner = std::make_unique<Owner>();
+  const platform::CallGroup::Reserved<Owner> reservation = owner->calls.reserve(*owner);
   {
     const testing::FailingAllocation failing;
     EXPECT_THROW((void)reservation.enter(), std::bad_alloc);
     EXPECT_TRUE(failing.failed());
   }
-  { const platform::CallGroup::Call call = group->enter(); }
+  { const platform::CallGroup::Entered<Owner> call = reservation.enter(); }
   // Its end waits for nothing. A group still counting the call that never
   // was would wait for good: on a thread left behind, so the test can fail.
   std::promise<void> ended;
   std::future<void> done = ended.get_future();
-  std::thread([ending = group.release(), ended = std::move(ended)]() mutable {
+  std::thread([ending = owner.release(), ended = std::move(ended)]() mutable {
     delete ending;
     ended.set_value();
   }).detach();
@@ -152,17 +150,21 @@ TEST(CallGroupOutOfMemory, ACallThatCouldNotBeMadeIsNotWaitedFor) {
       << "the group waits for a call that never was";
 }
 
-// Reserving a call and running work while the group is open allocate
-// nothing: a refresh whose body never ran lets the next one in through them
-// while the std::bad_alloc that stopped it is still on its way out.
+// Reserving a call, running work while the group is open and checking that
+// it is open allocate nothing: a refresh whose body never ran lets the next
+// one in through them while the std::bad_alloc that stopped it is still on
+// its way out.
 TEST(CallGroupOutOfMemory, ReservingAndRunningWhileOpenAllocateNothing) {
   if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
-  platform::CallGroup group;
+  struct Owner {
+    bool ran = false;
+    platform::CallGroup calls;
+  } owner;
   const testing::FailingAllocation failing;
-  const platform::CallGroup::Reservation reservation = group.reserve();
-  bool ran = false;
-  EXPECT_TRUE(reservation.runWhileOpen([&ran] { ran = true; }));
-  EXPECT_TRUE(ran);
+  const platform::CallGroup::Reserved<Owner> reservation = owner.calls.reserve(owner);
+  EXPECT_TRUE(reservation.runWhileOpen([](Owner& given) { given.ran = true; }));
+  EXPECT_TRUE(owner.ran);
+  EXPECT_NO_THROW(reservation.checkOpen());
   EXPECT_FALSE(failing.failed());
 }
 

@@ -5,9 +5,6 @@
 
 #include "platform/core/CallGroup.hpp"
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <latch>
 #include <memory>
@@ -22,60 +19,64 @@
 namespace vesk::platform {
 namespace {
 
-using testing::isBlocked;
+using testing::EndOnAnotherThread;
 
-// An end run on a thread of its own, which tells when it has begun, whether
-// it is blocked and when it has returned.
-class EndOnAnotherThread {
+// What a group's calls work on: it owns the group, its last member.
+struct Owner {
+  std::vector<std::string> members{"a", "b"};
+  CallGroup calls;
+};
+
+// A call run on a thread of its own while the owner's end runs on another,
+// begun once the call holds on: the call waits there until that end has
+// either returned or is blocked (waiting for it), and sees which. An end
+// that does not wait shows as a call that ran past the end.
+class EndDuringCall {
  public:
-  template <class End>
-  explicit EndOnAnotherThread(End end)
-      : thread_([this, end = std::move(end)]() mutable {
-          ender_ = ::gettid();
-          begun_ = true;
-          end();
-          returned_ = true;
-        }) {}
-  ~EndOnAnotherThread() { join(); }
+  // Runs `call(*this)`, which is to call holdUntilEnd(), then `end` once it
+  // has; returns when both have returned.
+  template <class Call, class End>
+  void run(Call call, End end) {
+    std::thread caller([this, &call] { call(*this); });
+    holding_.wait();
+    end_ = std::make_unique<EndOnAnotherThread>(std::move(end));
+    endStarted_ = true;
+    end_->join();
+    caller.join();
+  }
 
-  // True once the end waits (its thread blocked) or has returned.
-  bool waitingOrReturned() const { return begun_ && (returned_ || isBlocked(ender_)); }
-  bool returned() const { return returned_; }
-  void join() {
-    if (thread_.joinable()) thread_.join();
+  // On the call's thread: lets the end begin, then holds on until it has
+  // returned, or waits with `settled()` true. True when it had returned.
+  template <class Settled>
+  bool holdUntilEnd(Settled settled) {
+    holding_.count_down();
+    while (!(endStarted_ && ((settled() && end_->waitingOrReturned()) || end_->returned()))) {
+      std::this_thread::yield();
+    }
+    return end_->returned();
   }
 
  private:
-  std::atomic<pid_t> ender_{0};
-  std::atomic<bool> begun_{false};
-  std::atomic<bool> returned_{false};
-  std::thread thread_;
+  std::latch holding_{1};
+  std::unique_ptr<EndOnAnotherThread> end_;
+  std::atomic<bool> endStarted_{false};
 };
 
-// The call holds on until the end has either returned or is blocked, waiting
-// for it: an end that does not wait shows as a call that ran past the end.
 TEST(CallGroupReservation, TheEndCancelsACallEnteredThroughAReservationAndWaitsForIt) {
-  auto group = std::make_unique<CallGroup>();
-  const CallGroup::Reservation reservation = group->reserve();
-  std::latch entered(1);
-  std::atomic<bool> ranPastEnd{false}, sawCancellation{false};
-  std::unique_ptr<EndOnAnotherThread> end;
-  std::atomic<bool> endStarted{false};
-  std::thread call([&] {
-    const CallGroup::Call running = reservation.enter();
-    entered.count_down();
-    // Until the end has cancelled the call and waits, or has returned.
-    while (!(endStarted && ((isCurrentlyCancelled() && end->waitingOrReturned()) || end->returned()))) {
-      std::this_thread::yield();
-    }
-    sawCancellation = isCurrentlyCancelled();
-    if (end->returned()) ranPastEnd = true;
-  });
-  entered.wait();
-  end = std::make_unique<EndOnAnotherThread>([&group] { group.reset(); });
-  endStarted = true;
-  end->join();
-  call.join();
+  auto owner = std::make_unique<Owner>();
+  const Owner* const original = owner.get();
+  const CallGroup::Reserved<Owner> reservation = owner->calls.reserve(*owner);
+  std::atomic<bool> ranPastEnd{false}, sawCancellation{false}, sawOwner{false};
+  EndDuringCall during;
+  during.run(
+      [&](EndDuringCall& call) {
+        const CallGroup::Entered<Owner> entered = reservation.enter();
+        sawOwner = &*entered == original && entered->members.size() == 2;
+        ranPastEnd = call.holdUntilEnd([] { return isCurrentlyCancelled(); });
+        sawCancellation = isCurrentlyCancelled();
+      },
+      [&owner] { owner.reset(); });
+  EXPECT_TRUE(sawOwner) << "the entered call gives the owner";
   EXPECT_FALSE(ranPastEnd) << "the end returned while the call ran";
   EXPECT_TRUE(sawCancellation);
   EXPECT_EQ(currentCancellation(), nullptr);
@@ -83,27 +84,25 @@ TEST(CallGroupReservation, TheEndCancelsACallEnteredThroughAReservationAndWaitsF
 
 // Once the owner's end has begun (while it still waits for another call) and
 // after it has freed the owner, a reservation is refused: entering throws
-// CancellationError and the open-only run runs nothing. Neither touches the
-// owner, whose block the sanitizer watches once freed.
+// CancellationError, the open-only run runs nothing and the check throws.
+// None touches the owner, whose block the sanitizer watches once freed.
 TEST(CallGroupReservation, AReservationIsRefusedOnceTheEndHasBegunAndNeverTouchesTheOwner) {
-  struct Owner {
-    std::vector<std::string> members{"a", "b"};
-    CallGroup calls;
-  };
   auto owner = std::make_unique<Owner>();
-  const CallGroup::Reservation reservation = owner->calls.reserve();
-  const CallGroup::Reservation copy = reservation;
+  const CallGroup::Reserved<Owner> reservation = owner->calls.reserve(*owner);
+  const CallGroup::Reserved<Owner> copy = reservation;
   int runs = 0;
   const auto expectRefused = [&](const char* when) {
     EXPECT_THROW((void)copy.enter(), CancellationError) << when;
-    EXPECT_FALSE(reservation.runWhileOpen([&runs] { ++runs; })) << when;
+    EXPECT_FALSE(reservation.runWhileOpen([&runs](Owner&) { ++runs; })) << when;
     EXPECT_EQ(runs, 0) << when;
+    EXPECT_THROW(reservation.checkOpen(), CancellationError) << when;
   };
+  EXPECT_NO_THROW(reservation.checkOpen()) << "while the group is open";
 
   // The other call hears the end begin, and holds it until released.
   std::latch entered(1), cancelled(1), release(1);
   std::thread other([&] {
-    const CallGroup::Call running = owner->calls.enter();
+    const CallGroup::Entered<Owner> running = reservation.enter();
     entered.count_down();
     while (!isCurrentlyCancelled()) std::this_thread::yield();
     cancelled.count_down();
@@ -121,35 +120,30 @@ TEST(CallGroupReservation, AReservationIsRefusedOnceTheEndHasBegunAndNeverTouche
   expectRefused("after the end");
 }
 
-// The open-only run holds the end back until it returns, and runs nothing
-// once the end has begun.
+// The open-only run gives the owner, holds the end back until it returns,
+// and runs nothing once the end has begun.
 TEST(CallGroupReservation, AnOpenOnlyRunRunsWhileTheGroupIsOpenAndHoldsItsEndBack) {
-  auto group = std::make_unique<CallGroup>();
-  const CallGroup::Reservation reservation = group->reserve();
+  auto owner = std::make_unique<Owner>();
+  const Owner* const original = owner.get();
+  const CallGroup::Reserved<Owner> reservation = owner->calls.reserve(*owner);
   int runs = 0;
-  EXPECT_TRUE(reservation.runWhileOpen([&runs] { ++runs; }));
+  EXPECT_TRUE(reservation.runWhileOpen([&runs, original](Owner& given) {
+    EXPECT_EQ(&given, original);
+    ++runs;
+  }));
   EXPECT_EQ(runs, 1);
 
-  std::latch started(1);
   std::atomic<bool> ranPastEnd{false}, ran{false};
-  std::unique_ptr<EndOnAnotherThread> end;
-  std::atomic<bool> endStarted{false};
-  std::thread runner([&] {
-    ran = reservation.runWhileOpen([&] {
-      started.count_down();
-      while (!(endStarted && end->waitingOrReturned())) std::this_thread::yield();
-      if (end->returned()) ranPastEnd = true;
-    });
-  });
-  started.wait();
-  end = std::make_unique<EndOnAnotherThread>([&group] { group.reset(); });
-  endStarted = true;
-  end->join();
-  runner.join();
+  EndDuringCall during;
+  during.run(
+      [&](EndDuringCall& call) {
+        ran = reservation.runWhileOpen([&](Owner&) { ranPastEnd = call.holdUntilEnd([] { return true; }); });
+      },
+      [&owner] { owner.reset(); });
   EXPECT_TRUE(ran);
   EXPECT_FALSE(ranPastEnd) << "the end returned while the run ran";
 
-  EXPECT_FALSE(reservation.runWhileOpen([&runs] { ++runs; }));
+  EXPECT_FALSE(reservation.runWhileOpen([&runs](Owner&) { ++runs; }));
   EXPECT_EQ(runs, 1);
 }
 

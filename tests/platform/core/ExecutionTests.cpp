@@ -340,20 +340,24 @@ TEST(Background, BlockingWorkSeesTheCancellationOfTheTaskThatAwaitsIt) {
 }
 
 TEST(CallGroup, ItsEndCancelsEveryCallAndWaitsUntilEachHasReturned) {
-  auto group = std::make_unique<CallGroup>();
+  struct Owner {
+    CallGroup calls;
+  };
+  auto owner = std::make_unique<Owner>();
+  const CallGroup::Reserved<Owner> reservation = owner->calls.reserve(*owner);
   std::latch entered(2);
   std::atomic<int> returned{0};
   std::vector<std::thread> calls;
   for (int i = 0; i < 2; ++i) {
     calls.emplace_back([&] {
-      const CallGroup::Call call = group->enter();
+      const CallGroup::Entered<Owner> call = reservation.enter();
       entered.count_down();
       while (!isCurrentlyCancelled()) std::this_thread::yield();
       ++returned;
     });
   }
   entered.wait();
-  group.reset();
+  owner.reset();
   EXPECT_EQ(returned.load(), 2);
   for (std::thread& call : calls) call.join();
   EXPECT_EQ(currentCancellation(), nullptr);

@@ -19,10 +19,12 @@
 #include "tests/VeskKit/control_plane/session/RefresherRig.hpp"
 #include "tests/support/HeldNetworkPool.hpp"
 #include "tests/support/SteppedQueue.hpp"
+#include "tests/support/TaskProbes.hpp"
 
 namespace vesk {
 namespace {
 
+using testing::endingOf;
 using testing::Gate;
 using testing::HeldNetworkPool;
 using testing::RefresherRig;
@@ -39,16 +41,6 @@ enum class RefreshAt {
   inTransfer,        // its request out, answering only when cancelled
   answered,          // answered and applied
 };
-
-// Keeps how the caller's task ended.
-template <class T>
-platform::Task<> endingOf(platform::Task<T> task, std::exception_ptr* error) {
-  try {
-    (void)co_await std::move(task);
-  } catch (...) {
-    *error = std::current_exception();
-  }
-}
 
 // The calls the refresher makes of the outside world so far.
 struct OutsideCalls {
