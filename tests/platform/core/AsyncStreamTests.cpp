@@ -1,5 +1,6 @@
 #include "platform/core/AsyncStream.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -57,6 +58,34 @@ TEST(AsyncStream, DestroyingTheLastContinuationFinishes) {
   queue.runUntilIdle();
   EXPECT_EQ(seen, std::vector<std::string>{"x"});
   EXPECT_TRUE(ended);
+}
+
+Task<> keep(Task<std::optional<std::string>> next, std::optional<std::string>* out) { *out = co_await std::move(next); }
+
+// The stream may be let go at every step of a next(): before its task has
+// started, while it waits for a value, or while the value is on its way to
+// it. The task holds the stream's state, never the stream, and gets the
+// value (the sanitizer watches the freed stream).
+TEST(AsyncStream, TheStreamMayBeLetGoAtEveryStepOfANext) {
+  enum class Goes { taskMade, waiting, valueOnItsWay };
+  for (const Goes step : {Goes::taskMade, Goes::waiting, Goes::valueOnItsWay}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    MainQueue queue;
+    auto made = AsyncStream<std::string>::makeStream();
+    auto stream = std::make_unique<AsyncStream<std::string>>(std::move(made.first));
+    Task<std::optional<std::string>> next = stream->next();
+    if (step == Goes::taskMade) stream.reset();
+    std::optional<std::string> got;
+    const TaskHandle<> consumer = spawn(queue, keep(std::move(next), &got));
+    queue.runUntilIdle();
+    if (step == Goes::waiting) stream.reset();
+    made.second.yield("v");
+    if (step == Goes::valueOnItsWay) stream.reset();
+    queue.runUntilIdle();
+    EXPECT_FALSE(stream);
+    EXPECT_TRUE(consumer.isDone());
+    EXPECT_EQ(got, "v");
+  }
 }
 
 TEST(AsyncStream, ACancelledConsumerEndsAtOnce) {
