@@ -68,8 +68,14 @@ Task<> keep(Task<std::optional<std::string>> next, std::optional<std::string>* o
 // value (the sanitizer watches the freed stream).
 TEST(AsyncStream, TheStreamMayBeLetGoAtEveryStepOfANext) {
   enum class Goes { taskMade, waiting, valueOnItsWay };
-  for (const Goes step : {Goes::taskMade, Goes::waiting, Goes::valueOnItsWay}) {
-    SCOPED_TRACE(static_cast<int>(step));
+  const struct {
+    Goes step;
+    const char* name;
+  } cases[] = {{Goes::taskMade, "before the task started"},
+               {Goes::waiting, "while it waits for a value"},
+               {Goes::valueOnItsWay, "while the value is on its way"}};
+  for (const auto& [step, name] : cases) {
+    SCOPED_TRACE(name);
     MainQueue queue;
     auto made = AsyncStream<std::string>::makeStream();
     auto stream = std::make_unique<AsyncStream<std::string>>(std::move(made.first));

@@ -118,7 +118,7 @@ TEST_F(GiftRailTests, OneTokenSettledTwiceAtOnceEndsFinished) {
 TEST_F(GiftRailTests, TheRailMayGoAwayAtEveryStepOfItsSettlement) {
   using Report = Expected<GiftReportOutcome, GiftReportFailure>;
   for (const RailGoes step : everyStep) {
-    SCOPED_TRACE(static_cast<int>(step));
+    SCOPED_TRACE(describe(step));
     const std::string token = buy("app.vesk.gift.yearly");
     const std::optional<Report> settled = settleLettingTheRailGo<GiftRail>(
         step, giftReporter, token,

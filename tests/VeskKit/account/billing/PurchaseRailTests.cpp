@@ -196,7 +196,7 @@ TEST_F(PurchaseRailTests, CancellationOfTheReporterOrTheFinisherPropagates) {
 // nothing of the rail (the sanitizer watches).
 TEST_F(PurchaseRailTests, TheRailMayGoAwayAtEveryStepOfItsSettlement) {
   for (const RailGoes step : everyStep) {
-    SCOPED_TRACE(static_cast<int>(step));
+    SCOPED_TRACE(describe(step));
     const std::string token = buy();
     const std::optional<PurchaseSettlement> settled = settleLettingTheRailGo<PurchaseRail>(
         step, purchaseReporter, token,

@@ -81,6 +81,16 @@ class SettlementFixture : public ::testing::Test {
     // The finisher runs.
     finishing,
   };
+  static const char* describe(RailGoes step) {
+    switch (step) {
+      case RailGoes::taskMade: return "before the task started";
+      case RailGoes::waitingForANetworkThread: return "while the report waits for a network thread";
+      case RailGoes::reportOut: return "while the report runs";
+      case RailGoes::answerOnItsWay: return "while the report's answer is on its way";
+      case RailGoes::finishing: return "while the finisher runs";
+    }
+    return "";
+  }
   static constexpr RailGoes everyStep[] = {RailGoes::taskMade, RailGoes::waitingForANetworkThread,
                                            RailGoes::reportOut, RailGoes::answerOnItsWay, RailGoes::finishing};
 
@@ -95,9 +105,9 @@ class SettlementFixture : public ::testing::Test {
     PostHook hook;
     auto rail = std::make_unique<Rail>(reporter);
     const auto letGo = [&rail] { rail.reset(); };
-    typename Rail::Finisher finish = [this, token, step, &letGo] {
+    typename Rail::Finisher finish = [step, &letGo, finishing = finisher(token)] {
       if (step == RailGoes::finishing) letGo();
-      return store->finish(token);
+      return finishing();
     };
     std::optional<HeldNetworkPool> pool;
     if (step == RailGoes::waitingForANetworkThread) {
