@@ -125,6 +125,7 @@ class SessionRefresher {
 
  private:
   using InFlight = platform::TaskHandle<SessionOutcome>;
+  using Reserved = platform::CallGroup::Reserved<SessionRefresher>;
 
   // What a refused refresh attempt left: the answer's status (0 when no
   // answer arrived), error word and recovery nonce.
@@ -150,8 +151,6 @@ class SessionRefresher {
   // has finished since `finished` was read; nothing when one has (the
   // caller's read may be stale: it reads again).
   std::optional<InFlight> startOrJoin(const SessionSecrets& session, std::uint64_t finished);
-  using Reserved = platform::CallGroup::Reserved<SessionRefresher>;
-
   // The refresh's own task, which reaches the refresher only through
   // `refresher` (static: it may run once the refresher is gone): it counts
   // itself finished and clears the refresh in flight however it ends, while

@@ -187,6 +187,7 @@ class SignInCoordinator {
   };
 
   using Reserved = platform::CallGroup::Reserved<SignInCoordinator>;
+  using Admission = std::optional<SignInOutcome> (SignInCoordinator::*)(TokenFlow&);
 
   // The tasks the operations hand out. Static, as they may run once the
   // coordinator is gone: they reach it only through `coordinator`, reserved
@@ -200,9 +201,7 @@ class SignInCoordinator {
   // A token flow: admitted by `admit`, whose refusal is the answer, given
   // before any pool work; then `body(coordinator, flow)` as runCall's.
   template <class Body>
-  static platform::Task<SignInOutcome> runTokenFlow(Reserved coordinator,
-                                                    std::optional<SignInOutcome> (SignInCoordinator::*admit)(TokenFlow&),
-                                                    Body body);
+  static platform::Task<SignInOutcome> runTokenFlow(Reserved coordinator, Admission admit, Body body);
 
   // The blocking bodies of the operations; each takes the lock only to read
   // or change the state, never across a client call. The token flows' bodies
@@ -315,8 +314,7 @@ platform::Task<std::invoke_result_t<Body&, SignInCoordinator&>> SignInCoordinato
 }
 
 template <class Body>
-platform::Task<SignInOutcome> SignInCoordinator::runTokenFlow(
-    Reserved coordinator, std::optional<SignInOutcome> (SignInCoordinator::*admit)(TokenFlow&), Body body) {
+platform::Task<SignInOutcome> SignInCoordinator::runTokenFlow(Reserved coordinator, Admission admit, Body body) {
   TokenFlow flow;
   std::optional<SignInOutcome> refusal;
   const bool open = coordinator.runWhileOpen([admit, &flow, &refusal](SignInCoordinator& self) {

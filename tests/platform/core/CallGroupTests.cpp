@@ -21,6 +21,12 @@ namespace {
 
 using testing::EndOnAnotherThread;
 
+// Nothing enters a call but a reservation: work cannot reach its owner
+// through the group itself, where the owner may be gone.
+template <class Group>
+concept EntersDirectly = requires(Group& group) { group.enter(); };
+static_assert(!EntersDirectly<CallGroup>);
+
 // What a group's calls work on: it owns the group, its last member.
 struct Owner {
   std::vector<std::string> members{"a", "b"};

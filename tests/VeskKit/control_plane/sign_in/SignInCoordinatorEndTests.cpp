@@ -149,27 +149,22 @@ const std::vector<Operation>& operations() {
   return all;
 }
 
-const char* nameOf(Step step) {
-  switch (step) {
-    case Step::made:
-      return "made, not awaited";
-    case Step::queued:
-      return "its body waiting for a network thread";
-    case Step::inTransfer:
-      return "its request out";
-    case Step::applying:
-      return "its answer being applied";
-  }
-  return "";
-}
-
 // An operation whose answer changes only the coordinator's own state (under
 // its lock, with no outside call) has no applying step a test can hold.
 TEST(SignInCoordinatorEnd, ATaskLetGoAtAnyStepEndsAsCancelledAndNeverTouchesTheCoordinator) {
+  const struct {
+    Step step;
+    const char* name;
+  } steps[] = {
+      {Step::made, "made, not awaited"},
+      {Step::queued, "its body waiting for a network thread"},
+      {Step::inTransfer, "its request out"},
+      {Step::applying, "its answer being applied"},
+  };
   for (const Operation& operation : operations()) {
-    for (const Step step : {Step::made, Step::queued, Step::inTransfer, Step::applying}) {
+    for (const auto& [step, stepName] : steps) {
       if (step == Step::applying && !operation.savesSession) continue;
-      SCOPED_TRACE(std::string(operation.name) + ", " + nameOf(step));
+      SCOPED_TRACE(std::string(operation.name) + ", " + stepName);
       EndingRig ending;
       operation.prepare(ending);
       if (::testing::Test::HasFatalFailure()) return;
@@ -230,8 +225,9 @@ TEST(SignInCoordinatorEnd, ATaskLetGoAtAnyStepEndsAsCancelledAndNeverTouchesTheC
   }
 }
 
-// Opens `ended` once `task` has ended.
-platform::Task<> signalling(platform::Task<> task, Gate* ended) {
+// Opens `ended` once `task` has ended. Shared with the task, which may still
+// be opening it when the wait ends.
+platform::Task<> signalling(platform::Task<> task, std::shared_ptr<Gate> ended) {
   co_await std::move(task);
   ended->open();
 }
@@ -249,10 +245,10 @@ TEST(SignInCoordinatorEnd, ATaskStartedJustBeforeTheOwnerLetsGoEnds) {
     operation.prepare(ending);
     if (::testing::Test::HasFatalFailure()) return;
     std::exception_ptr error;
-    Gate ended;
-    platform::spawn(ending.rig.runner, signalling(operation.start(*ending.coordinator, &error), &ended));
+    const auto ended = std::make_shared<Gate>();
+    platform::spawn(ending.rig.runner, signalling(operation.start(*ending.coordinator, &error), ended));
     ending.coordinator.reset();
-    ASSERT_TRUE(ended.wait()) << "the task never ended";
+    ASSERT_TRUE(ended->wait()) << "the task never ended";
     if (error) {
       EXPECT_THROW(std::rethrow_exception(error), platform::CancellationError);
     }
