@@ -17,7 +17,6 @@ namespace vesk::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Status = TunnelManagerStatus;
 
 // Where the operation stands when the owner lets the model go.
 enum class LetGoAt {
@@ -46,20 +45,10 @@ platform::Task<void> ignoring(platform::Task<T> task) {
   co_await std::move(task);
 }
 
-// A connected tunnel whose on-demand is armed, followed by observe().
-void makeProtected(ModelHarness& h) {
-  h.switchedOn();
-  h.manager->onDemandSetting = armed;
-  h.manager->currentStatus = Status::connected;
-  h.start(h.model->observe());
-  ASSERT_EQ(h.model->state(), MenubarTunnelState::protected_);
-  const auto manager = h.manager.get();
-  manager->onStop = [manager] { manager->currentStatus = Status::disconnected; };
-}
-
 struct Operation {
   const char* name;
-  // Whether it starts from a protected tunnel rather than a new model.
+  // Whether it starts from a protected tunnel, on-demand armed, rather than
+  // a new model.
   bool fromProtected;
   std::function<platform::Task<void>(MenubarTunnelModel&)> start;
 };
@@ -89,7 +78,10 @@ TEST(MenubarTunnelLetGoTests, TheOwnerMayLetTheModelGoAtEveryStepOfEveryOperatio
          {LetGoAt::taskMade, LetGoAt::hoppingToTheMainQueue, LetGoAt::callOut, LetGoAt::answerBeingApplied}) {
       SCOPED_TRACE(std::string(operation.name) + " " + describe(step));
       ModelHarness h;
-      if (operation.fromProtected) makeProtected(h);
+      if (operation.fromProtected) {
+        makeProtected(h);
+        h.manager->onDemandSetting = armed;
+      }
       const std::weak_ptr<MenubarTunnelModel> watched = h.model;
       const auto letGo = [&h] {
         h.stateWatch.reset();
