@@ -51,23 +51,36 @@ std::shared_ptr<const VeskPreferencesStorage> VeskPreferencesStore::storageFor(
   return std::make_shared<NullPreferencesStorage>();
 }
 
-platform::Task<> VeskPreferencesStore::load() {
+platform::Task<> VeskPreferencesStore::load() { return loading(calls_.reserve(*this)); }
+
+platform::Task<> VeskPreferencesStore::loading(Reserved store) {
   // Changes from here on are recorded, so that what the read brings back
   // cannot undo them: the read may see the document from before their
   // writes.
   const auto replay = std::make_shared<LoadReplay>();
-  loadsInFlight_.push_back(replay);
+  std::optional<platform::TaskHandle<>> pending;
+  std::shared_ptr<const VeskPreferencesStorage> storage;
+  const bool recorded = store.runWhileOpen([&](VeskPreferencesStore& owner) {
+    owner.loadsInFlight_.push_back(replay);
+    pending = owner.writeTask_;
+    storage = owner.storage_;
+  });
+  if (!recorded) throw platform::CancellationError();
   // However the load ends (a programming error of its read, its task's
-  // cancellation), its record goes with it: a change is kept only for a load
-  // that will still apply it.
-  const platform::ScopeEnd forget([this, &replay] { std::erase(loadsInFlight_, replay); });
+  // cancellation, the store's end), its record goes with it: a change is
+  // kept only for a load that will still apply it.
+  const platform::ScopeEnd forget([&store, &replay] {
+    (void)store.runWhileOpen([&replay](VeskPreferencesStore& owner) { std::erase(owner.loadsInFlight_, replay); });
+  });
 
-  if (const std::optional<platform::TaskHandle<>> pending = writeTask_) {
+  if (pending) {
     platform::Task<> waiting = ended(*pending);
     co_await std::move(waiting);
   }
+  // A store let go meanwhile is read no more.
+  store.checkOpen();
 
-  auto readStorage = [storage = storage_]() -> std::optional<VeskPreferences> {
+  auto readStorage = [&storage]() -> std::optional<VeskPreferences> {
     // A damaged document reads as none; it stays until the next write.
     auto read = [&storage] { return storage->read(); };
     platform::Caught<std::optional<VeskPreferences>> stored = platform::caught(read);
@@ -75,6 +88,12 @@ platform::Task<> VeskPreferencesStore::load() {
   };
   std::optional<VeskPreferences> read = co_await platform::background(readStorage);
 
+  const bool taken =
+      store.runWhileOpen([&](VeskPreferencesStore& owner) { owner.takeLoaded(std::move(read), replay); });
+  if (!taken) throw platform::CancellationError();
+}
+
+void VeskPreferencesStore::takeLoaded(std::optional<VeskPreferences> read, const std::shared_ptr<LoadReplay>& replay) {
   std::erase(loadsInFlight_, replay);
   if (read) {
     for (const Change& apply : replay->changes) apply(*read);
@@ -96,8 +115,16 @@ void VeskPreferencesStore::prime() {
   if (stored && *stored) assign(**stored);
 }
 
-platform::Task<> VeskPreferencesStore::settle() {
-  if (const std::optional<platform::TaskHandle<>> pending = writeTask_) {
+platform::Task<> VeskPreferencesStore::settle() { return settling(calls_.reserve(*this)); }
+
+platform::Task<> VeskPreferencesStore::settling(Reserved store) {
+  std::optional<platform::TaskHandle<>> pending;
+  if (!store.runWhileOpen([&pending](VeskPreferencesStore& owner) { pending = owner.writeTask_; })) {
+    throw platform::CancellationError();
+  }
+  // The write holds none of the store: the wait goes on whether or not the
+  // store does.
+  if (pending) {
     platform::Task<> waiting = ended(*pending);
     co_await std::move(waiting);
   }

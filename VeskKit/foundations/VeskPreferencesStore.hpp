@@ -21,6 +21,15 @@
 // The store belongs to the main queue: call it there (or on the main queue's
 // thread between its jobs), and run its tasks there. Observers are told
 // synchronously, only when a member's value really changed.
+//
+// The store may be let go at any time, on the main queue between its jobs.
+// The writes it starts hold the storage and their value, never the store,
+// and land all the same. A load() or settle() reaches the store only while
+// it exists: one whose store is gone before its first step ends with
+// CancellationError; a settle() already waiting for a write goes on waiting
+// for it; a load() already waiting for a write, or whose read is out or
+// waits to be taken in, ends with CancellationError, reading nothing more
+// and applying nothing.
 
 #include <cstddef>
 #include <functional>
@@ -32,6 +41,7 @@
 
 #include "VeskKit/foundations/VeskPreferences.hpp"
 #include "VeskKit/foundations/VeskPreferencesStorage.hpp"
+#include "platform/core/CallGroup.hpp"
 #include "platform/core/Executor.hpp"
 #include "platform/core/Observation.hpp"
 #include "platform/core/Task.hpp"
@@ -86,8 +96,8 @@ class VeskPreferencesStore {
   // what passes through (platform::passesThrough): a programming error of
   // the storage's read, and CancellationError when its task is cancelled (at
   // once while it waits for a write, reading nothing; or by a read that
-  // heeds it). A load that throws takes nothing and keeps no change for
-  // later.
+  // heeds it) or the store was let go (as said above). A load that throws
+  // takes nothing and keeps no change for later.
   platform::Task<> load();
 
   // Reads the storage at once, on the calling thread, and takes what it read;
@@ -98,8 +108,9 @@ class VeskPreferencesStore {
 
   // Returns once every write started before the call has finished, however
   // each ended: a write's error, a programming error included, is not
-  // rethrown here. A settle() whose task is cancelled ends at once with
-  // CancellationError; the writes go on.
+  // rethrown here. A settle() whose task is cancelled, or whose store was let
+  // go before its first step, ends at once with CancellationError; the
+  // writes go on.
   platform::Task<> settle();
 
   void setTheme(VeskThemeMode theme);
@@ -141,8 +152,15 @@ class VeskPreferencesStore {
   struct LoadReplay {
     std::vector<Change> changes;
   };
+  using Reserved = platform::CallGroup::Reserved<VeskPreferencesStore>;
 
   friend std::size_t detail::loadsRecordingChanges(const VeskPreferencesStore& store);
+
+  // load() and settle(), which reach the store only through `store`.
+  static platform::Task<> loading(Reserved store);
+  static platform::Task<> settling(Reserved store);
+  // What a load() read, with the changes made meanwhile applied on top.
+  void takeLoaded(std::optional<VeskPreferences> read, const std::shared_ptr<LoadReplay>& replay);
 
   void change(Change apply);
   void assign(const VeskPreferences& value);
@@ -162,6 +180,8 @@ class VeskPreferencesStore {
   std::optional<platform::TaskHandle<>> writeTask_;
   std::vector<std::shared_ptr<LoadReplay>> loadsInFlight_;
   platform::ObserverRegistry<Member> observers_;
+  // Last, so that it ends first.
+  platform::CallGroup calls_;
 };
 
 }  // namespace vesk

@@ -13,7 +13,8 @@
 // whose task is cancelled gets none at once and the stream ends for good, as
 // if finished. Copies of a Continuation feed the same stream; when the last
 // one is destroyed, the stream finishes. Only one coroutine may await next()
-// at a time.
+// at a time. The stream may be let go at any time: a task next() handed out
+// holds the stream's shared state, never the stream.
 
 #include <coroutine>
 #include <deque>

@@ -20,6 +20,7 @@ class NoStoreEnvironment : public std::exception {
 };
 
 // The environment the setting names; throws NoStoreEnvironment for "none".
+// Its task holds nothing, so it may be awaited whenever the caller likes.
 platform::Task<TransactionEnvironment> buildStoreEnvironment();
 
 }  // namespace vesk

@@ -4,6 +4,10 @@
 // transaction only once a code has been minted. A pending answer and every
 // failure leave the transaction unfinished for the store to deliver again.
 // The rail keeps no state and adds no lock.
+//
+// The rail may be let go at any time: a settlement holds its reporter and
+// its finisher, never the rail, so it runs to its end as said below whether
+// the rail went before it started, while it reports or while it finishes.
 
 #include <functional>
 #include <memory>

@@ -3,6 +3,10 @@
 // Reports a store gift purchase to the control plane. The app implements it
 // over the gift purchase report call with its signed-in session; the kit's
 // gift rail only calls it.
+//
+// The caller holds the reporter until the task report() handed out has
+// ended (the rail's settlement holds its own reference for that long), so
+// an implementation may count on itself while its task runs.
 
 #include <string>
 

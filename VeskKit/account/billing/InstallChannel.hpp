@@ -35,7 +35,9 @@ InstallChannel installChannel(TransactionEnvironment environment);
 // Awaits `environment` once on the caller's task: the channel of what it
 // gives, or none when there is no operation or it fails (the error is
 // dropped). What passes through by the kit's one rule (platform::
-// passesThrough: a CancellationError, a programming error) propagates.
+// passesThrough: a CancellationError, a programming error) propagates. The
+// task holds `environment` until it ends; what that captures is the app's
+// to keep alive.
 platform::Task<InstallChannel> detectInstallChannel(std::function<platform::Task<TransactionEnvironment>()> environment);
 
 }  // namespace vesk

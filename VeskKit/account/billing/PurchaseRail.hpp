@@ -10,6 +10,10 @@
 // control plane answers "replay" for one it has applied). Any number of
 // settlements may run at once; the reporter takes care of its own
 // concurrency.
+//
+// The rail may be let go at any time: a settlement holds its reporter and
+// its finisher, never the rail, so it runs to its end as said below whether
+// the rail went before it started, while it reports or while it finishes.
 
 #include <functional>
 #include <memory>

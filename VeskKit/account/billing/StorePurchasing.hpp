@@ -8,6 +8,9 @@
 // token; until then the store delivers it again (restore() gives it, as the
 // platform's store does at every launch). That is what keeps a purchase the
 // control plane has not taken from being lost.
+//
+// The store must outlive every task it hands out: the app awaits each with
+// the store held, a finisher that calls finish() included.
 
 #include <string>
 

@@ -17,6 +17,14 @@
 // Every member but the resolver is observed; observers hear only of real
 // changes. Everything here runs on the main queue; the resolver may leave
 // it, its result is applied back there.
+//
+// The coordinator may be let go at any time (the window that shows it may
+// close): a task resolve() hands out holds it from the moment it is made,
+// and so does the resolution it starts, so the resolution runs to its end
+// and its result is applied as usual whether the owner let go before the
+// task started, while it waits for the main queue, while the resolver runs
+// or while its answer waits to be applied. The coordinator goes with the
+// last of them. The main queue must outlive it.
 
 #include <functional>
 #include <memory>

@@ -16,9 +16,10 @@
 // refresh nor the mapping: what they return is the success value.
 //
 // A wrapper is a value sharing one refresher; copies, and callers on any
-// thread, share its one refresh in flight. The refresher must outlive every
-// task perform() hands out (it is held here, so a copy of the wrapper keeps
-// it alive).
+// thread, share its one refresh in flight. The wrapper may be let go at any
+// time, even before a task perform() handed out has started: the task holds
+// the refresher and the operation itself, never the wrapper, so it runs to
+// its end as said above.
 
 #include <exception>
 #include <functional>

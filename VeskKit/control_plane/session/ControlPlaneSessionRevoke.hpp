@@ -10,6 +10,11 @@
 //
 // Store reads and the calls block, so they run on the background pool. The
 // key, stores and wrapper are shared.
+//
+// The revoker may be let go at any time: a task revoke() handed out holds
+// the key, the client, the wrapper and the session store itself, never the
+// revoker, so whether it has started, waits for a thread, has its call out
+// or is taking its answer, it runs to its end as said below.
 
 #include <memory>
 

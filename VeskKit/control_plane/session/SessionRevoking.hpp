@@ -2,6 +2,11 @@
 
 // A revocation of the device's session at the control plane, as sign-out
 // runs it.
+//
+// The caller holds the revoker until the task revoke() handed out has ended
+// (sign-out holds its own reference for that long), so an implementation
+// may count on itself while its task runs; one that may be let go sooner
+// says so.
 
 #include "VeskKit/control_plane/session/SessionRevokeReason.hpp"
 #include "platform/core/Task.hpp"

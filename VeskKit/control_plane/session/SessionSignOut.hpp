@@ -2,6 +2,9 @@
 
 // Sign-out: the revocation at the control plane, then the caller's local
 // clean-up, exactly once, whatever the revocation did.
+//
+// There is no object to outlive: the task holds the revoker and the
+// clean-up until it ends. Only `isolation`, an executor, must outlive it.
 
 #include <functional>
 #include <memory>

@@ -15,6 +15,10 @@
 // call's own status mapping); it is run at most twice and not kept after
 // the task ends. Calls that return their own failure values come back as the
 // success value, unrefreshed, as the wrapper says.
+//
+// The task holds its own copies of the client, the key, the call and the
+// wrapper's refresher, so the wrapper and everything the caller passed may
+// be let go at any time once perform() has returned.
 
 #include <functional>
 #include <memory>

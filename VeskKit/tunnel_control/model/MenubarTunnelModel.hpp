@@ -21,8 +21,16 @@
 // leaves is said beside it. A programming error a collaborator throws
 // (std::logic_error and its kind) passes through the same way.
 //
-// A running operation keeps the model alive; a pending resume after a pause
-// holds it only weakly.
+// The model may be let go at any time (the menu bar that shows it may go
+// away): the task an operation hands out holds it from the moment it is
+// made until it ends, so the operation runs to its end as said beside it
+// whether the owner let go before the task started, while it waits for the
+// main queue, while a collaborator's call is out or while its answer is
+// being applied; the model goes with the last of them. A pending resume
+// after a pause holds it only weakly: once nothing else holds the model,
+// the resume ends without touching it and no tunnel starts. observe() holds
+// it for as long as it follows the status stream, so an owner letting the
+// model go cancels that task. The main queue and the clock must outlive it.
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,10 @@
 // Where the model gets the tunnel configuration to connect with. The app
 // implements it: it assembles the blob from the session, the chosen server
 // and the device's keys.
+//
+// The caller holds the provider until the task currentBlob() handed out has
+// ended (the model holds it for its whole life, and every operation holds
+// the model), so an implementation may count on itself while its task runs.
 
 #include <optional>
 

@@ -8,6 +8,10 @@
 // saveOnDemand() may throw; a MenubarTunnelHoldError among their errors
 // tells the model that a system prompt waits for the user. Each operation is
 // used as if the profile were loaded; the model loads it first.
+//
+// The caller holds the manager until every task it handed out has ended (the
+// model holds it for its whole life, and every operation holds the model),
+// so an implementation may count on itself while its tasks run.
 
 #include <optional>
 

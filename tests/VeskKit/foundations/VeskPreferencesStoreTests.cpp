@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <future>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,10 @@
 #include "platform/core/AtomicFile.hpp"
 #include "platform/core/Cancellation.hpp"
 #include "platform/core/MainQueue.hpp"
+#include "platform/core/ScopeEnd.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/SteppedQueue.hpp"
+#include "tests/support/TaskProbes.hpp"
 #include "tests/support/Unprivileged.hpp"
 
 namespace vesk {
@@ -563,6 +566,115 @@ TEST_F(PreferencesStoreTest, APendingWriteOutlivesTheStoreItsOwnerLetGo) {
     steps.runUntilIdle();
     EXPECT_EQ(steps.queued(), 0u);
     EXPECT_EQ(memory->writes(), std::vector<VeskPreferences>{storedWith([](auto& p) { p.theme = VeskThemeMode::dark; })});
+  }
+}
+
+// Where a load() or a settle() stands when the owner lets the store go.
+enum class StoreGoes {
+  // The task is made; nobody has started it.
+  taskMade,
+  // Its first step ran and it waits for the write a change started.
+  waitingForTheWrite,
+  // The load's read is on the storage.
+  readOut,
+  // The read is done; what it read waits on the main queue to be taken in.
+  readBeingTaken,
+};
+
+// The owner may let the store go at every step of a load() or a settle().
+// The task then reaches nothing of the store (the sanitizer watches): a
+// load ends with CancellationError, reading nothing more and applying
+// nothing; a settle already waiting for a write waits for it to land. The
+// steps run by hand on the test's thread; the hook tells when the storage's
+// work has posted back.
+TEST_F(PreferencesStoreTest, TheOwnerMayLetTheStoreGoAtEveryStepOfALoadOrASettle) {
+  const struct Case {
+    const char* name;
+    bool load;
+    StoreGoes step;
+    bool cancelled;
+    int reads;
+  } cases[] = {
+      {"load, before its first step", true, StoreGoes::taskMade, true, 0},
+      {"load, while it waits for a write", true, StoreGoes::waitingForTheWrite, true, 0},
+      {"load, while its read is out", true, StoreGoes::readOut, true, 1},
+      {"load, while what it read waits to be taken in", true, StoreGoes::readBeingTaken, true, 1},
+      {"settle, before its first step", false, StoreGoes::taskMade, true, 0},
+      {"settle, while it waits for a write", false, StoreGoes::waitingForTheWrite, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::PostHook hook;
+    const auto memory = std::make_shared<MemoryStorage>();
+    const auto held = std::make_shared<HeldWriteStorage>(memory);
+    auto owned = std::make_unique<VeskPreferencesStore>(held, VeskPreferences::defaults(), hook);
+    const auto readArrived = std::make_shared<std::latch>(1);
+    const auto readRelease = std::make_shared<std::latch>(1);
+    memory->state->onRead = [readArrived, readRelease] {
+      readArrived->count_down();
+      readRelease->wait();
+    };
+    const bool writing = c.step == StoreGoes::waitingForTheWrite;
+    if (writing) owned->setTheme(VeskThemeMode::dark);
+
+    Task<> task = c.load ? owned->load() : owned->settle();
+    if (c.step == StoreGoes::taskMade) owned.reset();
+    std::exception_ptr error;
+    const platform::TaskHandle<> handle = platform::spawn(hook, noting(std::move(task), error));
+    hook.queue.runUntilIdle();
+
+    // Nothing is held once the case is over, whatever it reached.
+    const platform::ScopeEnd released([&held, &readRelease] {
+      if (!held->release->try_wait()) held->release->count_down();
+      if (!readRelease->try_wait()) readRelease->count_down();
+    });
+    std::promise<void> back;
+    const auto postedBack = [&hook, &back] {
+      hook.onPost = [&back] { back.set_value(); };
+    };
+    const auto waitForIt = [&back] {
+      ASSERT_EQ(back.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    };
+    switch (c.step) {
+      case StoreGoes::taskMade:
+        break;
+      case StoreGoes::waitingForTheWrite:
+        held->arrived->wait();
+        owned.reset();
+        postedBack();
+        held->release->count_down();
+        waitForIt();
+        break;
+      case StoreGoes::readOut:
+        readArrived->wait();
+        owned.reset();
+        postedBack();
+        readRelease->count_down();
+        waitForIt();
+        break;
+      case StoreGoes::readBeingTaken:
+        readArrived->wait();
+        postedBack();
+        readRelease->count_down();
+        waitForIt();
+        owned.reset();
+        break;
+    }
+    hook.queue.runUntilIdle();
+
+    EXPECT_FALSE(owned);
+    ASSERT_TRUE(handle.isDone());
+    if (c.cancelled) {
+      ASSERT_TRUE(error);
+      EXPECT_THROW(std::rethrow_exception(error), platform::CancellationError);
+    } else {
+      EXPECT_FALSE(error);
+    }
+    {
+      std::lock_guard lock(memory->state->mutex);
+      EXPECT_EQ(memory->state->reads, c.reads);
+    }
+    EXPECT_EQ(memory->writes().size(), writing ? 1u : 0u) << "a change's write lands all the same";
   }
 }
 

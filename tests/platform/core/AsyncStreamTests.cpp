@@ -65,6 +65,40 @@ TEST(AsyncStream, DestroyingTheLastContinuationFinishes) {
   EXPECT_TRUE(ended);
 }
 
+Task<> keep(Task<std::optional<std::string>> next, std::optional<std::string>* out) { *out = co_await std::move(next); }
+
+// The stream may be let go at every step of a next(): before its task has
+// started, while it waits for a value, or while the value is on its way to
+// it. The task holds the stream's state, never the stream, and gets the
+// value (the sanitizer watches the freed stream).
+TEST(AsyncStream, TheStreamMayBeLetGoAtEveryStepOfANext) {
+  enum class Goes { taskMade, waiting, valueOnItsWay };
+  const struct {
+    Goes step;
+    const char* name;
+  } cases[] = {{Goes::taskMade, "before the task started"},
+               {Goes::waiting, "while it waits for a value"},
+               {Goes::valueOnItsWay, "while the value is on its way"}};
+  for (const auto& [step, name] : cases) {
+    SCOPED_TRACE(name);
+    MainQueue queue;
+    auto made = AsyncStream<std::string>::makeStream();
+    auto stream = std::make_unique<AsyncStream<std::string>>(std::move(made.first));
+    Task<std::optional<std::string>> next = stream->next();
+    if (step == Goes::taskMade) stream.reset();
+    std::optional<std::string> got;
+    const TaskHandle<> consumer = spawn(queue, keep(std::move(next), &got));
+    queue.runUntilIdle();
+    if (step == Goes::waiting) stream.reset();
+    made.second.yield("v");
+    if (step == Goes::valueOnItsWay) stream.reset();
+    queue.runUntilIdle();
+    EXPECT_FALSE(stream);
+    EXPECT_TRUE(consumer.isDone());
+    EXPECT_EQ(got, "v");
+  }
+}
+
 TEST(AsyncStream, ACancelledConsumerEndsAtOnce) {
   MainQueue queue;
   auto [stream, continuation] = AsyncStream<std::string>::makeStream();

@@ -112,6 +112,27 @@ TEST_F(GiftRailTests, OneTokenSettledTwiceAtOnceEndsFinished) {
   EXPECT_TRUE(store->unfinishedTokens().empty());
 }
 
+// The owner may let the rail go at every step of a settlement: it runs to
+// its end all the same, finishes once the code is minted, and touches
+// nothing of the rail (the sanitizer watches).
+TEST_F(GiftRailTests, TheRailMayGoAwayAtEveryStepOfItsSettlement) {
+  using Report = Expected<GiftReportOutcome, GiftReportFailure>;
+  for (const RailGoes step : everyStep) {
+    SCOPED_TRACE(describe(step));
+    const std::string token = buy("app.vesk.gift.yearly");
+    const std::optional<Report> settled = settleLettingTheRailGo<GiftRail>(
+        step, giftReporter, token,
+        std::function<platform::Task<Report>(const GiftRail&, GiftRail::Finisher)>(
+            [token](const GiftRail& rail, GiftRail::Finisher finish) {
+              return rail.settle("app.vesk.gift.yearly", token, std::move(finish));
+            }));
+    ASSERT_TRUE(settled);
+    ASSERT_TRUE(*settled);
+    EXPECT_EQ((*settled)->kind(), GiftReportOutcome::Kind::minted);
+    EXPECT_EQ(store->finishCount(token), 1);
+  }
+}
+
 TEST_F(GiftRailTests, PassesBothValuesAndCancellationThrough) {
   const std::string token = buy(giftProduct);
   giftReporter->thenThrow(platform::CancellationError());

@@ -191,19 +191,22 @@ TEST_F(PurchaseRailTests, CancellationOfTheReporterOrTheFinisherPropagates) {
   EXPECT_EQ(restoredTokens(), std::vector<std::string>{token});
 }
 
-TEST_F(PurchaseRailTests, TheRailMayGoAwayWhileItsSettlementRuns) {
-  Gate latch;
-  purchaseReporter->latch = &latch;
-  const std::string token = buy();
-  std::future<PurchaseSettlement> settling;
-  {
-    const PurchaseRail rail(purchaseReporter);
-    settling = runner.start(rail.settle(token, finisher(token)));
+// The owner may let the rail go at every step of a settlement: it runs to
+// its end all the same, finishes what the control plane took, and touches
+// nothing of the rail (the sanitizer watches).
+TEST_F(PurchaseRailTests, TheRailMayGoAwayAtEveryStepOfItsSettlement) {
+  for (const RailGoes step : everyStep) {
+    SCOPED_TRACE(describe(step));
+    const std::string token = buy();
+    const std::optional<PurchaseSettlement> settled = settleLettingTheRailGo<PurchaseRail>(
+        step, purchaseReporter, token,
+        std::function<platform::Task<PurchaseSettlement>(const PurchaseRail&, PurchaseRail::Finisher)>(
+            [token](const PurchaseRail& rail, PurchaseRail::Finisher finish) {
+              return rail.settle(token, std::move(finish));
+            }));
+    EXPECT_EQ(settled, PurchaseSettlement::answered(PurchaseReportOutcome::applied));
+    EXPECT_EQ(store->finishCount(token), 1);
   }
-  ASSERT_TRUE(purchaseReporter->waitForReports(1));
-  latch.open();
-  EXPECT_EQ(testing::TaskRunner::await(settling), PurchaseSettlement::answered(PurchaseReportOutcome::applied));
-  EXPECT_EQ(store->finishCount(token), 1);
 }
 
 TEST_F(PurchaseRailTests, AnUnwiredReporterFinishesNothing) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "VeskKit/account/updates/UpdateAvailableCoordinator.hpp"
@@ -337,57 +338,119 @@ TEST(UpdateCoordinatorsTests, ACancelledResolveLeavesAtOnceAndTheResolutionGoesO
   }
 }
 
-// The resolution a cancelled resolve() started outlives the coordinator's
-// owner: the caller has ended, the owner lets the coordinator go before the
-// resolution's first step ran, or while it waits for the resolver, and the
-// steps then run by hand on the main queue. The resolution holds the
-// coordinator until it ends (the sanitizer watches for a use after it is
-// freed), and the coordinator goes with it.
+platform::Task<void> notingCancellation(platform::Task<void> resolving, Left* left) {
+  try {
+    co_await std::move(resolving);
+  } catch (const platform::CancellationError&) {
+    left->cancelled = true;
+  }
+}
+
+// Where a resolution stands when the owner lets the coordinator go.
+enum class LetGoAt {
+  // resolve() has given its task, which nobody has started yet.
+  taskMade,
+  // The caller's task runs on another executor and waits for the main queue.
+  hoppingToTheMainQueue,
+  // The caller was cancelled and has ended; the resolution it started has not
+  // run its first step.
+  resolutionQueued,
+  // The resolver runs.
+  resolverRunning,
+  // The resolver has answered; taking the answer in waits on the main queue.
+  answerBeingApplied,
+};
+
+const char* describe(LetGoAt step) {
+  switch (step) {
+    case LetGoAt::taskMade: return "before the task started";
+    case LetGoAt::hoppingToTheMainQueue: return "while the caller waits for the main queue";
+    case LetGoAt::resolutionQueued: return "before the resolution's first step";
+    case LetGoAt::resolverRunning: return "while it waits for the resolver";
+    case LetGoAt::answerBeingApplied: return "while its answer waits to be applied";
+  }
+  return "";
+}
+
+// The coordinator may be let go at every step of a resolution: the task
+// resolve() gave and the resolution it started hold it, the resolution runs
+// to its end and its answer is applied (the state's observer, which outlives
+// the coordinator, hears of it), and the coordinator goes with the last of
+// them. The sanitizer watches for a use after it is freed. Where the test
+// cancels the caller, the caller ends at once and the resolution goes on.
 template <class Coordinator, class Result>
-void checkTheResolutionOutlivesItsOwner(Result answer) {
-  for (const bool resolving : {false, true}) {
-    SCOPED_TRACE(resolving ? "while it waits for the resolver" : "before the resolution's first step");
+void checkTheOwnerMayLetTheCoordinatorGo(Result answer) {
+  for (const LetGoAt step : {LetGoAt::taskMade, LetGoAt::hoppingToTheMainQueue, LetGoAt::resolutionQueued,
+                             LetGoAt::resolverRunning, LetGoAt::answerBeingApplied}) {
+    SCOPED_TRACE(describe(step));
     SteppedQueue queue;
+    SteppedQueue elsewhere;
     HeldResolver<Result> held;
     std::shared_ptr<Coordinator> coordinator = Coordinator::make(held.resolver(), queue);
     const std::weak_ptr<Coordinator> watched = coordinator;
+    int applied = 0;
+    const platform::Observation watch = coordinator->observeMember(Coordinator::Member::state, [&] { ++applied; });
     Left left;
-    const platform::TaskHandle<> caller = platform::spawn(queue, resolveNotingCancellation(coordinator, &left));
-    ASSERT_TRUE(queue.runNext());
-    ASSERT_EQ(queue.queued(), 1u) << "the resolution's first step";
-    caller.cancel();
-    if (resolving) {
-      ASSERT_TRUE(queue.runNext());
-      ASSERT_EQ(held.shared->calls, 1);
-      ASSERT_TRUE(queue.runNext());
-    } else {
-      // The caller ends first.
-      ASSERT_TRUE(queue.runNewest());
-      ASSERT_EQ(held.shared->calls, 0);
-    }
-    ASSERT_TRUE(caller.isDone());
-    EXPECT_TRUE(left.cancelled);
+    platform::Task<> resolving = notingCancellation(coordinator->resolve(), &left);
+    const auto letGo = [&] {
+      coordinator.reset();
+      EXPECT_FALSE(watched.expired()) << "the work in flight holds the coordinator";
+    };
 
-    coordinator.reset();
-    EXPECT_FALSE(watched.expired()) << "the resolution holds the coordinator";
+    std::optional<platform::TaskHandle<>> caller;
+    if (step == LetGoAt::taskMade) {
+      letGo();
+      caller = platform::spawn(queue, std::move(resolving));
+    } else if (step == LetGoAt::hoppingToTheMainQueue) {
+      caller = platform::spawn(elsewhere, std::move(resolving));
+      ASSERT_TRUE(elsewhere.runNext());
+      ASSERT_EQ(queue.queued(), 1u) << "the caller's move to the main queue";
+      letGo();
+    } else {
+      caller = platform::spawn(queue, std::move(resolving));
+      ASSERT_TRUE(queue.runNext());
+      ASSERT_EQ(queue.queued(), 1u) << "the resolution's first step";
+      caller->cancel();
+      if (step == LetGoAt::resolutionQueued) {
+        // The caller ends first.
+        ASSERT_TRUE(queue.runNewest());
+        ASSERT_EQ(held.shared->calls, 0);
+      } else {
+        ASSERT_TRUE(queue.runNext());
+        ASSERT_EQ(held.shared->calls, 1);
+        ASSERT_TRUE(queue.runNext());
+      }
+      ASSERT_TRUE(caller->isDone());
+      EXPECT_TRUE(left.cancelled);
+      if (step == LetGoAt::answerBeingApplied) {
+        held.answer(answer);
+        ASSERT_EQ(queue.queued(), 1u) << "the answer's way back";
+      }
+      letGo();
+    }
+
     queue.runUntilIdle();
+    elsewhere.runUntilIdle();
     ASSERT_EQ(held.shared->calls, 1);
-    held.answer(answer);
+    if (step != LetGoAt::answerBeingApplied) held.answer(answer);
     queue.runUntilIdle();
+    elsewhere.runUntilIdle();
+    EXPECT_EQ(applied, 1) << "the answer is applied as usual";
+    EXPECT_TRUE(caller->isDone());
     EXPECT_TRUE(watched.expired()) << "the coordinator goes when its resolution ends";
     EXPECT_EQ(queue.queued(), 0u);
   }
 }
 
-TEST(UpdateCoordinatorsTests, AResolutionOutlivesTheOwnerThatLetItsCoordinatorGo) {
+TEST(UpdateCoordinatorsTests, TheOwnerMayLetTheCoordinatorGoAtEveryStepOfAResolution) {
   {
     SCOPED_TRACE("update wall");
-    checkTheResolutionOutlivesItsOwner<UpdateWallCoordinator>(
+    checkTheOwnerMayLetTheCoordinatorGo<UpdateWallCoordinator>(
         UpdateWallResolution::determined({UpdateWallState::blocking(WallAction::openAppStore), "2.0.0"}));
   }
   {
     SCOPED_TRACE("update offer");
-    checkTheResolutionOutlivesItsOwner<UpdateAvailableCoordinator>(UpdateAvailableState::available("2.10.0"));
+    checkTheOwnerMayLetTheCoordinatorGo<UpdateAvailableCoordinator>(UpdateAvailableState::available("2.10.0"));
   }
 }
 

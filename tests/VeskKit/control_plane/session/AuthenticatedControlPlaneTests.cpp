@@ -148,6 +148,22 @@ TEST(AuthenticatedControlPlane, ARefused401IsRefreshedOnceAndRunOnceMore) {
   EXPECT_EQ(rig.refreshes(), 1u);
 }
 
+// The wrapper may be let go before the task perform() gave has started: the
+// task holds the refresher and the operation, refreshes once after a 401 and
+// runs once more (the sanitizer watches the freed wrapper). Later steps never
+// reach the wrapper either: the task has no way to.
+TEST(AuthenticatedControlPlane, TheWrapperMayBeLetGoBeforeItsTaskStarts) {
+  WrapperRig rig;
+  rig.scripted->answer(refreshPath, 200, refreshAnswer());
+  rig.operation = std::make_shared<ScriptedOperation>();
+  rig.operation->runs.assign({unauthorized(), giving(7)});
+  auto wrapper = std::make_unique<AuthenticatedControlPlane>(rig.refresher);
+  platform::Task<IntOutcome> performing = wrapper->perform(operationOf(rig.operation));
+  wrapper.reset();
+  EXPECT_EQ(rig.runner.run(std::move(performing)), IntOutcome::success(7));
+  EXPECT_EQ(rig.refreshes(), 1u);
+}
+
 TEST(AuthenticatedControlPlane, ASecond401IsTheOutcomeWithoutASecondRefresh) {
   WrapperRig rig;
   rig.scripted->answer(refreshPath, 200, refreshAnswer());

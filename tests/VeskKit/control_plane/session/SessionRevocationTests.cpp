@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -349,6 +350,38 @@ TEST_F(SignedInDevice, ASignOutWhoseRevocationIsCancelledClearsAndEndsAsCancelle
                platform::CancellationError);
   EXPECT_EQ(log, std::vector<std::string>{"cleared"});
   EXPECT_EQ(transport->requests().size(), 1u) << "the revocation was sent once";
+}
+
+// The owner may let the revoker go before the task revoke() gave has
+// started, or while its call is out: the task holds what it uses, sends the
+// revocation once and gives its answer (the sanitizer watches the freed
+// revoker).
+TEST_F(SignedInDevice, TheRevokerMayBeLetGoBeforeItsTaskStartsOrWhileItsCallIsOut) {
+  for (const bool callOut : {false, true}) {
+    SCOPED_TRACE(callOut ? "while its call is out" : "before the task started");
+    const auto transport = std::make_shared<ScriptedTransport>();
+    std::promise<void> arrived;
+    testing::Gate answer;
+    transport->on(revokePath, [&](const platform::HTTPRequest&) {
+      arrived.set_value();
+      EXPECT_TRUE(answer.wait());
+      platform::HTTPResponse response;
+      response.statusCode = 204;
+      return response;
+    });
+    const ControlPlaneClient scripted(origin, ControlPlanePins(plane.pins()), transport, nonces, clock);
+    std::shared_ptr<SessionRevoking> owned = revoker("", scripted);
+    platform::Task<bool> revoking = owned->revoke(SessionRevokeReason::user);
+    if (!callOut) owned.reset();
+    std::future<bool> revoked = runner.start(std::move(revoking));
+    if (callOut) {
+      ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      owned.reset();
+    }
+    answer.open();
+    EXPECT_TRUE(TaskRunner::await(revoked));
+    EXPECT_EQ(transport->requests().size(), 1u);
+  }
 }
 
 platform::Task<bool> signOutAndComeBack(std::shared_ptr<SessionRevoking> revoker, platform::Executor* isolation,

@@ -16,24 +16,13 @@ namespace vesk {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::makeProtected;
 using testing::ModelHarness;
 using Status = TunnelManagerStatus;
 
 long count(const ModelHarness& h, const std::string& call) {
   const std::vector<std::string> calls = h.calls();
   return std::count(calls.begin(), calls.end(), call);
-}
-
-// Switched on, connected and the handshake landed; a stop takes the tunnel
-// down. The observation keeps running.
-void makeProtected(ModelHarness& h) {
-  h.switchedOn();
-  h.manager->currentStatus = Status::connected;
-  h.start(h.model->observe());
-  ASSERT_EQ(h.model->state(), MenubarTunnelState::protected_);
-  const auto manager = h.manager.get();
-  manager->onStop = [manager] { manager->currentStatus = Status::disconnected; };
-  h.journal->clear();
 }
 
 TEST(MenubarTunnelPauseTests, NothingHappensUnlessProtected) {

@@ -116,4 +116,16 @@ class ModelHarness {
   }
 };
 
+// Switched on, connected and the handshake landed; a stop takes the tunnel
+// down. The observation keeps running.
+inline void makeProtected(ModelHarness& h) {
+  h.switchedOn();
+  h.manager->currentStatus = TunnelManagerStatus::connected;
+  h.start(h.model->observe());
+  ASSERT_EQ(h.model->state(), MenubarTunnelState::protected_);
+  const auto manager = h.manager.get();
+  manager->onStop = [manager] { manager->currentStatus = TunnelManagerStatus::disconnected; };
+  h.journal->clear();
+}
+
 }  // namespace vesk::testing
