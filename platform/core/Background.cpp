@@ -28,7 +28,17 @@ void BackgroundPool::post(std::function<void()> job) {
     jobs_.push_back(std::move(job));
     // A thread woken for an earlier job still counts as idle until it takes
     // one, so compare the queue with the idle threads, not with zero.
-    if (jobs_.size() > idle_ && threads_.size() < maximumThreadCount_ && !stopping_) startThreadLocked();
+    if (jobs_.size() > idle_ && threads_.size() < maximumThreadCount_ && !stopping_) {
+      try {
+        startThreadLocked();
+      } catch (...) {
+        // A post that throws leaves no job behind: its poster goes on with
+        // the error and may free what the job would have used (a waiting
+        // coroutine's frame) before a busy thread came to run it.
+        jobs_.pop_back();
+        throw;
+      }
+    }
   }
   wake_.notify_one();
 }
@@ -41,8 +51,10 @@ std::size_t BackgroundPool::threadCount() const {
 // A new thread counts as idle from the start, so that jobs posted before it
 // runs do not start more threads than they need.
 void BackgroundPool::startThreadLocked() {
-  ++idle_;
+  // Counted once it exists (it waits for the lock held here), so a thread
+  // that could not be started is not counted.
   threads_.emplace_back([this] { work(); });
+  ++idle_;
 }
 
 void BackgroundPool::work() {

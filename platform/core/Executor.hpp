@@ -18,7 +18,8 @@ class Executor {
   Executor& operator=(const Executor&) = delete;
   virtual ~Executor() = default;
 
-  // Queues `job` to run later on this executor. Safe from any thread.
+  // Queues `job` to run later on this executor. Safe from any thread. One
+  // that throws (memory ran out) has queued nothing: the job never runs.
   virtual void post(std::function<void()> job) = 0;
 
   // Brackets work running elsewhere that will certainly post back here when

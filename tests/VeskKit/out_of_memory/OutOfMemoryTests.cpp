@@ -22,6 +22,7 @@
 #include "VeskKit/control_plane/pipeline/KeychainDeviceKey.hpp"
 #include "VeskKit/tunnel_config/provider/AdBlockFingerprintStore.hpp"
 #include "platform/core/AtomicFile.hpp"
+#include "platform/core/Background.hpp"
 #include "platform/core/CallGroup.hpp"
 #include "platform/core/MainQueue.hpp"
 #include "platform/core/Task.hpp"
@@ -166,6 +167,45 @@ TEST(CallGroupOutOfMemory, ReservingAndRunningWhileOpenAllocateNothing) {
   EXPECT_TRUE(owner.ran);
   EXPECT_NO_THROW(reservation.checkOpen());
   EXPECT_FALSE(failing.failed());
+}
+
+// A post that runs out of memory as it starts a thread for its job (every
+// thread of the pool busy) throws, and leaves no job behind: its poster goes
+// on with the error, and a job left queued would run later on what the
+// poster has freed meanwhile. A post that did not throw runs its job.
+TEST(BackgroundPoolOutOfMemory, APostThatThrowsLeavesNoJobBehind) {
+  if (!testing::FailingAllocation::available()) GTEST_SKIP() << "this build's allocator cannot be made to fail";
+  std::optional<platform::BackgroundPool> pool;
+  std::promise<void> release;
+  std::size_t postsThatThrew = 0;
+  const auto busy = [&] {
+    // One thread, taken by a job that holds it until the run has posted.
+    pool.emplace(1, 2);
+    release = std::promise<void>();
+    // Shared with the job, which may still be in set_value() as the wait ends.
+    const auto taken = std::make_shared<std::promise<void>>();
+    std::future<void> running = taken->get_future();
+    pool->post([taken, held = release.get_future().share()] {
+      taken->set_value();
+      held.wait();
+    });
+    running.wait();
+  };
+  testing::eachAllocationFailing(busy, [&](const testing::FailingAllocation&) {
+    int ran = 0;
+    bool threw = false;
+    try {
+      pool->post([&ran] { ++ran; });
+    } catch (const std::bad_alloc&) {
+      threw = true;
+      ++postsThatThrew;
+    }
+    release.set_value();
+    // The pool's end runs every job still queued.
+    pool.reset();
+    EXPECT_EQ(ran, threw ? 0 : 1) << (threw ? "a post that threw left its job behind" : "a posted job never ran");
+  });
+  EXPECT_GT(postsThatThrew, 0u);
 }
 
 // Runs `task`, keeping its value or its error.
